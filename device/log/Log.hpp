@@ -1,0 +1,42 @@
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace qr {
+
+// Console log lines: "E <tag> : <message> <error>" and "I <tag> : <message>".
+// Lines go to standard output, one write per whole line, and are never stored.
+
+using LogSink = std::function<void(std::string_view line)>;
+
+// Replaces where lines go (tests capture them); an empty sink restores the console.
+void setLogSink(LogSink sink);
+
+void logInfo(std::string_view tag, std::string_view message);
+void logError(std::string_view tag, std::string_view message);
+void logError(std::string_view tag, std::string_view message, std::string_view error);
+void logError(std::string_view tag, std::string_view message, const std::exception& error);
+
+// The text form of an error object: its kind, ": " and its message.
+std::string errorText(const std::exception& error);
+
+// Our own exception base: names its kind in its text form, so log lines read
+// like "NotEnoughDataException: Not enough data ...".
+class Error : public std::exception {
+public:
+    Error(std::string kind, std::string message)
+        : kind_(std::move(kind)), message_(std::move(message)) {}
+    const char* what() const noexcept override { return message_.c_str(); }
+    const std::string& kind() const { return kind_; }
+    const std::string& message() const { return message_; }
+    std::string textForm() const { return kind_ + ": " + message_; }
+
+private:
+    std::string kind_;
+    std::string message_;
+};
+
+}  // namespace qr
