@@ -42,13 +42,13 @@ INSTANTIATE_TEST_SUITE_P(
                       SerialCase{DeviceIdentifier::talvo10A, 183001, DeviceType::talvo10A},
                       SerialCase{DeviceIdentifier::talvo11D, 5, DeviceType::talvo11D},
                       SerialCase{DeviceIdentifier::zelvane, 0, DeviceType::zelvane}),
-    [](const ::testing::TestParamInfo<SerialCase>& info) {
-        std::string serial = std::to_string(info.param.serial);
+    [](const ::testing::TestParamInfo<SerialCase>& p) {
+        std::string serial = std::to_string(p.param.serial);
         for (char& c : serial) {
             if (c == '-')
                 c = 'm';
         }
-        return std::string(DeviceIdentifier(info.param.identifier).name()) + "_" + serial;
+        return std::string(DeviceIdentifier(p.param.identifier).name()) + "_" + serial;
     });
 
 TEST(DeviceTypeLookup, UnknownIdentifierGoesToTheDeveloperLog) {
