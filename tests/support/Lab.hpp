@@ -1,0 +1,64 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "device/model/Ipv4Address.hpp"
+
+namespace qr::test {
+
+// The lab network: the engine binds every interface and broadcasts to
+// 255.255.255.255, so its tests run in a network namespace of their own with
+// throw-away controller hosts joined to it by veth pairs. Nothing ever leaves
+// the machine.
+
+// Moves the whole (still single-threaded) test process into a fresh network
+// namespace with loopback up. Call first thing in main(); aborts on failure.
+void enterLabNamespace();
+
+// True when this process runs in a namespace made by enterLabNamespace and
+// sees no interface but loopback and lab links.
+bool inLabNamespace(std::string* why = nullptr);
+
+// One simulated controller host: a named network namespace joined to the
+// program's namespace by a veth pair, 10.99.<index>.1 on the program side and
+// 10.99.<index>.2 on the host. The first host also carries the program side's
+// default route, so limited broadcasts reach it. Removed on destruction, also
+// when the test failed.
+class LabHost {
+public:
+    explicit LabHost(int index);
+    ~LabHost();
+    LabHost(const LabHost&) = delete;
+    LabHost& operator=(const LabHost&) = delete;
+
+    const std::string& namespaceName() const { return nsName_; }
+    const std::string& programLink() const { return programLink_; }
+    Ipv4Address programAddress() const { return programAddress_; }
+    Ipv4Address hostAddress() const { return hostAddress_; }
+
+    // Adds or removes a further address on the program side of the link
+    // (an interface coming up or going away at run time).
+    void addProgramAddress(Ipv4Address address);
+    void removeProgramAddress(Ipv4Address address);
+
+    // Runs `body` on a new thread that lives inside the host's namespace (its
+    // sockets belong to the host) and waits for it to finish.
+    void runInside(const std::function<void()>& body) const;
+
+    // Opens a file descriptor of the host's namespace (for setns).
+    int openNamespace() const;
+
+private:
+    int index_;
+    std::string nsName_;
+    std::string programLink_;
+    Ipv4Address programAddress_;
+    Ipv4Address hostAddress_;
+};
+
+// Runs a shell command; throws std::runtime_error with its output when it fails.
+void runCommand(const std::string& command);
+
+}  // namespace qr::test
