@@ -13,7 +13,9 @@ ElapsedTimer ElapsedTimer::createdElapsed(const MonotonicClock& clock) {
     return ElapsedTimer(clock, true);
 }
 
-void ElapsedTimer::restart() { restart(clock_->nowMillis()); }
+void ElapsedTimer::restart() {
+    restart(clock_->nowMillis());
+}
 
 void ElapsedTimer::restart(std::int64_t startMillis) {
     startMillis_ = startMillis;

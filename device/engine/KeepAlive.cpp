@@ -7,8 +7,11 @@
 namespace qr {
 
 KeepAlive::KeepAlive(const MonotonicClock& clock, SendFunction send)
-    : clock_(&clock), send_(std::move(send)), lastReceived_(clock.nowMillis()),
-      lastAliveSent_(lastReceived_), nextAlive_(lastReceived_ + firstAliveAfterMillis) {}
+    : clock_(&clock),
+      send_(std::move(send)),
+      lastReceived_(clock.nowMillis()),
+      lastAliveSent_(lastReceived_),
+      nextAlive_(lastReceived_ + firstAliveAfterMillis) {}
 
 void KeepAlive::onReceived() {
     lastReceived_ = clock_->nowMillis();

@@ -10,8 +10,7 @@ namespace qr {
 // connection on it without reporting an error event to the user.
 class SocketException : public Error {
 public:
-    explicit SocketException(std::string message)
-        : Error("SocketException", std::move(message)) {}
+    explicit SocketException(std::string message) : Error("SocketException", std::move(message)) {}
 };
 
 }  // namespace qr

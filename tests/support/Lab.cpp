@@ -133,7 +133,13 @@ LabHost::LabHost(int index)
 }
 
 LabHost::~LabHost() {
-    // Deleting the namespace destroys its end of the veth pair, and with it ours.
+    // The kernel tears a namespace down lazily; deleting our end of the pair
+    // first frees the link name for the next host at once.
+    try {
+        runCommand("ip link del " + programLink_);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "lab: %s\n", error.what());
+    }
     try {
         runCommand("ip netns del " + nsName_);
     } catch (const std::exception& error) {

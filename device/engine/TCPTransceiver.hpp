@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "device/engine/NetworkInterfaces.hpp"
+#include "device/model/Ipv4Address.hpp"
+#include "device/protocol/Bytes.hpp"
+
+class QTcpSocket;
+class QTimer;
+
+namespace qr {
+
+// The one TCP link to the connected local controller. Never blocks: connecting
+// completes through a callback, socket events only fill its buffer, and the
+// engine polls it.
+class TCPTransceiver {
+public:
+    static constexpr int connectTimeoutMillis = 5000;
+    static constexpr int perInterfaceTimeoutMillis = 1000;
+    static constexpr int keepAliveIdleSeconds = 5;
+    static constexpr int keepAliveIntervalSeconds = 1;
+    static constexpr int keepAliveProbeCount = 4;
+    // How long a closed link may take to hand over what was queued (a quit
+    // message) before it is aborted.
+    static constexpr int closeFlushMillis = 1000;
+
+    // Called once: with no error when connected, else with the failure.
+    using ConnectDone = std::function<void(std::exception_ptr)>;
+    using InterfaceLister = std::function<std::vector<InterfaceAddress>()>;
+
+    explicit TCPTransceiver(InterfaceLister lister = listInterfaceAddresses);
+    ~TCPTransceiver();
+    TCPTransceiver(const TCPTransceiver&) = delete;
+    TCPTransceiver& operator=(const TCPTransceiver&) = delete;
+
+    // Closes any link, then connects: from `source` with a 5 s time-out; without
+    // one, from each local address in turn with 1 s each when there are
+    // several, else with one 5 s attempt.
+    void connect(Ipv4Address address, std::uint16_t port, std::optional<Ipv4Address> source,
+                 ConnectDone done);
+    bool isConnecting() const { return attempt_ != nullptr; }
+    bool isConnected() const;
+
+    void sendData(const Bytes& bytes);
+    // All bytes received since the last call, or none.
+    std::optional<Bytes> pollRead();
+    void close();
+
+    // Throws SocketException "TCP socket is not connected in <operation>".
+    void checkConnected(const std::string& operation);
+
+    // The socket's descriptor while connected (tests read its options), else -1.
+    int socketDescriptor() const;
+    std::optional<Ipv4Address> localAddress() const;
+
+private:
+    struct Attempt;
+    void startNextAttempt();
+    void finishAttempt(std::unique_ptr<QTcpSocket> socket, std::exception_ptr failure);
+    void adopt(std::unique_ptr<QTcpSocket> socket);
+    void setKeepAliveOptions();
+    void onReadable();
+
+    InterfaceLister lister_;
+    std::unique_ptr<QTcpSocket> socket_;
+    std::unique_ptr<Attempt> attempt_;
+    Bytes rxBuffer_;
+    std::uint64_t generation_ = 0;
+};
+
+}  // namespace qr

@@ -1,0 +1,385 @@
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
+#include <QNetworkDatagram>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUdpSocket>
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+
+#include "device/engine/SocketException.hpp"
+#include "device/engine/TCPTransceiver.hpp"
+#include "device/engine/UDPTransceiver.hpp"
+#include "support/Lab.hpp"
+#include "support/LogCapture.hpp"
+#include "support/NamespaceThread.hpp"
+#include "support/Wait.hpp"
+
+namespace qr {
+namespace {
+
+using test::LabHost;
+using test::NamespaceThread;
+using test::waitUntil;
+
+struct Heard {
+    Ipv4Address from;
+    QByteArray data;
+};
+
+// A UDP socket on port 2430 inside a lab host that records what it hears and
+// can answer.
+class HostUdp {
+public:
+    explicit HostUdp(const LabHost& host) : thread_(host.openNamespace()) {
+        thread_.run([this] {
+            socket_ = std::make_unique<QUdpSocket>();
+            if (!socket_->bind(QHostAddress::AnyIPv4, udpPort, QUdpSocket::ShareAddress)) {
+                throw std::runtime_error("host bind failed");
+            }
+            QObject::connect(socket_.get(), &QUdpSocket::readyRead, socket_.get(), [this] {
+                while (socket_->hasPendingDatagrams()) {
+                    const QNetworkDatagram d = socket_->receiveDatagram();
+                    std::lock_guard lock(mutex_);
+                    heard_.push_back({Ipv4Address(d.senderAddress().toIPv4Address()), d.data()});
+                }
+            });
+        });
+    }
+    ~HostUdp() {
+        thread_.run([this] { socket_.reset(); });
+    }
+    std::vector<Heard> heard() {
+        std::lock_guard lock(mutex_);
+        return heard_;
+    }
+    void sendTo(Ipv4Address to, const QByteArray& data) {
+        thread_.run([&] { socket_->writeDatagram(data, QHostAddress(to.value()), udpPort); });
+    }
+
+private:
+    NamespaceThread thread_;
+    std::unique_ptr<QUdpSocket> socket_;
+    std::mutex mutex_;
+    std::vector<Heard> heard_;
+};
+
+TEST(UdpLab, OneAddressGivesTwoTransceiversOnPort2430) {
+    LabHost host(1);
+    test::LogCapture log;
+    std::vector<std::vector<Ipv4Address>> changes;
+    MultiInterfaceUDPTransceiver udp([&](const auto& list) { changes.push_back(list); });
+    EXPECT_TRUE(udp.isOpen()) << "no transceiver yet counts as open";
+    EXPECT_TRUE(udp.open());
+    EXPECT_TRUE(udp.isOpen());
+    EXPECT_EQ(udp.transceiverAddresses(),
+              (std::vector<Ipv4Address>{host.programAddress(), Ipv4Address::any()}));
+    EXPECT_EQ(log.lines(),
+              (std::vector<std::string>{"I MultiInterfaceUDPTransceiver : Adding 10.99.1.1",
+                                        "I MultiInterfaceUDPTransceiver : Adding 0.0.0.0"}));
+    ASSERT_EQ(changes.size(), 1U);
+    EXPECT_EQ(changes[0], std::vector<Ipv4Address>{host.programAddress()});
+}
+
+TEST(UdpLab, AddressesComingAndGoingAtRunTime) {
+    LabHost host(1);
+    std::vector<std::vector<Ipv4Address>> changes;
+    MultiInterfaceUDPTransceiver udp([&](const auto& list) { changes.push_back(list); });
+    ASSERT_TRUE(udp.open());
+    changes.clear();
+    test::LogCapture log;
+    const Ipv4Address extra(10, 99, 1, 50);
+    host.addProgramAddress(extra);
+    EXPECT_FALSE(udp.pollPacket().has_value());
+    // The refresh runs on the next turn of the event loop, never inside the poll.
+    EXPECT_EQ(udp.transceiverAddresses().size(), 2U);
+    ASSERT_TRUE(waitUntil([&] { return udp.transceiverAddresses().size() == 3; }));
+    EXPECT_FALSE(udp.isOpen()) << "the new transceiver waits for the re-open check";
+    EXPECT_TRUE(log.contains("I MultiInterfaceUDPTransceiver : Adding 10.99.1.50"));
+    ASSERT_EQ(changes.size(), 1U);
+    EXPECT_EQ(changes[0], (std::vector<Ipv4Address>{host.programAddress(), extra}));
+    EXPECT_TRUE(udp.open());
+
+    host.removeProgramAddress(extra);
+    udp.sendPacket(host.hostAddress(), udpPort, {1});
+    ASSERT_TRUE(waitUntil([&] { return udp.transceiverAddresses().size() == 2; }));
+    EXPECT_TRUE(log.contains("I MultiInterfaceUDPTransceiver : Removing 10.99.1.50"));
+    ASSERT_EQ(changes.size(), 2U);
+    EXPECT_EQ(changes[1], std::vector<Ipv4Address>{host.programAddress()});
+    EXPECT_TRUE(udp.isOpen());
+}
+
+TEST(UdpLab, BroadcastReachesTheHostAndItsReplyIsPolled) {
+    LabHost host(1);
+    HostUdp peer(host);
+    MultiInterfaceUDPTransceiver udp({});
+    ASSERT_TRUE(udp.open());
+    udp.broadcast({0x4B, 0x4F});
+    ASSERT_TRUE(waitUntil([&] { return !peer.heard().empty(); }));
+    EXPECT_EQ(peer.heard()[0].data, QByteArray("\x4B\x4F"));
+    EXPECT_EQ(peer.heard()[0].from, host.programAddress());
+
+    peer.sendTo(host.programAddress(), "reply");
+    std::optional<ReceivedDatagram> got;
+    ASSERT_TRUE(waitUntil([&] {
+        while (auto d = udp.pollPacket()) {
+            if (d->senderAddress == host.hostAddress()) {
+                got = d;
+            }
+        }
+        return got.has_value();
+    }));
+    EXPECT_EQ(got->interfaceAddress, host.programAddress());
+    EXPECT_EQ(got->bytes, (Bytes{'r', 'e', 'p', 'l', 'y'}));
+}
+
+TEST(UdpLab, ViaPicksTheSocketOfThatAddress) {
+    LabHost first(1);
+    LabHost second(2);
+    HostUdp peer(first);
+    MultiInterfaceUDPTransceiver udp({});
+    ASSERT_TRUE(udp.open());
+    const auto order = udp.transceiverAddresses();
+    ASSERT_EQ(order.size(), 3U);
+    ASSERT_EQ(order.back(), Ipv4Address::any());
+
+    auto senderOfNext = [&](std::optional<Ipv4Address> via) {
+        const std::size_t before = peer.heard().size();
+        udp.sendPacket(first.hostAddress(), udpPort, {7}, via);
+        if (!waitUntil([&] { return peer.heard().size() > before; }, 2000)) {
+            return std::optional<Ipv4Address>{};
+        }
+        EXPECT_EQ(peer.heard().size(), before + 1) << "exactly one socket sends";
+        return std::optional<Ipv4Address>(peer.heard().back().from);
+    };
+    EXPECT_EQ(senderOfNext(second.programAddress()), second.programAddress());
+    EXPECT_EQ(senderOfNext(Ipv4Address::any()), first.programAddress())
+        << "the any-address socket leaves by the route";
+    EXPECT_EQ(senderOfNext(std::nullopt), order.front());
+    EXPECT_EQ(senderOfNext(Ipv4Address(10, 99, 3, 1)), std::nullopt)
+        << "a via address without a transceiver sends nothing";
+}
+
+TEST(UdpLab, ClosedSocketRefusesSendAndPoll) {
+    LabHost host(1);
+    UDPTransceiver udp(host.programAddress());
+    for (const char* operation : {"sendPacket", "pollPacket"}) {
+        try {
+            udp.checkOpen(operation);
+            FAIL();
+        } catch (const SocketException& error) {
+            EXPECT_EQ(std::string(error.what()),
+                      std::string("UDP socket is not open in ") + operation);
+        }
+    }
+    test::LogCapture log;
+    UDPTransceiver foreign(Ipv4Address(10, 200, 0, 1));
+    EXPECT_FALSE(foreign.open());
+    ASSERT_EQ(log.lines().size(), 1U);
+    EXPECT_EQ(
+        log.lines()[0].rfind("E UDPTransceiver : Unable to open UDP socket SocketException: ", 0),
+        0U)
+        << log.lines()[0];
+}
+
+// A TCP listener on port 2431 inside a lab host.
+class HostTcp {
+public:
+    explicit HostTcp(const LabHost& host, bool listen = true) : thread_(host.openNamespace()) {
+        if (!listen) {
+            return;
+        }
+        thread_.run([this] {
+            server_ = std::make_unique<QTcpServer>();
+            if (!server_->listen(QHostAddress::AnyIPv4, 2431)) {
+                throw std::runtime_error("host listen failed");
+            }
+            QObject::connect(server_.get(), &QTcpServer::newConnection, server_.get(), [this] {
+                while (QTcpSocket* client = server_->nextPendingConnection()) {
+                    std::lock_guard lock(mutex_);
+                    peer_ = Ipv4Address(client->peerAddress().toIPv4Address());
+                    clients_.push_back(client);
+                    QObject::connect(client, &QTcpSocket::readyRead, client, [this, client] {
+                        std::lock_guard inner(mutex_);
+                        received_ += client->readAll();
+                    });
+                    QObject::connect(client, &QTcpSocket::disconnected, client, [this] {
+                        std::lock_guard inner(mutex_);
+                        closedByProgram_ = true;
+                    });
+                }
+            });
+        });
+    }
+    ~HostTcp() {
+        thread_.run([this] { server_.reset(); });
+    }
+    int clients() {
+        std::lock_guard lock(mutex_);
+        return static_cast<int>(clients_.size());
+    }
+    QByteArray received() {
+        std::lock_guard lock(mutex_);
+        return received_;
+    }
+    bool closedByProgram() {
+        std::lock_guard lock(mutex_);
+        return closedByProgram_;
+    }
+    Ipv4Address peer() {
+        std::lock_guard lock(mutex_);
+        return peer_;
+    }
+    void send(const QByteArray& data) {
+        thread_.run([&] { clients_.back()->write(data); });
+    }
+    void closeClient() {
+        thread_.run([&] { clients_.back()->close(); });
+    }
+
+private:
+    NamespaceThread thread_;
+    std::unique_ptr<QTcpServer> server_;
+    std::mutex mutex_;
+    std::vector<QTcpSocket*> clients_;
+    QByteArray received_;
+    bool closedByProgram_ = false;
+    Ipv4Address peer_;
+};
+
+struct ConnectResult {
+    bool done = false;
+    std::string error;
+};
+
+ConnectResult connectAndWait(TCPTransceiver& tcp, Ipv4Address address,
+                             std::optional<Ipv4Address> source = std::nullopt) {
+    ConnectResult result;
+    tcp.connect(address, 2431, source, [&](std::exception_ptr failure) {
+        result.done = true;
+        if (failure) {
+            try {
+                std::rethrow_exception(failure);
+            } catch (const std::exception& error) {
+                result.error = error.what();
+            }
+        }
+    });
+    EXPECT_TRUE(waitUntil([&] { return result.done; }, 8000));
+    return result;
+}
+
+TEST(TcpLab, ConnectsWithKeepAliveOptionsAndExchangesBytes) {
+    LabHost host(1);
+    HostTcp peer(host);
+    TCPTransceiver tcp;
+    test::LogCapture log;
+    const auto result = connectAndWait(tcp, host.hostAddress());
+    ASSERT_EQ(result.error, "");
+    EXPECT_TRUE(tcp.isConnected());
+    EXPECT_EQ(log.lines().front(), "I TCPTransceiver : Attempting to connect : --> 10.99.1.2:2431");
+
+    const int fd = tcp.socketDescriptor();
+    auto option = [fd](int level, int name) {
+        int value = -1;
+        socklen_t length = sizeof value;
+        EXPECT_EQ(::getsockopt(fd, level, name, &value, &length), 0);
+        return value;
+    };
+    EXPECT_EQ(option(SOL_SOCKET, SO_KEEPALIVE), 1);
+    EXPECT_EQ(option(IPPROTO_TCP, TCP_KEEPIDLE), 5);
+    EXPECT_EQ(option(IPPROTO_TCP, TCP_KEEPINTVL), 1);
+    EXPECT_EQ(option(IPPROTO_TCP, TCP_KEEPCNT), 4);
+    EXPECT_EQ(option(IPPROTO_TCP, TCP_NODELAY), 1);
+
+    ASSERT_TRUE(waitUntil([&] { return peer.clients() == 1; }));
+    tcp.sendData({'h', 'i'});
+    ASSERT_TRUE(waitUntil([&] { return peer.received() == "hi"; }));
+    peer.send("abc");
+    peer.send("def");
+    Bytes got;
+    ASSERT_TRUE(waitUntil([&] {
+        if (auto chunk = tcp.pollRead()) {
+            got.insert(got.end(), chunk->begin(), chunk->end());
+        }
+        return got.size() == 6;
+    }));
+    EXPECT_EQ(got, (Bytes{'a', 'b', 'c', 'd', 'e', 'f'}));
+    EXPECT_FALSE(tcp.pollRead().has_value());
+}
+
+TEST(TcpLab, CloseHandsOverQueuedBytesBeforeTheFin) {
+    LabHost host(1);
+    HostTcp peer(host);
+    TCPTransceiver tcp;
+    ASSERT_EQ(connectAndWait(tcp, host.hostAddress()).error, "");
+    ASSERT_TRUE(waitUntil([&] { return peer.clients() == 1; }));
+    const Bytes quit = {'T', 'a', 'l', 'v', 'o', '1', '1', 'A', 0x3C, 0, 0, 0, 0, 0};
+    tcp.sendData(quit);
+    tcp.close();
+    EXPECT_FALSE(tcp.isConnected());
+    ASSERT_TRUE(waitUntil([&] { return peer.closedByProgram(); }));
+    EXPECT_EQ(peer.received(), QByteArray(reinterpret_cast<const char*>(quit.data()), 14));
+}
+
+TEST(TcpLab, RefusedConnectFailsAndLeavesTheLinkClosed) {
+    LabHost host(1);
+    test::LogCapture log;
+    TCPTransceiver tcp;
+    const auto result = connectAndWait(tcp, host.hostAddress());
+    EXPECT_EQ(result.error, "Connection refused");
+    EXPECT_FALSE(tcp.isConnected());
+    EXPECT_TRUE(log.contains(
+        "E TCPTransceiver : Unable to open TCP socket SocketException: Connection refused"));
+}
+
+TEST(TcpLab, SeveralInterfacesAreTriedInTurn) {
+    LabHost first(1);
+    LabHost second(2);
+    HostTcp peer(second);
+    test::LogCapture log;
+    TCPTransceiver tcp;
+    ASSERT_EQ(connectAndWait(tcp, second.hostAddress()).error, "");
+    EXPECT_TRUE(
+        log.contains("I TCPTransceiver : Attempting to connect : 10.99.1.1 --> 10.99.2.2:2431"));
+    EXPECT_TRUE(tcp.isConnected());
+    tcp.close();
+
+    // Nobody listens on the first host: every attempt fails, then one summary.
+    const auto result = connectAndWait(tcp, first.hostAddress());
+    EXPECT_EQ(result.error, "Unable to open socket to 10.99.1.2:2431");
+    EXPECT_TRUE(
+        log.contains("I TCPTransceiver : Attempting to connect : 10.99.2.1 --> 10.99.1.2:2431"));
+}
+
+TEST(TcpLab, ExplicitSourceAndPeerClose) {
+    LabHost host(1);
+    HostTcp peer(host);
+    const Ipv4Address source(10, 99, 1, 60);
+    host.addProgramAddress(source);
+    test::LogCapture log;
+    TCPTransceiver tcp;
+    ASSERT_EQ(connectAndWait(tcp, host.hostAddress(), source).error, "");
+    EXPECT_TRUE(
+        log.contains("I TCPTransceiver : Attempting to connect : 10.99.1.60 --> 10.99.1.2:2431"));
+    ASSERT_TRUE(waitUntil([&] { return peer.clients() == 1; }));
+    EXPECT_EQ(peer.peer(), source);
+
+    peer.closeClient();
+    ASSERT_TRUE(waitUntil([&] { return !tcp.isConnected(); }));
+    try {
+        (void)tcp.pollRead();
+        FAIL() << "a closed link cannot be read";
+    } catch (const SocketException& error) {
+        EXPECT_STREQ(error.what(), "TCP socket is not connected in pollRead");
+    }
+    EXPECT_FALSE(log.contains("onError")) << "a peer's orderly close is no error";
+}
+
+}  // namespace
+}  // namespace qr
