@@ -1,0 +1,233 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "device/model/DeviceType.hpp"
+#include "device/model/EnumClass.hpp"
+#include "device/model/ExtraColourName.hpp"
+#include "device/model/Ipv4Address.hpp"
+
+namespace qr {
+
+// What the connection engine needs to know about how to talk to a device.
+struct EngineProperties {
+    // Messages per second of paced sending; below 1 sends unpaced.
+    int sendRate = 0;
+    bool usesKeepAlive = false;
+    bool needsLogin = false;
+    bool sendsQuit = false;
+    bool requestsNextFileBlock = false;
+    std::optional<bool> fileBlockFlag;
+
+    friend bool operator==(const EngineProperties&, const EngineProperties&) = default;
+};
+
+// The tops of a scene-control device's dimmer and speed ranges.
+struct SceneScales {
+    int dimmerScale = 100;
+    int speedScale = 100;
+
+    friend bool operator==(const SceneScales&, const SceneScales&) = default;
+};
+
+// The concrete device classes. The per-class facts (scales, engine
+// properties) live in one table here, so that adding a class means adding a row.
+class DeviceClass : public EnumClass<DeviceClass> {
+public:
+    enum Value : int {
+        talvo7Device,
+        brond1Device,
+        brond3Device,
+        brond5Device,
+        talvo10Device,
+        talvo11Device,
+        pommerixDevice,
+        zelvaneDevice,
+        cloudTalvo11Device,
+    };
+    QR_ENUM_VALUE_MEMBERS(DeviceClass)
+
+    static constexpr std::string_view typeName = "DeviceClass";
+    static constexpr std::array<std::string_view, 9> valueNames{
+        "talvo7Device",  "brond1Device",   "brond3Device",  "brond5Device",      "talvo10Device",
+        "talvo11Device", "pommerixDevice", "zelvaneDevice", "cloudTalvo11Device"};
+
+    // None for the software products, which have no scene control.
+    std::optional<SceneScales> scales() const;
+    const EngineProperties& engineProperties() const { return row().engine; }
+
+    // The class a device of this type is built as. The remote flag picks the
+    // cloud class for the Talvo 11 group and is ignored for every other type.
+    static DeviceClass forType(DeviceType type, bool remote);
+
+private:
+    struct Row {
+        bool sceneControl;
+        SceneScales scales;
+        EngineProperties engine;
+    };
+    // Brond 3 and 5 panels send press/release pairs that must never be
+    // coalesced away, hence unpaced; UDP devices are never paced.
+    static constexpr std::array<Row, 9> rows{{
+        {true, {100, 100}, {0, false, false, false, false, std::nullopt}},  // talvo7Device
+        {true, {100, 100}, {0, false, false, false, false, std::nullopt}},  // brond1Device
+        {true, {200, 600}, {0, true, true, true, true, true}},              // brond3Device
+        {true, {100, 100}, {0, true, true, true, true, true}},              // brond5Device
+        {true, {100, 100}, {20, true, true, true, true, true}},             // talvo10Device
+        {true, {100, 100}, {20, true, true, true, true, true}},             // talvo11Device
+        {false, {100, 100}, {20, true, true, true, true, false}},           // pommerixDevice
+        {false, {100, 100}, {20, true, true, true, true, false}},           // zelvaneDevice
+        {true, {100, 100}, {0, false, false, true, false, std::nullopt}},   // cloudTalvo11Device
+    }};
+    const Row& row() const { return rows[static_cast<std::size_t>(ordinal())]; }
+};
+
+// The program's record of one controller or lighting-software instance.
+// Every field is fixed at construction (only the Brond 1 panel state changes).
+// Devices cross between the main side and the background worker as copies made
+// by clone(), never as shared objects.
+class Device {
+public:
+    virtual ~Device() = default;
+    Device& operator=(const Device&) = delete;
+
+    // A deep copy of the same class.
+    virtual std::unique_ptr<Device> clone() const = 0;
+    virtual DeviceClass deviceClass() const = 0;
+
+    DeviceType type() const { return type_; }
+    DeviceIdentifier identifier() const { return type_.identifier(); }
+    const std::string& name() const { return name_; }
+    std::int64_t serial() const { return serial_; }
+    int firmwareVersion() const { return firmwareVersion_; }
+    Ipv4Address address() const { return address_; }
+    // The local interface address on which the device's discovery reply arrived.
+    const std::optional<Ipv4Address>& receivingInterface() const { return receivingInterface_; }
+    const std::vector<ExtraColourName>& extraColourNames() const {
+        return ExtraColourName::forType(type_);
+    }
+
+    bool isController() const { return type_.belongsTo(DeviceSet::controllers); }
+    // None for devices without scene control.
+    std::optional<SceneScales> scales() const { return deviceClass().scales(); }
+
+    int sendRate() const { return engine().sendRate; }
+    bool usesKeepAlive() const { return engine().usesKeepAlive; }
+    bool needsLogin() const { return engine().needsLogin; }
+    bool sendsQuit() const { return engine().sendsQuit; }
+    bool requestsNextFileBlock() const { return engine().requestsNextFileBlock; }
+    std::optional<bool> fileBlockFlag() const { return engine().fileBlockFlag; }
+
+    // "name @ address"; TCP devices add ":port".
+    virtual std::string displayName() const;
+    // The form used in log lines: "brond1A : 10.0.0.2 --> Desk @ 10.0.0.9".
+    std::string text() const;
+
+protected:
+    Device(DeviceType type, std::string name, std::int64_t serial, int firmwareVersion,
+           Ipv4Address address, std::optional<Ipv4Address> receivingInterface);
+    Device(const Device&) = default;
+
+    // The type, or std::invalid_argument when a device of this type is not
+    // built as `expected`.
+    static DeviceType checkedType(DeviceType type, DeviceClass expected);
+    SceneScales sceneScales() const { return scales().value_or(SceneScales{}); }
+
+private:
+    const EngineProperties& engine() const { return deviceClass().engineProperties(); }
+
+    DeviceType type_;
+    std::string name_;
+    std::int64_t serial_;
+    int firmwareVersion_;
+    Ipv4Address address_;
+    std::optional<Ipv4Address> receivingInterface_;
+};
+
+// How the main side holds devices in its lists.
+using DevicePtr = std::shared_ptr<Device>;
+
+// Reached by single datagrams to its address.
+class UdpDevice : public Device {
+public:
+    static constexpr int udpPort = 2430;
+
+protected:
+    using Device::Device;
+    UdpDevice(const UdpDevice&) = default;
+};
+
+class UdpController : public UdpDevice {
+public:
+    int dimmerScale() const { return sceneScales().dimmerScale; }
+    int speedScale() const { return sceneScales().speedScale; }
+
+protected:
+    using UdpDevice::UdpDevice;
+    UdpController(const UdpController&) = default;
+};
+
+// Reached over a TCP connection to its address and port.
+class TcpDevice : public Device {
+public:
+    int port() const { return port_; }
+    std::string displayName() const override;
+
+protected:
+    // Fails with std::invalid_argument when the port is outside 1 to 65535.
+    TcpDevice(DeviceType type, std::string name, std::int64_t serial, int firmwareVersion,
+              Ipv4Address address, int port, std::optional<Ipv4Address> receivingInterface);
+    TcpDevice(const TcpDevice&) = default;
+
+private:
+    int port_;
+};
+
+class TcpController : public TcpDevice {
+public:
+    int dimmerScale() const { return sceneScales().dimmerScale; }
+    int speedScale() const { return sceneScales().speedScale; }
+
+protected:
+    using TcpDevice::TcpDevice;
+    TcpController(const TcpController&) = default;
+};
+
+// The lighting software products.
+class SoftwareDevice : public TcpDevice {
+protected:
+    using TcpDevice::TcpDevice;
+    SoftwareDevice(const SoftwareDevice&) = default;
+};
+
+// Reached through the cloud link, by the cloud's identifier of the device.
+class CloudDevice : public Device {
+public:
+    const std::string& remoteId() const { return remoteId_; }
+
+protected:
+    // Fails with std::invalid_argument when the remote id is empty: the cloud
+    // link could not address the device.
+    CloudDevice(DeviceType type, std::string name, std::int64_t serial, int firmwareVersion,
+                Ipv4Address address, std::string remoteId);
+    CloudDevice(const CloudDevice&) = default;
+
+private:
+    std::string remoteId_;
+};
+
+class CloudController : public CloudDevice {
+public:
+    int dimmerScale() const { return sceneScales().dimmerScale; }
+    int speedScale() const { return sceneScales().speedScale; }
+
+protected:
+    using CloudDevice::CloudDevice;
+    CloudController(const CloudController&) = default;
+};
+
+}  // namespace qr

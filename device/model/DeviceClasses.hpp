@@ -1,0 +1,142 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "device/model/Device.hpp"
+#include "device/model/ProtocolValues.hpp"
+#include "device/showmap/SceneRuntimeState.hpp"
+
+namespace qr {
+
+class Talvo7Device final : public UdpController {
+public:
+    Talvo7Device(DeviceType type, std::string name, std::int64_t serial, int firmwareVersion,
+                 Ipv4Address address, std::optional<Ipv4Address> receivingInterface = std::nullopt);
+    Talvo7Device(const Talvo7Device&) = default;
+
+    std::unique_ptr<Device> clone() const override;
+    DeviceClass deviceClass() const override { return DeviceClass::talvo7Device; }
+};
+
+// What the program has learnt about a Brond 1's physical panel from its LED
+// messages and the button presses it sent. Changes as messages arrive.
+struct Brond1PanelState {
+    std::optional<LedState> ledState;
+    std::optional<int> litSceneButton;
+    std::optional<int> unmatchedSceneBits;
+    std::optional<SceneRuntimeState> lastSceneState;
+    std::optional<int> page;
+    std::optional<int> rawZone;
+    std::optional<int> sliderLevel;
+    bool ledsOff = false;
+};
+
+// A Brond 1 has no network login: the connect step checks the entered password
+// against the one its discovery reply carried. The password never appears in a
+// text form, and a device rebuilt from a stored record does not know it.
+class Brond1Device final : public UdpController {
+public:
+    // A devicePassword of none means unknown (not the same as empty).
+    Brond1Device(DeviceType type, std::string name, std::int64_t serial, int firmwareVersion,
+                 Ipv4Address address, std::optional<Ipv4Address> receivingInterface = std::nullopt,
+                 std::optional<std::string> devicePassword = std::nullopt);
+    Brond1Device(const Brond1Device&) = default;
+
+    std::unique_ptr<Device> clone() const override;
+    DeviceClass deviceClass() const override { return DeviceClass::brond1Device; }
+
+    bool isPasswordKnown() const { return devicePassword_.has_value(); }
+    // The entered password (the empty text when none) equals the device's
+    // exactly; always false while the device's password is unknown.
+    bool passwordMatches(std::optional<std::string_view> entered) const;
+
+    const Brond1PanelState& panelState() const { return panel_; }
+    Brond1PanelState& panelState() { return panel_; }
+
+private:
+    std::optional<std::string> devicePassword_;
+    Brond1PanelState panel_;
+};
+
+class Brond3Device final : public TcpController {
+public:
+    Brond3Device(DeviceType type, std::string name, std::int64_t serial, int firmwareVersion,
+                 Ipv4Address address, int port,
+                 std::optional<Ipv4Address> receivingInterface = std::nullopt);
+    Brond3Device(const Brond3Device&) = default;
+
+    std::unique_ptr<Device> clone() const override;
+    DeviceClass deviceClass() const override { return DeviceClass::brond3Device; }
+};
+
+class Brond5Device final : public TcpController {
+public:
+    Brond5Device(DeviceType type, std::string name, std::int64_t serial, int firmwareVersion,
+                 Ipv4Address address, int port,
+                 std::optional<Ipv4Address> receivingInterface = std::nullopt);
+    Brond5Device(const Brond5Device&) = default;
+
+    std::unique_ptr<Device> clone() const override;
+    DeviceClass deviceClass() const override { return DeviceClass::brond5Device; }
+};
+
+class Talvo10Device final : public TcpController {
+public:
+    Talvo10Device(DeviceType type, std::string name, std::int64_t serial, int firmwareVersion,
+                  Ipv4Address address, int port,
+                  std::optional<Ipv4Address> receivingInterface = std::nullopt);
+    Talvo10Device(const Talvo10Device&) = default;
+
+    std::unique_ptr<Device> clone() const override;
+    DeviceClass deviceClass() const override { return DeviceClass::talvo10Device; }
+};
+
+// The Talvo 11 group when reached on the local network.
+class Talvo11Device final : public TcpController {
+public:
+    Talvo11Device(DeviceType type, std::string name, std::int64_t serial, int firmwareVersion,
+                  Ipv4Address address, int port,
+                  std::optional<Ipv4Address> receivingInterface = std::nullopt);
+    Talvo11Device(const Talvo11Device&) = default;
+
+    std::unique_ptr<Device> clone() const override;
+    DeviceClass deviceClass() const override { return DeviceClass::talvo11Device; }
+};
+
+class PommerixDevice final : public SoftwareDevice {
+public:
+    PommerixDevice(DeviceType type, std::string name, std::int64_t serial, int firmwareVersion,
+                   Ipv4Address address, int port,
+                   std::optional<Ipv4Address> receivingInterface = std::nullopt);
+    PommerixDevice(const PommerixDevice&) = default;
+
+    std::unique_ptr<Device> clone() const override;
+    DeviceClass deviceClass() const override { return DeviceClass::pommerixDevice; }
+};
+
+class ZelvaneDevice final : public SoftwareDevice {
+public:
+    ZelvaneDevice(DeviceType type, std::string name, std::int64_t serial, int firmwareVersion,
+                  Ipv4Address address, int port,
+                  std::optional<Ipv4Address> receivingInterface = std::nullopt);
+    ZelvaneDevice(const ZelvaneDevice&) = default;
+
+    std::unique_ptr<Device> clone() const override;
+    DeviceClass deviceClass() const override { return DeviceClass::zelvaneDevice; }
+};
+
+// The Talvo 11 group when reached through the cloud link.
+class CloudTalvo11Device final : public CloudController {
+public:
+    CloudTalvo11Device(DeviceType type, std::string name, std::int64_t serial, int firmwareVersion,
+                       Ipv4Address address, std::string remoteId);
+    CloudTalvo11Device(const CloudTalvo11Device&) = default;
+
+    std::unique_ptr<Device> clone() const override;
+    DeviceClass deviceClass() const override { return DeviceClass::cloudTalvo11Device; }
+};
+
+}  // namespace qr
