@@ -32,13 +32,15 @@ bool ElapsedTimer::runIfElapsed(std::int64_t durationMillis, const std::function
         }
         return false;
     }
-    action();
+    // The timer takes its next state before the action runs: an action may
+    // well destroy the timer's owner (a poller that finishes removes itself).
     elapsed_ = false;
     if (repeat) {
         startMillis_ = now;
     } else {
         spent_ = true;
     }
+    action();
     return true;
 }
 

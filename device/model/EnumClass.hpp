@@ -55,16 +55,18 @@ public:
         return std::nullopt;
     }
 
-    // For enumerations that carry one wire number per value (`numbers`).
-    int number() const requires requires { Derived::numbers; }
-    { return Derived::numbers[static_cast<std::size_t>(ordinal_)]; }
+    // For enumerations that carry one wire number per value (`numbers`). The
+    // members are templates so that they are checked only where used, once the
+    // derived class is complete.
+    template <typename D = Derived>
+    int number() const {
+        return D::numbers[static_cast<std::size_t>(ordinal_)];
+    }
 
     // The first value in declaration order whose number equals the key, or none.
-    static std::optional<Derived> firstWithNumber(long long key) requires requires {
-        Derived::numbers;
-    }
-    {
-        return findFirst([key](const Derived& value) { return value.number() == key; });
+    template <typename D = Derived>
+    static std::optional<Derived> firstWithNumber(long long key) {
+        return findFirst([key](const Derived& value) { return value.template number<D>() == key; });
     }
 
     static std::optional<Derived> fromName(std::string_view name) {

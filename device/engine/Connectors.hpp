@@ -1,0 +1,82 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "device/engine/ElapsedTimer.hpp"
+#include "device/model/Device.hpp"
+#include "device/model/EnumClass.hpp"
+#include "device/protocol/RXMessages.hpp"
+
+namespace qr {
+
+class RemoteAgentProcessor;
+
+class ConnectorState : public EnumClass<ConnectorState> {
+public:
+    enum Value : int { start, awaitingSalt, awaitingAuth };
+    QR_ENUM_VALUE_MEMBERS(ConnectorState)
+
+    static constexpr std::string_view typeName = "ConnectorState";
+    static constexpr std::array<std::string_view, 3> valueNames{"start", "awaitingSalt",
+                                                                "awaitingAuth"};
+};
+
+// Connects a local device: a UDP device at once (a Brond 1 once its password
+// matched), a TCP device once its link is up and, where the device needs it,
+// after the salted login. Every wait has a 10 s deadline.
+class Connector {
+public:
+    static constexpr std::int64_t replyDeadlineMillis = 10000;
+
+    Connector(RemoteAgentProcessor& processor, std::unique_ptr<Device> device,
+              std::optional<std::string> password);
+    ~Connector();
+    Connector(const Connector&) = delete;
+    Connector& operator=(const Connector&) = delete;
+
+    // One pass: the oldest received message, or none.
+    void step(const RXMessagePtr& message);
+
+    const Device& device() const { return *device_; }
+    ConnectorState state() const { return state_; }
+
+private:
+    void connect();
+    void checkBrond1Password();
+    void requestSalt();
+    void onSalt(const RXMessagePtr& message);
+    void onAuthentication(const RXMessagePtr& message);
+    void onConnected();
+    void fail(const std::exception& error);
+
+    RemoteAgentProcessor& processor_;
+    std::unique_ptr<Device> device_;
+    std::optional<std::string> password_;
+    ConnectorState state_ = ConnectorState::start;
+    ElapsedTimer timer_;
+    bool started_ = false;
+    bool awaitingBrond1Record_ = false;
+    std::shared_ptr<bool> alive_;
+};
+
+// Connects a cloud device over its Socket.IO link (it comes with the cloud
+// link support; until then it holds what the request gave it).
+class CloudConnector {
+public:
+    CloudConnector(RemoteAgentProcessor& processor, std::unique_ptr<Device> device, std::string url,
+                   std::string path, std::string token);
+    void step();
+    const Device& device() const { return *device_; }
+
+private:
+    RemoteAgentProcessor& processor_;
+    std::unique_ptr<Device> device_;
+    std::string url_;
+    std::string path_;
+    std::string token_;
+    ElapsedTimer timer_;
+};
+
+}  // namespace qr

@@ -1,0 +1,192 @@
+#include "device/engine/Discovery.hpp"
+
+#include "device/engine/RemoteAgentProcessor.hpp"
+#include "device/log/Log.hpp"
+#include "device/model/DeviceCreator.hpp"
+
+namespace qr {
+
+Poller::Poller(RemoteAgentProcessor& processor)
+    : processor_(processor),
+      window_(ElapsedTimer::startedNow(processor.clock())),
+      broadcastTimer_(ElapsedTimer::createdElapsed(processor.clock())) {}
+
+void Poller::step() {
+    window_.runIfElapsed(
+        windowMillis, [this] { finish(); }, false,
+        [this] {
+            broadcastTimer_.runEvery(roundMillis, [this] {
+                if (pollPackets_.empty()) {
+                    // Encoded once, at the first round, and the same bytes reused.
+                    for (DeviceIdentifier id :
+                         {DeviceIdentifier::brondU1, DeviceIdentifier::talvo7B,
+                          DeviceIdentifier::korvAll}) {
+                        pollPackets_.push_back(PollTXMessage(id).encode());
+                    }
+                }
+                for (const Bytes& packet : pollPackets_) {
+                    processor_.udp().broadcast(packet);
+                }
+            });
+        });
+}
+
+void Poller::finish() {
+    RemoteAgentProcessor& processor = processor_;
+    processor.removePoller();  // destroys this poller
+    processor.sendEvent(Event::pollingFinished);
+}
+
+Prober::Prober(RemoteAgentProcessor& processor, Ipv4Address address,
+               std::vector<std::uint16_t> ports)
+    : processor_(processor),
+      address_(address),
+      ports_(std::move(ports)),
+      replyTimer_(ElapsedTimer::startedNow(processor.clock())),
+      alive_(std::make_shared<bool>(true)) {}
+
+Prober::~Prober() {
+    *alive_ = false;
+}
+
+void Prober::step(const RXMessagePtr& message) {
+    if (state_ == ProberState::start) {
+        if (!started_) {
+            started_ = true;
+            probe();
+        }
+    } else {
+        onPollReply(message);
+    }
+}
+
+void Prober::probe() {
+    processor_.sendEvent(Event::probingStarted);
+    tryPort();
+}
+
+void Prober::tryPort() {
+    if (nextPort_ >= ports_.size()) {
+        RemoteAgentProcessor& processor = processor_;
+        const std::optional<std::string> failure = lastFailure_;
+        processor.sendEvent(Event::probingFinished);
+        processor.setState(ProcessorState::disconnected);
+        processor.removeProber();  // destroys this prober
+        processor.sendEvent(Event::fromResponseStatus(ResponseStatus::communicationError),
+                            std::nullopt, failure);
+        return;
+    }
+    const std::uint16_t port = ports_[nextPort_++];
+    std::weak_ptr<bool> alive = alive_;
+    processor_.tcp().connect(address_, port, std::nullopt, [this, alive](std::exception_ptr error) {
+        const auto stillHere = alive.lock();
+        if (!stillHere || !*stillHere) {
+            return;  // the probe was dropped meanwhile
+        }
+        if (!error) {
+            processor_.tcp().sendData(PollTXMessage(DeviceIdentifier::korvAll).encode());
+            state_ = ProberState::awaitingPollResponse;
+            replyTimer_.restart();
+            return;
+        }
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& failure) {
+            lastFailure_ = errorText(failure);
+        } catch (...) {
+            lastFailure_.reset();
+        }
+        tryPort();
+    });
+}
+
+void Prober::onPollReply(const RXMessagePtr& message) {
+    // Only the probed link answers a probe: a datagram carries a sender, and
+    // any host on the network may send one.
+    const auto* reply = dynamic_cast<const PollReplyRXMessage*>(message.get());
+    if (!reply || reply->senderAddress()) {
+        replyTimer_.runIfElapsed(replyDeadlineMillis, [this] {
+            RemoteAgentProcessor& processor = processor_;
+            const std::string text = "Timed out waiting for poll reply";
+            logError("RemoteAgentProcessor", text);
+            processor.sendEvent(Event::probingFinished);
+            processor.setState(ProcessorState::disconnected);
+            processor.removeProber();  // destroys this prober
+            processor.sendEvent(Event::errorTimeout, text);
+        });
+        return;
+    }
+    auto device = DeviceCreator::createDevice(
+        reply->deviceIdentifier(), reply->firmwareVersion(), reply->name(), reply->serial(),
+        address_, {.port = reply->tcpPort(), .receivingInterface = reply->receivingInterface()});
+    RemoteAgentProcessor& processor = processor_;
+    if (device) {
+        processor.sendEvent(Event::probedDevice, std::nullopt, std::nullopt, device.get());
+    }
+    processor.sendEvent(Event::probingFinished);
+    processor.setState(ProcessorState::disconnected);
+    processor.removeProber();  // destroys this prober
+}
+
+std::unique_ptr<Device> DiscoveredDevices::deviceFromPollReply(const RXMessage& message) {
+    if (!message.senderAddress()) {
+        return nullptr;
+    }
+    if (const auto* brond = dynamic_cast<const Brond1PollReplyRXMessage*>(&message)) {
+        return DeviceCreator::createDevice(brond->deviceIdentifier(), brond->firmwareVersion(),
+                                           brond->name(), brond->serial(), *brond->senderAddress(),
+                                           {.receivingInterface = brond->receivingInterface(),
+                                            .devicePassword = brond->devicePassword()});
+    }
+    if (const auto* reply = dynamic_cast<const PollReplyRXMessage*>(&message)) {
+        return DeviceCreator::createDevice(
+            reply->deviceIdentifier(), reply->firmwareVersion(), reply->name(), reply->serial(),
+            *reply->senderAddress(),
+            {.port = reply->tcpPort(), .receivingInterface = reply->receivingInterface()});
+    }
+    return nullptr;
+}
+
+void DiscoveredDevices::onRXMessage(const RXMessage& message) {
+    std::unique_ptr<Device> device = deviceFromPollReply(message);
+    if (!device || !device->type().belongsTo(processor_.selectedDeviceSet())) {
+        return;
+    }
+    const std::string key = device->address().toString();
+    for (const auto& entry : devices_) {
+        if (entry.first == key) {
+            return;
+        }
+    }
+    devices_.emplace_back(key, std::move(device));
+    publish(devices_.back().second.get());
+}
+
+const Brond1Device* DiscoveredDevices::findBrond1BySerial(std::int64_t serial) const {
+    for (const auto& entry : devices_) {
+        const auto* brond = dynamic_cast<const Brond1Device*>(entry.second.get());
+        if (brond && brond->serial() == serial) {
+            return brond;
+        }
+    }
+    return nullptr;
+}
+
+void DiscoveredDevices::reset(const Device* device) {
+    devices_.clear();
+    if (device) {
+        devices_.emplace_back(device->address().toString(), device->clone());
+    }
+    publish(nullptr);
+}
+
+void DiscoveredDevices::publish(const Device* newDevice) {
+    std::vector<const Device*> all;
+    all.reserve(devices_.size());
+    for (const auto& entry : devices_) {
+        all.push_back(entry.second.get());
+    }
+    processor_.postToMain(std::make_shared<DeviceListWorkerMessage>(all, newDevice));
+}
+
+}  // namespace qr

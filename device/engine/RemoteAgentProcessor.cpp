@@ -1,0 +1,498 @@
+#include "device/engine/RemoteAgentProcessor.hpp"
+
+#include <QTimer>
+
+#include "device/engine/Connectors.hpp"
+#include "device/engine/SocketException.hpp"
+#include "device/log/Log.hpp"
+#include "device/protocol/MessageDecoder.hpp"
+
+namespace qr {
+namespace {
+
+constexpr const char* tag = "RemoteAgentProcessor";
+constexpr std::int64_t udpReopenMillis = 4000;
+constexpr std::size_t tcpReceiveGrowth = 2048;
+constexpr std::size_t maxPendingTcpBytes = 1024 * 1024;
+
+bool isUdpDevice(const Device* device) {
+    return dynamic_cast<const UdpDevice*>(device);
+}
+bool isTcpDevice(const Device* device) {
+    return dynamic_cast<const TcpDevice*>(device);
+}
+bool isCloudDevice(const Device* device) {
+    return dynamic_cast<const CloudDevice*>(device);
+}
+
+}  // namespace
+
+RemoteAgentProcessor::RemoteAgentProcessor(WorkerPort mainPort, const MonotonicClock& clock)
+    : mainPort_(std::move(mainPort)),
+      clock_(clock),
+      udpReopenTimer_(ElapsedTimer::createdElapsed(clock)),
+      udp_([this](const std::vector<Ipv4Address>& addresses) {
+          postToMain(std::make_shared<NetworkInterfacesWorkerMessage>(addresses));
+      }),
+      tcpReceiveBuffer_(tcpReceiveGrowth),
+      discoveredDevices_(*this) {
+    receivePort_ = std::make_unique<ReceivePort>(
+        [this](const WorkerMessagePtr& message) { onWorkerMessage(message); });
+}
+
+RemoteAgentProcessor::~RemoteAgentProcessor() {
+    loopTimer_.reset();
+    if (!stopped_) {
+        closeSockets();
+    }
+}
+
+void RemoteAgentProcessor::run() {
+    postToMain(std::make_shared<PortWorkerMessage>(receivePort_->sendPort()));
+    loopTimer_ = std::make_unique<QTimer>();
+    loopTimer_->setSingleShot(true);
+    QObject::connect(loopTimer_.get(), &QTimer::timeout, loopTimer_.get(), [this] {
+        if (state_ == ProcessorState::shutdown) {
+            return;
+        }
+        scheduleNextPass(pass());
+    });
+    loopTimer_->start(0);
+}
+
+void RemoteAgentProcessor::stop() {
+    if (stopped_) {
+        return;
+    }
+    state_ = ProcessorState::shutdown;
+    if (loopTimer_) {
+        loopTimer_->stop();
+    }
+    closeSockets();
+    stopped_ = true;
+}
+
+void RemoteAgentProcessor::scheduleNextPass(int sleepMillis) {
+    lastSleep_ = sleepMillis;
+    if (state_ != ProcessorState::shutdown && loopTimer_) {
+        loopTimer_->start(sleepMillis);
+    }
+}
+
+void RemoteAgentProcessor::onWorkerMessage(const WorkerMessagePtr& message) {
+    try {
+        handle(message);
+    } catch (const std::exception& error) {
+        reportError("Error processing isolate message (" + message->text() + ") from agent", true,
+                    true, &error);
+    }
+}
+
+void RemoteAgentProcessor::handle(const WorkerMessagePtr& message) {
+    const WorkerMessage* m = message.get();
+    if (dynamic_cast<const DisconnectWorkerMessage*>(m)) {
+        if (state_.canDisconnect()) {
+            state_ = ProcessorState::disconnected;
+        }
+    } else if (const auto* load = dynamic_cast<const LoadShowMapWorkerMessage*>(m)) {
+        if (state_ == ProcessorState::connected && !downloads_.count(load->path) &&
+            !requestedFiles_.count(load->path)) {
+            requestFile(load->path);
+        }
+    } else if (const auto* remote = dynamic_cast<const ConnectRemoteWorkerMessage*>(m)) {
+        if (state_.canConnect()) {
+            cloudConnector_ = std::make_unique<CloudConnector>(
+                *this, remote->device->clone(), remote->url, remote->path, remote->token);
+            state_ = ProcessorState::connecting;
+        }
+    } else if (const auto* local = dynamic_cast<const ConnectLocalWorkerMessage*>(m)) {
+        if (state_.canConnect()) {
+            connector_ =
+                std::make_unique<Connector>(*this, local->device->clone(), local->password);
+            state_ = ProcessorState::connecting;
+        }
+    } else if (const auto* probe = dynamic_cast<const ProbeWorkerMessage*>(m)) {
+        if (state_.canProbe()) {
+            prober_ = std::make_unique<Prober>(*this, probe->address, probe->ports);
+            state_ = ProcessorState::probing;
+        }
+    } else if (dynamic_cast<const RemoteRequestWorkerMessage*>(m)) {
+        // Emitted on the Socket.IO link, which comes with the cloud link support.
+    } else if (const auto* tx = dynamic_cast<const TXWorkerMessage*>(m)) {
+        if (state_ == ProcessorState::connected) {
+            queueTX(tx->message, tx->key);
+        }
+    } else if (dynamic_cast<const StartPollingWorkerMessage*>(m)) {
+        if (state_.canStartPolling() && !poller_) {
+            poller_ = std::make_unique<Poller>(*this);
+            discoveredDevices_.reset(tcp_.isConnected() ? device_.get() : nullptr);
+            sendEvent(Event::pollingStarted);
+        }
+    } else if (const auto* select = dynamic_cast<const SelectDeviceSetWorkerMessage*>(m)) {
+        selectedDeviceSet_ = select->deviceSet;
+        devicesSelected_ = select->selected;
+    }
+}
+
+void RemoteAgentProcessor::sendEvent(Event event, std::optional<std::string> message,
+                                     std::optional<std::string> error, const Device* device) {
+    postToMain(
+        std::make_shared<EventWorkerMessage>(event, device, std::move(message), std::move(error)));
+}
+
+void RemoteAgentProcessor::reportError(const std::string& message, bool disconnectNow,
+                                       bool withEvent, const std::exception* error, Event event) {
+    if (error) {
+        logError(tag, message, *error);
+    } else {
+        logError(tag, message);
+    }
+    if (withEvent) {
+        sendEvent(event, message,
+                  error ? std::optional<std::string>(errorText(*error)) : std::nullopt);
+    }
+    if (disconnectNow) {
+        disconnect(true, true, ProcessorState::disconnected);
+    }
+}
+
+void RemoteAgentProcessor::disconnect(bool sendQuit, bool dropConnectors,
+                                      std::optional<ProcessorState> newState) {
+    if (dropConnectors) {
+        connector_.reset();
+        cloudConnector_.reset();
+    }
+    if (device_) {
+        if (sendQuit && device_->sendsQuit()) {
+            try {
+                if (tcp_.isConnected()) {
+                    sendTX(std::make_shared<QuitTXMessage>());
+                }
+            } catch (const std::exception& error) {
+                reportError("Error sending QUIT message", false, false, &error);
+            }
+        }
+        tcp_.close();
+        std::unique_ptr<Device> gone = std::move(device_);
+        udpFilter_ = UDPRRXFilter::allowAll;
+        tcpReceiveBuffer_.reset();
+        txQueue_.clear();
+        rxQueue_.clear();
+        keepAlive_.reset();
+        downloads_.clear();
+        requestedFiles_.clear();
+        sendEvent(Event::deviceDisconnected, std::nullopt, std::nullopt, gone.get());
+    } else {
+        // A failed login or cloud start leaves a link without a device; it must
+        // not stay open and keep feeding the queues.
+        tcp_.close();
+    }
+    if (newState) {
+        state_ = *newState;
+    }
+}
+
+void RemoteAgentProcessor::sendTX(const TXMessagePtr& message, const Device* device) {
+    const Device* target = device ? device : device_.get();
+    if (!target) {
+        sendEvent(Event::error, "Unable to send message when not connected to controller");
+        return;
+    }
+    const Bytes frame = message->encode(target->identifier());
+    if (const auto* udpDevice = dynamic_cast<const UdpDevice*>(target)) {
+        udp_.sendPacket(udpDevice->address(), udpPort, frame, udpDevice->receivingInterface());
+    } else if (isTcpDevice(target)) {
+        tcp_.sendData(frame);
+        lastTxTime_ = clock_.nowMillis();
+    }
+    // Cloud devices take remote requests instead.
+}
+
+void RemoteAgentProcessor::queueTX(const TXMessagePtr& message, std::optional<std::string> key) {
+    const int rate = device_ ? device_->sendRate() : 0;
+    if (rate < 1) {
+        sendTX(message);
+        return;
+    }
+    const bool wasEmpty = txQueue_.empty();
+    txQueue_.enqueue(message, std::move(key));
+    // A message landing in an empty queue need not wait out an idle sleep; the
+    // pacing interval still decides when it is sent.
+    if (wasEmpty && !inPass_ && loopTimer_ && loopTimer_->isActive()) {
+        loopTimer_->start(0);
+    }
+}
+
+void RemoteAgentProcessor::completeConnection(std::unique_ptr<Device> device) {
+    sendEvent(Event::deviceConnected, std::nullopt, std::nullopt, device.get());
+    device_ = std::move(device);
+    udpFilter_ = UDPRRXFilter::pollResponsesAndConnected;
+    keepAlive_ =
+        std::make_unique<KeepAlive>(clock_, [this](TXMessagePtr message) { sendTX(message); });
+    state_ = ProcessorState::connected;
+    connector_.reset();
+}
+
+void RemoteAgentProcessor::clearReceiveQueues() {
+    tcpReceiveBuffer_.reset();
+    txQueue_.clear();
+    rxQueue_.clear();
+}
+
+void RemoteAgentProcessor::removePoller() {
+    poller_.reset();
+}
+
+void RemoteAgentProcessor::removeProber() {
+    prober_.reset();
+}
+
+void RemoteAgentProcessor::requestFile(const std::string& path) {
+    // Marked at once: the device would answer a second request too, and the
+    // blocks of the two answers would interleave.
+    requestedFiles_.insert(path);
+    const bool blockSpace = device_ ? device_->fileBlockFlag().value_or(true) : true;
+    queueTX(std::make_shared<ReadFileTXMessage>(path, true, blockSpace));
+}
+
+void RemoteAgentProcessor::onFileData(const FileDataRXMessage& block) {
+    if (!requestedFiles_.count(block.path())) {
+        logError(tag, "File block of " + block.path() + ", which was never requested, ignored");
+        return;
+    }
+    auto it = downloads_.find(block.path());
+    if (it == downloads_.end()) {
+        it = downloads_.emplace(block.path(), FileDownload(*this, block.path())).first;
+    }
+    if (it->second.onFileData(block) != FileDownload::Outcome::needsMore) {
+        downloads_.erase(it);
+        requestedFiles_.erase(block.path());
+    }
+}
+
+void RemoteAgentProcessor::closeSockets() {
+    receivePort_->close();
+    try {
+        tcp_.close();
+        udp_.close();
+    } catch (const std::exception& error) {
+        reportError("Error closing sockets", false, true, &error);
+    }
+}
+
+int RemoteAgentProcessor::pass() {
+    ++passCount_;
+    inPass_ = true;
+    bool busy = false;
+    try {
+        runPassSteps(busy);
+    } catch (const std::exception& error) {
+        const bool socketFailure = dynamic_cast<const SocketException*>(&error) != nullptr;
+        reportError("Error in main loop", true, !socketFailure, &error);
+    }
+    inPass_ = false;
+    switch (state_) {
+        case ProcessorState::disconnected:
+            return 50;
+        case ProcessorState::probing:
+        case ProcessorState::connecting:
+            return 5;
+        case ProcessorState::connected:
+            if (!txQueue_.empty()) {
+                return 1;
+            }
+            return busy ? 5 : 50;
+        default:
+            return 5;
+    }
+}
+
+void RemoteAgentProcessor::reopenUdp() {
+    if (udp_.open()) {
+        logInfo(tag, "UDP socket opened successfully");
+    } else {
+        logError(tag, "Unable to open UDP socket");
+    }
+}
+
+void RemoteAgentProcessor::checkDrops() {
+    if (state_ != ProcessorState::connected) {
+        return;
+    }
+    if (isUdpDevice(device_.get()) && !udp_.isOpen()) {
+        throw SocketException("UDP connection has dropped");
+    }
+    if (isTcpDevice(device_.get()) && !tcp_.isConnected()) {
+        throw SocketException("TCP connection has dropped");
+    }
+    if (isCloudDevice(device_.get())) {
+        // The Socket.IO link comes with the cloud link support; until then a
+        // cloud device is never connected.
+        throw SocketException("Web Socket IO connection has dropped");
+    }
+}
+
+void RemoteAgentProcessor::sendPaced(bool& busy) {
+    if (!device_ || !tcp_.isConnected()) {
+        return;
+    }
+    const int rate = device_->sendRate();
+    if (rate >= 1) {
+        const std::int64_t interval = 1000 / rate;
+        while (clock_.nowMillis() - lastTxTime_ >= interval) {
+            TXMessagePtr message = txQueue_.dequeue();
+            if (!message) {
+                break;
+            }
+            sendTX(message);
+            busy = true;
+        }
+    }
+    if (keepAlive_) {
+        keepAlive_->check(device_->usesKeepAlive());
+    }
+}
+
+std::size_t RemoteAgentProcessor::pollTCP() {
+    if (!tcp_.isConnected()) {
+        return 0;
+    }
+    std::size_t total = 0;
+    while (auto bytes = tcp_.pollRead()) {
+        total += bytes->size();
+        if (keepAlive_) {
+            keepAlive_->onReceived();
+        }
+        tcpReceiveBuffer_.appendAll(*bytes);
+        // A frame with an unknown op code ends a decoding run after dropping its
+        // header; the complete frames behind it must not wait for more input.
+        std::size_t unread = tcpReceiveBuffer_.unreadBytes().size();
+        for (;;) {
+            for (RXMessagePtr& message : MessageDecoder::decodeAll(tcpReceiveBuffer_)) {
+                if (!message->isPollReply() &&
+                    !dynamic_cast<const FileDataRXMessage*>(message.get())) {
+                    postToMain(std::make_shared<RXWorkerMessage>(message));
+                }
+                rxQueue_.push_back(std::move(message));
+            }
+            const std::size_t left = tcpReceiveBuffer_.unreadBytes().size();
+            if (left == 0 || left >= unread) {
+                break;
+            }
+            unread = left;
+        }
+        // A peer that streams without ever completing a frame must not grow the
+        // buffer without bound: the link counts as dropped.
+        if (tcpReceiveBuffer_.unreadBytes().size() > maxPendingTcpBytes) {
+            tcpReceiveBuffer_.reset();
+            throw SocketException("TCP receive buffer exceeded " +
+                                  std::to_string(maxPendingTcpBytes) +
+                                  " bytes without a complete frame");
+        }
+    }
+    return total;
+}
+
+std::size_t RemoteAgentProcessor::pollUDP() {
+    if (!udp_.isOpen()) {
+        return 0;
+    }
+    std::size_t count = 0;
+    while (auto datagram = udp_.pollPacket()) {
+        ++count;
+        ByteDataBuffer buffer = ByteDataBuffer::fromBytes(std::move(datagram->bytes));
+        RXMessagePtr message;
+        try {
+            message = MessageDecoder::decode(
+                buffer, MessageOrigin{datagram->interfaceAddress, datagram->senderAddress});
+        } catch (const std::exception&) {
+            // Any host on the network can send a datagram: a bad one is dropped
+            // (the decoder has logged it) and never costs the user the device.
+            continue;
+        }
+        if (!message) {
+            continue;
+        }
+        if (udpFilter_ == UDPRRXFilter::pollResponsesAndConnected && !message->isPollReply() &&
+            !(device_ && device_->address() == datagram->senderAddress)) {
+            continue;
+        }
+        if (!message->isPollReply() && !dynamic_cast<const FileDataRXMessage*>(message.get())) {
+            postToMain(std::make_shared<RXWorkerMessage>(message, datagram->interfaceAddress,
+                                                         datagram->senderAddress));
+        }
+        rxQueue_.push_back(std::move(message));
+    }
+    return count;
+}
+
+void RemoteAgentProcessor::runPassSteps(bool& busy) {
+    // 1. Re-open the datagram sockets, at most every 4 s.
+    if (!udp_.isOpen()) {
+        udpReopenTimer_.runEvery(udpReopenMillis, [this] { reopenUdp(); });
+    }
+    // 2. Links that dropped under a connected device.
+    checkDrops();
+    // 3. Paced sending and keep-alive.
+    sendPaced(busy);
+    // 4. Discovery broadcasts.
+    if (poller_) {
+        poller_->step();
+    }
+    // 5. Reading.
+    if (pollTCP() > 0) {
+        busy = true;
+    }
+    if (pollUDP() > 0) {
+        busy = true;
+    }
+    // 6. One message for the state steps.
+    RXMessagePtr message;
+    if (!rxQueue_.empty()) {
+        message = std::move(rxQueue_.front());
+        rxQueue_.pop_front();
+    }
+    // 7. State steps.
+    if (state_ == ProcessorState::probing) {
+        if (prober_) {
+            prober_->step(message);
+        }
+    } else if (prober_) {
+        reportError("Processor state is " + state_.text() + ", but prober is not null", false,
+                    false);
+        prober_.reset();
+    }
+    if (state_ == ProcessorState::connecting) {
+        if (connector_) {
+            connector_->step(message);
+        }
+        if (cloudConnector_) {
+            cloudConnector_->step();
+        }
+    } else if (connector_) {
+        reportError("Processor state is " + state_.text() + ", but connector is not null", false,
+                    false);
+        connector_.reset();
+    } else if (cloudConnector_) {
+        reportError("Processor state is " + state_.text() + ", but cloud connector is not null",
+                    false, false);
+        cloudConnector_.reset();
+    }
+    // 8. Discovery.
+    if (message && message->isPollReply() && state_ != ProcessorState::shutdown &&
+        (devicesSelected_ || poller_)) {
+        discoveredDevices_.onRXMessage(*message);
+    }
+    // 9. File blocks.
+    if (state_ == ProcessorState::connected && message) {
+        if (const auto* block = dynamic_cast<const FileDataRXMessage*>(message.get())) {
+            onFileData(*block);
+        }
+    }
+    // 10. Clean-up after a disconnect request.
+    if (state_ == ProcessorState::disconnected && (device_ || tcp_.isConnected())) {
+        disconnect(true, true);
+    }
+}
+
+}  // namespace qr

@@ -1,0 +1,146 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "device/engine/Clock.hpp"
+#include "device/engine/Discovery.hpp"
+#include "device/engine/ElapsedTimer.hpp"
+#include "device/engine/FileDownload.hpp"
+#include "device/engine/KeepAlive.hpp"
+#include "device/engine/TCPTransceiver.hpp"
+#include "device/engine/TXQueue.hpp"
+#include "device/engine/UDPTransceiver.hpp"
+#include "device/engine/WorkerMessages.hpp"
+#include "device/engine/WorkerPort.hpp"
+#include "device/model/EnumClass.hpp"
+#include "device/protocol/ByteDataBuffer.hpp"
+
+class QTimer;
+
+namespace qr {
+
+class Connector;
+class CloudConnector;
+
+class UDPRRXFilter : public EnumClass<UDPRRXFilter> {
+public:
+    enum Value : int { allowAll, pollResponsesAndConnected };
+    QR_ENUM_VALUE_MEMBERS(UDPRRXFilter)
+
+    static constexpr std::string_view typeName = "UDPRRXFilter";
+    static constexpr std::array<std::string_view, 2> valueNames{"allowAll",
+                                                                "pollResponsesAndConnected"};
+};
+
+// The connection engine. Lives on the background worker's thread and owns
+// every socket, the discovery and connection state machines, the send and
+// receive queues and the connected device. Its loop runs one pass, then asks
+// the thread's event loop to come back after 1, 5 or 50 ms, so messages from
+// the main side and socket events are handled between passes.
+class RemoteAgentProcessor {
+public:
+    RemoteAgentProcessor(WorkerPort mainPort, const MonotonicClock& clock);
+    ~RemoteAgentProcessor();
+    RemoteAgentProcessor(const RemoteAgentProcessor&) = delete;
+    RemoteAgentProcessor& operator=(const RemoteAgentProcessor&) = delete;
+
+    // Posts the own port, starts listening and enters the loop.
+    void run();
+    // Ends the loop: state shutdown, sockets closed.
+    void stop();
+    bool isStopped() const { return stopped_; }
+
+    void onWorkerMessage(const WorkerMessagePtr& message);
+
+    void sendEvent(Event event, std::optional<std::string> message = std::nullopt,
+                   std::optional<std::string> error = std::nullopt, const Device* device = nullptr);
+    void reportError(const std::string& message, bool disconnect, bool sendEvent,
+                     const std::exception* error = nullptr, Event event = Event::error);
+    void disconnect(bool sendQuit, bool dropConnectors,
+                    std::optional<ProcessorState> newState = std::nullopt);
+    void sendTX(const TXMessagePtr& message, const Device* device = nullptr);
+    void queueTX(const TXMessagePtr& message, std::optional<std::string> key = std::nullopt);
+    void closeSockets();
+
+    // One pass of the loop; returns the sleep before the next one.
+    int pass();
+
+    // State read by the discovery and connection steps.
+    ProcessorState state() const { return state_; }
+    void setState(ProcessorState state) { state_ = state; }
+    const Device* device() const { return device_.get(); }
+    void setDevice(std::unique_ptr<Device> device) { device_ = std::move(device); }
+    DeviceSet selectedDeviceSet() const { return selectedDeviceSet_; }
+    bool devicesSelected() const { return devicesSelected_; }
+    UDPRRXFilter udpFilter() const { return udpFilter_; }
+    void setUdpFilter(UDPRRXFilter filter) { udpFilter_ = filter; }
+    MultiInterfaceUDPTransceiver& udp() { return udp_; }
+    TCPTransceiver& tcp() { return tcp_; }
+    TXQueue& txQueue() { return txQueue_; }
+    DiscoveredDevices& discoveredDevices() { return discoveredDevices_; }
+    const MonotonicClock& clock() const { return clock_; }
+    void postToMain(WorkerMessagePtr message) const { mainPort_.post(std::move(message)); }
+    // A connector is done: the engine takes its device and is connected.
+    void completeConnection(std::unique_ptr<Device> device);
+    void clearReceiveQueues();
+    void removePoller();
+    void removeProber();
+    bool hasPoller() const { return poller_ != nullptr; }
+    bool hasProber() const { return prober_ != nullptr; }
+    std::size_t downloadCount() const { return downloads_.size(); }
+    // Passes run so far, and the sleep chosen after the last one (tests bound
+    // the idle cost with them).
+    std::uint64_t passCount() const { return passCount_; }
+    int lastSleep() const { return lastSleep_; }
+
+private:
+    void scheduleNextPass(int sleepMillis);
+    void runPassSteps(bool& busy);
+    void reopenUdp();
+    void checkDrops();
+    void sendPaced(bool& busy);
+    std::size_t pollTCP();
+    std::size_t pollUDP();
+    void handle(const WorkerMessagePtr& message);
+    void requestFile(const std::string& path);
+    void onFileData(const FileDataRXMessage& block);
+
+    WorkerPort mainPort_;
+    std::unique_ptr<ReceivePort> receivePort_;
+    const MonotonicClock& clock_;
+    DeviceSet selectedDeviceSet_ = DeviceSet::controllers;
+    bool devicesSelected_ = false;
+    ProcessorState state_ = ProcessorState::disconnected;
+    UDPRRXFilter udpFilter_ = UDPRRXFilter::allowAll;
+    ElapsedTimer udpReopenTimer_;
+    MultiInterfaceUDPTransceiver udp_;
+    TCPTransceiver tcp_;
+    ByteDataBuffer tcpReceiveBuffer_;
+    TXQueue txQueue_;
+    std::unique_ptr<KeepAlive> keepAlive_;
+    std::int64_t lastTxTime_ = 0;
+    std::deque<RXMessagePtr> rxQueue_;
+    DiscoveredDevices discoveredDevices_;
+    std::unique_ptr<Poller> poller_;
+    std::unique_ptr<Prober> prober_;
+    std::unique_ptr<Connector> connector_;
+    std::unique_ptr<CloudConnector> cloudConnector_;
+    std::unique_ptr<Device> device_;
+    // Downloads under way, registered at their first block, and the paths
+    // requested on this connection (blocks of any other path are refused).
+    std::map<std::string, FileDownload> downloads_;
+    std::set<std::string> requestedFiles_;
+    std::unique_ptr<QTimer> loopTimer_;
+    bool stopped_ = false;
+    bool inPass_ = false;
+    int lastSleep_ = 50;
+    std::uint64_t passCount_ = 0;
+};
+
+}  // namespace qr

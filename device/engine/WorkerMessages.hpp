@@ -1,0 +1,258 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "device/model/Device.hpp"
+#include "device/model/EnumClass.hpp"
+#include "device/model/Ipv4Address.hpp"
+#include "device/model/ProtocolValues.hpp"
+#include "device/protocol/Bytes.hpp"
+#include "device/protocol/RXMessages.hpp"
+#include "device/protocol/TXMessage.hpp"
+
+namespace qr {
+
+class RemoteRequest;
+class RemoteEvent;
+
+// The state of the connection engine; its flags decide which requests of the
+// main side the worker honours.
+class ProcessorState : public EnumClass<ProcessorState> {
+public:
+    enum Value : int { disconnected, probing, connecting, connected, shutdown };
+    QR_ENUM_VALUE_MEMBERS(ProcessorState)
+
+    static constexpr std::string_view typeName = "ProcessorState";
+    static constexpr std::array<std::string_view, 5> valueNames{
+        "disconnected", "probing", "connecting", "connected", "shutdown"};
+
+    bool canStartPolling() const { return *this != shutdown; }
+    bool canProbe() const { return *this == disconnected; }
+    bool canConnect() const { return *this == disconnected || *this == connected; }
+    bool canDisconnect() const { return *this != disconnected && *this != shutdown; }
+};
+
+// The worker's reports to the main side.
+class Event : public EnumClass<Event> {
+public:
+    enum Value : int {
+        startup,
+        pollingStarted,
+        pollingFinished,
+        probingStarted,
+        probingFinished,
+        probedDevice,
+        deviceConnecting,
+        deviceConnected,
+        deviceDisconnected,
+        error,
+        errorTimeout,
+        responseStatusUnknownError,
+        responseStatusNoError,
+        responseStatusSystemPermissionDenied,
+        responseStatusSystemOutOfMemory,
+        responseStatusIncorrectUsage,
+        responseStatusCommunicationError,
+        responseStatusOperationNotPermitted,
+        responseStatusInvalidLoginPassword,
+        responseStatusDeviceInternalError,
+        shutdown,
+    };
+    QR_ENUM_VALUE_MEMBERS(Event)
+
+    static constexpr std::string_view typeName = "Event";
+    static constexpr std::array<std::string_view, 21> valueNames{
+        "startup",
+        "pollingStarted",
+        "pollingFinished",
+        "probingStarted",
+        "probingFinished",
+        "probedDevice",
+        "deviceConnecting",
+        "deviceConnected",
+        "deviceDisconnected",
+        "error",
+        "errorTimeout",
+        "responseStatusUnknownError",
+        "responseStatusNoError",
+        "responseStatusSystemPermissionDenied",
+        "responseStatusSystemOutOfMemory",
+        "responseStatusIncorrectUsage",
+        "responseStatusCommunicationError",
+        "responseStatusOperationNotPermitted",
+        "responseStatusInvalidLoginPassword",
+        "responseStatusDeviceInternalError",
+        "shutdown",
+    };
+
+    int index() const { return ordinal(); }
+    // The login status this event reports, for the responseStatus values.
+    std::optional<ResponseStatus> responseStatus() const;
+
+    // The first event reporting `status`; responseStatusUnknownError when none does.
+    static Event fromResponseStatus(ResponseStatus status);
+};
+
+// ---- Messages from the main side to the worker ----
+
+class WorkerMessage {
+public:
+    virtual ~WorkerMessage() = default;
+    // Class name and non-secret fields: never a password or token.
+    virtual std::string text() const = 0;
+};
+
+using WorkerMessagePtr = std::shared_ptr<const WorkerMessage>;
+using DeviceCopy = std::shared_ptr<const Device>;
+
+// Devices cross as deep copies, so no object is ever shared between the two sides.
+DeviceCopy copyForTransfer(const Device& device);
+
+class DisconnectWorkerMessage final : public WorkerMessage {
+public:
+    std::string text() const override { return "DisconnectWorkerMessage"; }
+};
+
+class LoadShowMapWorkerMessage final : public WorkerMessage {
+public:
+    explicit LoadShowMapWorkerMessage(std::string pathIn) : path(std::move(pathIn)) {}
+    std::string text() const override { return "LoadShowMapWorkerMessage(" + path + ")"; }
+    const std::string path;
+};
+
+class ConnectRemoteWorkerMessage final : public WorkerMessage {
+public:
+    ConnectRemoteWorkerMessage(const Device& deviceIn, std::string urlIn, std::string pathIn,
+                               std::string tokenIn)
+        : device(copyForTransfer(deviceIn)),
+          url(std::move(urlIn)),
+          path(std::move(pathIn)),
+          token(std::move(tokenIn)) {}
+    std::string text() const override;
+    const DeviceCopy device;
+    const std::string url;
+    const std::string path;
+    const std::string token;
+};
+
+class ConnectLocalWorkerMessage final : public WorkerMessage {
+public:
+    ConnectLocalWorkerMessage(const Device& deviceIn, std::optional<std::string> passwordIn)
+        : device(copyForTransfer(deviceIn)), password(std::move(passwordIn)) {}
+    std::string text() const override;
+    const DeviceCopy device;
+    const std::optional<std::string> password;
+};
+
+class ProbeWorkerMessage final : public WorkerMessage {
+public:
+    ProbeWorkerMessage(Ipv4Address addressIn, std::vector<std::uint16_t> portsIn)
+        : address(addressIn), ports(std::move(portsIn)) {}
+    std::string text() const override;
+    const Ipv4Address address;
+    const std::vector<std::uint16_t> ports;
+};
+
+class RemoteRequestWorkerMessage final : public WorkerMessage {
+public:
+    explicit RemoteRequestWorkerMessage(std::shared_ptr<const RemoteRequest> requestIn)
+        : request(std::move(requestIn)) {}
+    std::string text() const override { return "RemoteRequestWorkerMessage"; }
+    const std::shared_ptr<const RemoteRequest> request;
+};
+
+class TXWorkerMessage final : public WorkerMessage {
+public:
+    explicit TXWorkerMessage(TXMessagePtr messageIn,
+                             std::optional<std::string> keyIn = std::nullopt)
+        : key(std::move(keyIn)), message(std::move(messageIn)) {}
+    std::string text() const override;
+    const std::optional<std::string> key;
+    const TXMessagePtr message;
+};
+
+class StartPollingWorkerMessage final : public WorkerMessage {
+public:
+    std::string text() const override { return "StartPollingWorkerMessage"; }
+};
+
+class SelectDeviceSetWorkerMessage final : public WorkerMessage {
+public:
+    SelectDeviceSetWorkerMessage(DeviceSet deviceSetIn, bool selectedIn)
+        : deviceSet(deviceSetIn), selected(selectedIn) {}
+    std::string text() const override;
+    const DeviceSet deviceSet;
+    const bool selected;
+};
+
+// ---- Messages from the worker to the main side ----
+
+class EventWorkerMessage final : public WorkerMessage {
+public:
+    explicit EventWorkerMessage(Event eventIn, const Device* deviceIn = nullptr,
+                                std::optional<std::string> messageIn = std::nullopt,
+                                std::optional<std::string> errorIn = std::nullopt)
+        : event(eventIn),
+          device(deviceIn ? copyForTransfer(*deviceIn) : nullptr),
+          message(std::move(messageIn)),
+          error(std::move(errorIn)) {}
+    std::string text() const override;
+    const Event event;
+    const DeviceCopy device;
+    const std::optional<std::string> message;
+    // The text form of the error object, when there was one.
+    const std::optional<std::string> error;
+};
+
+class RXWorkerMessage final : public WorkerMessage {
+public:
+    explicit RXWorkerMessage(RXMessagePtr messageIn,
+                             std::optional<Ipv4Address> interfaceAddressIn = std::nullopt,
+                             std::optional<Ipv4Address> senderAddressIn = std::nullopt)
+        : message(std::move(messageIn)),
+          interfaceAddress(interfaceAddressIn),
+          senderAddress(senderAddressIn) {}
+    std::string text() const override { return "RXWorkerMessage"; }
+    const RXMessagePtr message;
+    const std::optional<Ipv4Address> interfaceAddress;
+    const std::optional<Ipv4Address> senderAddress;
+};
+
+class RemoteEventWorkerMessage final : public WorkerMessage {
+public:
+    explicit RemoteEventWorkerMessage(std::shared_ptr<const RemoteEvent> eventIn)
+        : event(std::move(eventIn)) {}
+    std::string text() const override { return "RemoteEventWorkerMessage"; }
+    const std::shared_ptr<const RemoteEvent> event;
+};
+
+class DeviceListWorkerMessage final : public WorkerMessage {
+public:
+    DeviceListWorkerMessage(const std::vector<const Device*>& devicesIn, const Device* newDeviceIn);
+    std::string text() const override;
+    const std::vector<DeviceCopy> devices;
+    const DeviceCopy newDevice;
+};
+
+class FileWorkerMessage final : public WorkerMessage {
+public:
+    FileWorkerMessage(std::string pathIn, Bytes bytesIn)
+        : path(std::move(pathIn)), bytes(std::move(bytesIn)) {}
+    std::string text() const override;
+    const std::string path;
+    const Bytes bytes;
+};
+
+class NetworkInterfacesWorkerMessage final : public WorkerMessage {
+public:
+    explicit NetworkInterfacesWorkerMessage(std::vector<Ipv4Address> addressesIn)
+        : addresses(std::move(addressesIn)) {}
+    std::string text() const override;
+    const std::vector<Ipv4Address> addresses;
+};
+
+}  // namespace qr
