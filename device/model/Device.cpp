@@ -73,6 +73,24 @@ std::string Device::text() const {
     return out;
 }
 
+// Software and cloud devices report and take scene state by other means.
+std::optional<SceneStateUpdate> Device::sceneStateUpdate(const RXMessage&) {
+    return std::nullopt;
+}
+
+std::optional<SceneRuntimeState> Device::defaultSceneState() const {
+    return std::nullopt;
+}
+
+std::vector<TXMessagePtr> Device::buildMessages(const ZoneScene&, TriggerCommand,
+                                                const SceneActionValues&) {
+    return {};
+}
+
+std::vector<TXMessagePtr> Device::statusRequests(std::span<const Zone>) const {
+    return {};
+}
+
 TcpDevice::TcpDevice(DeviceType type, std::string name, std::int64_t serial, int firmwareVersion,
                      Ipv4Address address, int port, std::optional<Ipv4Address> receivingInterface)
     : Device(type, std::move(name), serial, firmwareVersion, address, receivingInterface),
@@ -84,6 +102,17 @@ TcpDevice::TcpDevice(DeviceType type, std::string name, std::int64_t serial, int
 
 std::string TcpDevice::displayName() const {
     return Device::displayName() + ":" + std::to_string(port_);
+}
+
+std::optional<int> TcpController::levelPercent(std::uint16_t raw, int max) const {
+    if (raw == noLevel) {
+        return std::nullopt;
+    }
+    return static_cast<int>(scaleRounded(raw, dimmerScale(), max));
+}
+
+long TcpController::levelFromPercent(int percent, int max) const {
+    return scaleRounded(percent, max, dimmerScale());
 }
 
 CloudDevice::CloudDevice(DeviceType type, std::string name, std::int64_t serial,

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -10,8 +12,65 @@
 #include "device/model/EnumClass.hpp"
 #include "device/model/ExtraColourName.hpp"
 #include "device/model/Ipv4Address.hpp"
+#include "device/model/TriggerCommand.hpp"
+#include "device/protocol/TXMessage.hpp"
+#include "device/showmap/SceneRuntimeState.hpp"
+#include "device/showmap/SceneStateUpdate.hpp"
+#include "device/showmap/Zone.hpp"
 
 namespace qr {
+
+class RXMessage;
+
+// The one rounding rule of every family conversion: nearest integer, halves
+// away from zero, in floating point (so an exact .5 quotient rounds up).
+inline long roundToNearest(double value) {
+    return std::lround(value);
+}
+
+// round(value x multiplier / divisor); the product is formed first so that
+// integer inputs stay exact.
+inline long scaleRounded(double value, double multiplier, double divisor) {
+    return roundToNearest(value * multiplier / divisor);
+}
+
+// The values that come with a scene action. Fields a command does not use are
+// ignored.
+struct SceneActionValues {
+    int dimmer = 0;  // percent
+    Argb colour = 0x00000000;
+    int speed = 0;  // percent
+    std::optional<ExtraColourValue> extraColour;
+    // Accepted from the screens; no family sends them.
+    std::optional<int> hue;
+    std::optional<int> saturation;
+
+    // Copies with one value set, for SceneActionValues{}.withDimmer(50).withSpeed(20).
+    SceneActionValues withDimmer(int percent) const {
+        return with(&SceneActionValues::dimmer, percent);
+    }
+    SceneActionValues withColour(Argb argb) const { return with(&SceneActionValues::colour, argb); }
+    SceneActionValues withSpeed(int percent) const {
+        return with(&SceneActionValues::speed, percent);
+    }
+    SceneActionValues withExtraColour(ExtraColourValue extra) const {
+        return with(&SceneActionValues::extraColour, std::optional<ExtraColourValue>(extra));
+    }
+    SceneActionValues withHue(int value) const {
+        return with(&SceneActionValues::hue, std::optional<int>(value));
+    }
+    SceneActionValues withSaturation(int percent) const {
+        return with(&SceneActionValues::saturation, std::optional<int>(percent));
+    }
+
+private:
+    template <typename Field>
+    SceneActionValues with(Field SceneActionValues::*field, Field value) const {
+        SceneActionValues copy = *this;
+        copy.*field = value;
+        return copy;
+    }
+};
 
 // What the connection engine needs to know about how to talk to a device.
 struct EngineProperties {
@@ -127,6 +186,22 @@ public:
     // The form used in log lines: "brond1A : 10.0.0.2 --> Desk @ 10.0.0.9".
     std::string text() const;
 
+    // What a received message says about the device's scenes, in percent and
+    // ARGB terms; none when the family does not report state with it. Not
+    // const: a Brond 1 pieces its state together from several messages.
+    virtual std::optional<SceneStateUpdate> sceneStateUpdate(const RXMessage& message);
+    // The family's state for a scene that reports nothing; none for families
+    // without one. A fresh copy on every call.
+    virtual std::optional<SceneRuntimeState> defaultSceneState() const;
+    // The messages, in sending order, that carry out one scene action; empty
+    // when the family has nothing for it. The messages carry no identifier:
+    // the worker encodes them with the connected device's. Not const: the
+    // Brond 1 button emulation tracks its wheel LED.
+    virtual std::vector<TXMessagePtr> buildMessages(const ZoneScene& scene, TriggerCommand command,
+                                                    const SceneActionValues& values = {});
+    // The requests that make the device report the state of these zones' scenes.
+    virtual std::vector<TXMessagePtr> statusRequests(std::span<const Zone> zones) const;
+
 protected:
     Device(DeviceType type, std::string name, std::int64_t serial, int firmwareVersion,
            Ipv4Address address, std::optional<Ipv4Address> receivingInterface);
@@ -191,6 +266,14 @@ class TcpController : public TcpDevice {
 public:
     int dimmerScale() const { return sceneScales().dimmerScale; }
     int speedScale() const { return sceneScales().speedScale; }
+
+    static constexpr std::uint16_t noLevel = 0xFFFF;
+
+    // A raw level of range 0..max as a dimmer percent; none for the no-value
+    // marker 0xFFFF.
+    std::optional<int> levelPercent(std::uint16_t raw, int max) const;
+    // A dimmer percent as a raw level of range 0..max.
+    long levelFromPercent(int percent, int max) const;
 
 protected:
     using TcpDevice::TcpDevice;

@@ -2,8 +2,10 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "device/model/Device.hpp"
 #include "device/model/ProtocolValues.hpp"
@@ -19,6 +21,11 @@ public:
 
     std::unique_ptr<Device> clone() const override;
     DeviceClass deviceClass() const override { return DeviceClass::talvo7Device; }
+
+    std::optional<SceneStateUpdate> sceneStateUpdate(const RXMessage& message) override;
+    std::optional<SceneRuntimeState> defaultSceneState() const override;
+    std::vector<TXMessagePtr> buildMessages(const ZoneScene& scene, TriggerCommand command,
+                                            const SceneActionValues& values = {}) override;
 };
 
 // What the program has learnt about a Brond 1's physical panel from its LED
@@ -56,10 +63,42 @@ public:
     const Brond1PanelState& panelState() const { return panel_; }
     Brond1PanelState& panelState() { return panel_; }
 
+    std::optional<SceneStateUpdate> sceneStateUpdate(const RXMessage& message) override;
+    std::vector<TXMessagePtr> buildMessages(const ZoneScene& scene, TriggerCommand command,
+                                            const SceneActionValues& values = {}) override;
+    std::vector<TXMessagePtr> statusRequests(std::span<const Zone> zones) const override;
+
+    // One colour of the panel's colour wheel with the raw levels that select it.
+    struct WheelColour {
+        std::string_view name;
+        Argb colour;
+        std::vector<int> values;
+    };
+    // In wheel order: red, yellow, green, cyan, blue, purple, white, black.
+    static const std::vector<WheelColour>& wheelColours();
+    // The first wheel colour one of whose values is the level, or none.
+    static std::optional<Argb> colourOfValue(int level);
+    // The wheel value of the wheel colour nearest to `colour` (alpha ignored);
+    // of equally near colours the first in wheel order wins.
+    static std::optional<int> nearestColourValue(Argb colour);
+
+    // The select presses that step the wheel LED (dimmer -> speed -> colour ->
+    // dimmer) to `target`. Records the target at once, without waiting for the
+    // panel to confirm it.
+    std::vector<TXMessagePtr> ledModeMessages(LedState target);
+
+    // Shared and never changed: all buttons released, and the select button.
+    static const TXMessagePtr& releaseMessage();
+    static const TXMessagePtr& selectMessage();
+
 private:
     std::optional<std::string> devicePassword_;
     Brond1PanelState panel_;
 };
+
+// The Brond 1 button that selects scene `scene` on page `page` (eight scenes a
+// page): noSceneButton for a scene before the page, none for one after it.
+std::optional<Brond1SceneButton> sceneButtonForScene(int scene, int page);
 
 class Brond3Device final : public TcpController {
 public:
@@ -70,6 +109,12 @@ public:
 
     std::unique_ptr<Device> clone() const override;
     DeviceClass deviceClass() const override { return DeviceClass::brond3Device; }
+
+    std::optional<SceneStateUpdate> sceneStateUpdate(const RXMessage& message) override;
+    std::optional<SceneRuntimeState> defaultSceneState() const override;
+    std::vector<TXMessagePtr> buildMessages(const ZoneScene& scene, TriggerCommand command,
+                                            const SceneActionValues& values = {}) override;
+    std::vector<TXMessagePtr> statusRequests(std::span<const Zone> zones) const override;
 };
 
 class Brond5Device final : public TcpController {
@@ -81,6 +126,12 @@ public:
 
     std::unique_ptr<Device> clone() const override;
     DeviceClass deviceClass() const override { return DeviceClass::brond5Device; }
+
+    std::optional<SceneStateUpdate> sceneStateUpdate(const RXMessage& message) override;
+    std::optional<SceneRuntimeState> defaultSceneState() const override;
+    std::vector<TXMessagePtr> buildMessages(const ZoneScene& scene, TriggerCommand command,
+                                            const SceneActionValues& values = {}) override;
+    std::vector<TXMessagePtr> statusRequests(std::span<const Zone> zones) const override;
 };
 
 class Talvo10Device final : public TcpController {
@@ -92,6 +143,12 @@ public:
 
     std::unique_ptr<Device> clone() const override;
     DeviceClass deviceClass() const override { return DeviceClass::talvo10Device; }
+
+    std::optional<SceneStateUpdate> sceneStateUpdate(const RXMessage& message) override;
+    std::optional<SceneRuntimeState> defaultSceneState() const override;
+    std::vector<TXMessagePtr> buildMessages(const ZoneScene& scene, TriggerCommand command,
+                                            const SceneActionValues& values = {}) override;
+    std::vector<TXMessagePtr> statusRequests(std::span<const Zone> zones) const override;
 };
 
 // The Talvo 11 group when reached on the local network.
@@ -104,6 +161,11 @@ public:
 
     std::unique_ptr<Device> clone() const override;
     DeviceClass deviceClass() const override { return DeviceClass::talvo11Device; }
+
+    std::optional<SceneStateUpdate> sceneStateUpdate(const RXMessage& message) override;
+    std::vector<TXMessagePtr> buildMessages(const ZoneScene& scene, TriggerCommand command,
+                                            const SceneActionValues& values = {}) override;
+    std::vector<TXMessagePtr> statusRequests(std::span<const Zone> zones) const override;
 };
 
 class PommerixDevice final : public SoftwareDevice {

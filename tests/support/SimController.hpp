@@ -34,7 +34,7 @@ class LabHost;
 // delay. Settings apply from the next frame on.
 struct TcpFaults {
     // Frames with these op codes are never sent (compared by their number).
-    std::vector<OpCode> dropOpCodes;
+    std::vector<OpCode> dropOpCodes{};
     // Every Nth frame offered on a link (N, 2N, ...), counted from the link's
     // start or from setting the faults, is never sent; 0 drops none.
     std::size_t dropEvery = 0;

@@ -1,0 +1,279 @@
+#include <algorithm>
+
+#include "engine/EngineFixture.hpp"
+#include "support/Hex.hpp"
+
+namespace qr {
+namespace {
+
+using namespace qr::test;
+
+// A zone status frame as a controller sends it: id, zone, scene, state,
+// dimmer, speed, colour and four extra values.
+Bytes zoneStatusFrame(std::uint16_t zone) {
+    Bytes body = hex("01 00 00 00 00 00 00 00");
+    body.push_back(static_cast<std::uint8_t>(zone));
+    body.push_back(0);
+    body = body + hex("03 00 00 00 FF FF 10 00 00 00 00 00 00 00 00 00 00 00 00 00");
+    return simFrame(DeviceIdentifier::talvo11A, 37, body);
+}
+
+class Loop : public EngineLab {
+protected:
+    SimIdentity identity{.identifier = DeviceIdentifier::talvo11A, .serial = 5001, .name = "Stage"};
+    HostedSimController sim{host, identity};
+
+    void connectSim(const SimIdentity& who) {
+        installLogin(*sim, {.key = kLabLoginKey});
+        auto device = simDevice(who, host.hostAddress());
+        connect(*device);
+        sim->clearFrames();
+        received.clear();
+    }
+
+    void send(std::uint16_t zone, std::optional<std::string> key = std::nullopt) {
+        post<TXWorkerMessage>(std::make_shared<ZoneStatusTXMessage>(zone), key);
+    }
+
+    std::vector<int> zonesAtSim() {
+        std::vector<int> out;
+        for (const auto& frame : sim->frames()) {
+            if (frame.hasCode(OpCode::zoneStatus)) {
+                const Bytes body = frame.body();
+                out.push_back(body[8] | (body[9] << 8));
+            }
+        }
+        return out;
+    }
+
+    std::vector<int> zonesAtMain() {
+        std::vector<int> out;
+        for (const auto* rx : messagesOf<RXWorkerMessage>()) {
+            if (const auto* z = dynamic_cast<const ZoneStatusRXMessage*>(rx->message.get())) {
+                out.push_back(z->zone());
+            }
+        }
+        return out;
+    }
+};
+
+TEST_F(Loop, PacedDeviceSendsOnePerIntervalAndCoalescesByKey) {
+    connectSim(identity);  // a Talvo 11: 20 messages a second
+    send(100);
+    send(1, "dimmerSlider");
+    send(2);
+    send(3, "dimmerSlider");
+    send(4);
+    ASSERT_TRUE(waitUntil([&] { return zonesAtSim().size() == 4; }));
+    EXPECT_EQ(zonesAtSim(), (std::vector<int>{100, 3, 2, 4}))
+        << "the newest under a key goes in the first one's place";
+    spinFor(200);
+    EXPECT_EQ(zonesAtSim().size(), 4U);
+    const auto frames = sim->frames();
+    for (std::size_t i = 1; i < frames.size(); ++i) {
+        EXPECT_GE(frames[i].receivedAt - frames[i - 1].receivedAt, ms(45)) << "frame " << i;
+    }
+}
+
+TEST_F(Loop, UnpacedDeviceSendsAtOnce) {
+    SimIdentity brond3{.identifier = DeviceIdentifier::brond3A, .serial = 30, .name = "B3"};
+    sim->setIdentity(brond3);
+    connectSim(brond3);
+    for (std::uint16_t zone = 1; zone <= 5; ++zone) {
+        send(zone, "dimmerSlider");
+    }
+    ASSERT_TRUE(waitUntil([&] { return zonesAtSim().size() == 5; }));
+    const auto frames = sim->frames();
+    EXPECT_LT(frames.back().receivedAt - frames.front().receivedAt, ms(40))
+        << "nothing is queued, nothing coalesced";
+    EXPECT_EQ(zonesAtSim(), (std::vector<int>{1, 2, 3, 4, 5}));
+}
+
+TEST_F(Loop, StreamFramingSurvivesSplitsMergesJunkAndUnknownCodes) {
+    connectSim(identity);
+    sim->setFaults({.splitSize = 1});
+    const Bytes unknown = ascii("Talvo11A") + hex("F4 01");  // op code 500
+    ASSERT_TRUE(sim->sendTcp(ascii("xyz") + zoneStatusFrame(1) + unknown + zoneStatusFrame(2)));
+    ASSERT_TRUE(waitUntil([&] { return zonesAtMain().size() == 2; }));
+    sim->setFaults({.mergeFrames = 3});
+    sim->sendTcp(zoneStatusFrame(3));
+    sim->sendTcp(zoneStatusFrame(4));
+    sim->sendTcp(zoneStatusFrame(5));
+    ASSERT_TRUE(waitUntil([&] { return zonesAtMain().size() == 5; }));
+    EXPECT_EQ(zonesAtMain(), (std::vector<int>{1, 2, 3, 4, 5}));
+    EXPECT_TRUE(log.contains("E MessageDecoder : Unknown op code: 500"));
+    EXPECT_EQ(state(), ProcessorState::connected);
+    EXPECT_TRUE(events().empty());
+}
+
+TEST_F(Loop, StrangersDatagramDoesNotCostTheDevice) {
+    connectSim(identity);
+    LabHost stranger(2);
+    HostedSimController other(stranger, SimIdentity{.identifier = DeviceIdentifier::talvo11B});
+    other->sendUdp(stranger.programAddress(), 2430, ascii("Talvo11A") + hex("F4 01 00 00"));
+    other->sendUdp(Ipv4Address::broadcast(), 2430, ascii("Talvo11A") + hex("F4 01 00 00"));
+    ASSERT_TRUE(waitUntil([&] { return log.contains("Unknown op code: 500"); }));
+    spinFor(200);
+    EXPECT_EQ(state(), ProcessorState::connected);
+    EXPECT_TRUE(events().empty());
+}
+
+TEST_F(Loop, PeerClosingTheLinkDisconnectsWithoutAnError) {
+    connectSim(identity);
+    sim->closeLink();
+    ASSERT_TRUE(waitForEvent(Event::deviceDisconnected));
+    EXPECT_EQ(events(), std::vector<std::string>{"Event.deviceDisconnected"});
+    EXPECT_TRUE(log.contains("E RemoteAgentProcessor : Error in main loop SocketException: TCP "
+                             "connection has dropped"));
+    EXPECT_EQ(state(), ProcessorState::disconnected);
+}
+
+TEST_F(Loop, DisconnectSendsQuitBeforeTheFinAndReportsOnce) {
+    connectSim(identity);
+    post<DisconnectWorkerMessage>();
+    ASSERT_TRUE(waitForEvent(Event::deviceDisconnected));
+    ASSERT_TRUE(sim->waitForFrame(OpCode::quit, ms(2000)));
+    ASSERT_TRUE(waitUntil([&] { return !sim->clientConnected(); }));
+    EXPECT_TRUE(sim->frames().back().hasCode(OpCode::quit) ||
+                sim->frames().back().bytes.empty());
+    post<DisconnectWorkerMessage>();
+    spinFor(200);
+    EXPECT_EQ(events(), std::vector<std::string>{"Event.deviceDisconnected"});
+    EXPECT_EQ(messagesOf<EventWorkerMessage>()[0]->device->address(), host.hostAddress());
+}
+
+TEST_F(Loop, SilentPeerGetsAlivesThenIsGivenUp) {
+    connectSim(identity);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(waitForEvent(Event::deviceDisconnected, 14000));
+    const auto end = std::chrono::steady_clock::now();
+    EXPECT_GT(end - start, ms(9800));
+    EXPECT_EQ(events(), std::vector<std::string>{"Event.deviceDisconnected"}) << "and no error";
+    std::vector<std::int64_t> aliveAt;
+    for (const auto& frame : sim->frames()) {
+        if (frame.hasCode(OpCode::tcpAlive)) {
+            aliveAt.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  frame.receivedAt - start)
+                                  .count());
+        }
+    }
+    ASSERT_GE(aliveAt.size(), 5U);
+    EXPECT_NEAR(static_cast<double>(aliveAt[0]), 5000.0, 400.0);
+    EXPECT_NEAR(static_cast<double>(aliveAt[1]), 6000.0, 400.0);
+    EXPECT_TRUE(log.contains("TCP connection idle time limit reached - disconnecting"));
+}
+
+TEST_F(Loop, IdleLoopSleepsLong) {
+    auto passes = [&] {
+        std::uint64_t n = 0;
+        worker->inspect([&](RemoteAgentProcessor& p) { n = p.passCount(); });
+        return n;
+    };
+    std::uint64_t before = passes();
+    spinFor(1000);
+    EXPECT_LE(passes() - before, 25U) << "disconnected: about 20 passes a second";
+    connectSim(identity);
+    sim->onFrame(OpCode::tcpAlive, [](const SimFrame&) {
+        return std::vector<Bytes>{simFrame(DeviceIdentifier::talvo11A, 18, Bytes(8, 0))};
+    });
+    before = passes();
+    spinFor(1000);
+    EXPECT_LE(passes() - before, 40U) << "connected and idle: mostly 50 ms sleeps";
+}
+
+TEST_F(Loop, SendWithoutADeviceIsAnErrorEventWithoutALogLine) {
+    worker->inspect([](RemoteAgentProcessor& p) { p.sendTX(std::make_shared<QuitTXMessage>()); });
+    ASSERT_TRUE(waitForEvent(Event::error));
+    EXPECT_EQ(eventMessages()[0]->message,
+              "Unable to send message when not connected to controller");
+    EXPECT_FALSE(log.contains("Unable to send message"));
+}
+
+class Download : public Loop {
+protected:
+    Bytes content(std::size_t n) {
+        Bytes out(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            out[i] = static_cast<std::uint8_t>('a' + i % 26);
+        }
+        return out;
+    }
+    std::vector<const FileWorkerMessage*> files() { return messagesOf<FileWorkerMessage>(); }
+};
+
+TEST_F(Download, OneAndThreeBlockFiles) {
+    connectSim(identity);
+    auto served = installFileServer(*sim, {.content = content(300)});
+    post<LoadShowMapWorkerMessage>("Show1/show_map.xml");
+    ASSERT_TRUE(waitUntil([&] { return files().size() == 1; }));
+    EXPECT_EQ(files()[0]->path, "Show1/show_map.xml");
+    EXPECT_EQ(files()[0]->bytes, content(300));
+    EXPECT_EQ(served->firstRequests, 1);
+    EXPECT_EQ(served->nextRequests, 0);
+
+    served = installFileServer(*sim, {.content = content(1100)});
+    post<LoadShowMapWorkerMessage>("Show1/show_map.xml");
+    post<LoadShowMapWorkerMessage>("Show1/show_map.xml");  // pending: sends nothing
+    ASSERT_TRUE(waitUntil([&] { return files().size() == 2; }));
+    EXPECT_EQ(files()[1]->bytes, content(1100));
+    EXPECT_EQ(served->firstRequests, 1);
+    EXPECT_EQ(served->nextRequests, 2);
+    EXPECT_EQ(served->badRequests, 0);
+    int withFlag = 0;
+    for (const auto& frame : sim->frames()) {
+        if (frame.hasCode(OpCode::readFile) && frame.body()[32] == 1) {
+            ++withFlag;
+        }
+    }
+    EXPECT_EQ(withFlag, 2);
+}
+
+TEST_F(Download, SizedBlocksOfTheSoftwareProducts) {
+    SimIdentity software{.identifier = DeviceIdentifier::pommerix, .serial = 8, .name = "PC"};
+    sim->setIdentity(software);
+    connectSim(software);
+    auto served = installFileServer(*sim, {.content = content(700), .sized = true});
+    post<LoadShowMapWorkerMessage>("Show1/show_map.xml");
+    ASSERT_TRUE(waitUntil([&] { return files().size() == 1; }));
+    EXPECT_EQ(files()[0]->bytes, content(700));
+    const auto request = sim->waitForFrame(OpCode::readFile, ms(100));
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->body().size(), 38U) << "no block space for the software products";
+}
+
+TEST_F(Download, UnrequestedBlocksAreRefusedAndADisconnectStartsOver) {
+    connectSim(identity);
+    Bytes block = ascii("Other/file.txt") + zeros(18) + hex("00 00 03 00 00 00") + ascii("abc");
+    block.resize(block.size() + 509, 0);
+    sim->sendTcp(simFrame(DeviceIdentifier::talvo11A, 32, block));
+    ASSERT_TRUE(waitUntil([&] { return log.contains("which was never requested"); }));
+    EXPECT_TRUE(files().empty());
+
+    // The device stalls after the first block; the download ends with the link.
+    int answered = 0;
+    sim->onFrame(OpCode::readFile, [&answered, this](const SimFrame&) -> std::vector<Bytes> {
+        if (answered++ > 0) {
+            return {};
+        }
+        Bytes first = ascii("Show1/show_map.xml") + zeros(14) + hex("01 00 00 02 00 00");
+        first.resize(first.size() + 512, 'x');
+        return {simFrame(DeviceIdentifier::talvo11A, 32, first)};
+    });
+    post<LoadShowMapWorkerMessage>("Show1/show_map.xml");
+    ASSERT_TRUE(waitUntil([&] { return answered == 2; }));
+    post<DisconnectWorkerMessage>();
+    ASSERT_TRUE(waitForEvent(Event::deviceDisconnected));
+    std::size_t downloads = 1;
+    worker->inspect([&](RemoteAgentProcessor& p) { downloads = p.downloadCount(); });
+    EXPECT_EQ(downloads, 0U);
+
+    installFileServer(*sim, {.content = content(600)});
+    auto device = simDevice(identity, host.hostAddress());
+    connect(*device);
+    post<LoadShowMapWorkerMessage>("Show1/show_map.xml");
+    ASSERT_TRUE(waitUntil([&] { return files().size() == 1; }));
+    EXPECT_EQ(files()[0]->bytes, content(600));
+}
+
+}  // namespace
+}  // namespace qr
