@@ -8,6 +8,11 @@ target_compile_options(qr_options INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast
   -Wcast-align -Woverloaded-virtual -Wconversion -Wsign-conversion
   -Wnull-dereference -Wdouble-promotion -Wformat=2 -Wimplicit-fallthrough)
+# GCC 12 reports false -Wrestrict overlaps inside libstdc++'s string code at -O2
+# and above; the warning finds nothing in our own code that others miss.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(qr_options INTERFACE -Wno-restrict)
+endif()
 if(QR_WERROR)
   target_compile_options(qr_options INTERFACE -Werror)
 endif()

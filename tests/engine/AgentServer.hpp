@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "device/remote/WebSocketIOMessage.hpp"
+
+namespace qr::test {
+
+// A self-signed certificate for 127.0.0.1 and localhost, made with openssl in
+// a temporary folder that goes away with it.
+class TestCertificate {
+public:
+    TestCertificate();
+    std::string keyFile() const;
+    std::string certFile() const;
+
+private:
+    QTemporaryDir dir_;
+};
+
+// The remote-agent emulation (tests/peers/agent-server.js on the real
+// Socket.IO server) as a child process on loopback. Its records (one JSON
+// object per line of its output) are read while the event loop runs.
+class AgentServer {
+public:
+    struct Options {
+        std::string token{};
+        std::string path = "/agent/socket.io";
+        const TestCertificate* certificate = nullptr;  // wss when set, else ws
+        std::optional<int> pingIntervalMillis{};
+        std::optional<int> pingTimeoutMillis{};
+        std::string connect = "answer";  // or "silent"
+        std::string start = "ok";        // or "bad-credentials", "none"
+        bool pushBeforeStart = true;
+    };
+
+    explicit AgentServer(Options options);
+    ~AgentServer();
+    AgentServer(const AgentServer&) = delete;
+    AgentServer& operator=(const AgentServer&) = delete;
+
+    // "https://127.0.0.1:<port>" (http without a certificate).
+    std::string url() const;
+    const std::string& path() const { return options_.path; }
+
+    // One command line to the server, e.g. {"cmd":"disconnect"}.
+    void command(const Json& command);
+
+    std::vector<Json> records();
+    // The text of every message packet the server received, in order.
+    std::vector<std::string> packets();
+    std::size_t countOf(const std::string& kind);
+    // Runs the event loop until a record satisfies `match`.
+    std::optional<Json> waitForRecord(const std::function<bool(const Json&)>& match,
+                                      int timeoutMillis = 5000);
+    bool waitForPacket(const std::string& data, int timeoutMillis = 5000);
+
+    // Stops and continues the server process (it then sends no heartbeat).
+    void pause();
+    void resume();
+
+private:
+    void readOutput();
+
+    Options options_;
+    QProcess process_;
+    std::string pending_;
+    std::vector<Json> records_;
+    int port_ = 0;
+    bool paused_ = false;
+};
+
+}  // namespace qr::test

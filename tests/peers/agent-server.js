@@ -1,0 +1,192 @@
+'use strict';
+// A remote agent for the engine tests, on the real Socket.IO server.
+//
+// Options (command line, --name=value):
+//   --host=127.0.0.1 --port=0 (0: any free port; the chosen one is reported)
+//   --path=/agent/socket.io   the Socket.IO path
+//   --key=FILE --cert=FILE    serve wss with this PEM key and certificate (else ws)
+//   --ping-interval=MS --ping-timeout=MS
+//   --connect=answer|silent   silent: never answer CONNECT
+//   --start=ok|bad-credentials|none   the reply to "remoteControl::start"
+//   --push-before-start=1|0   push two events before the start reply (default 1)
+// The expected access token comes from the environment, AGENT_TOKEN, so that it
+// shows in no process list; a CONNECT with another token, or none, is refused.
+//
+// Standard output carries one JSON record a line:
+//   {"kind":"listening","port":N}
+//   {"kind":"packet","data":"<text>"}    every message frame received, as text
+//                                         (42["name",{...}], 41), so key order shows
+//   {"kind":"binary","bytes":N}          a binary frame received
+//   {"kind":"pong"}                      a heartbeat answer
+//   {"kind":"refused","reason":"..."}    a CONNECT refused by the token check
+//   {"kind":"connected","id":"..."}
+//   {"kind":"ack","id":N,"args":[...]}   the client answered "test::ask"
+//   {"kind":"disconnect","reason":"..."}
+// Standard input takes one JSON command a line:
+//   {"cmd":"disconnect"}       force-disconnect every client
+//   {"cmd":"push-scenes"}      "remoteControl::on::scenesStatues", keys "10", "2", "1"
+//   {"cmd":"extras"}           a three-argument event, an event asking for an ack,
+//                              a binary event, then "test::after"
+//   {"cmd":"emit","name":"...","args":[...]}
+//   {"cmd":"raw","data":"..."} a Socket.IO packet as text, e.g. 2["name",{...}]
+// The server ends when its standard input closes.
+
+const fs = require('fs');
+const http = require('http');
+const https = require('https');
+const readline = require('readline');
+const { Server } = require('socket.io');
+
+function options() {
+  const out = {
+    host: '127.0.0.1',
+    port: '0',
+    path: '/agent/socket.io',
+    connect: 'answer',
+    start: 'ok',
+    'push-before-start': '1',
+  };
+  for (const arg of process.argv.slice(2)) {
+    const m = /^--([a-z-]+)=(.*)$/.exec(arg);
+    if (!m) {
+      throw new Error('bad argument: ' + arg);
+    }
+    out[m[1]] = m[2];
+  }
+  return out;
+}
+
+const opt = options();
+const token = process.env.AGENT_TOKEN || '';
+
+function record(item) {
+  process.stdout.write(JSON.stringify(item) + '\n');
+}
+
+// Integer-like keys: a JavaScript object would list them in numeric order, so
+// the event is written as text to keep the agent's order.
+const scenesStatusText =
+  '{"10":{"sceneState":1,"dimmerValue":65535,"speedValue":6000,"saturationValue":0,' +
+  '"hueValue":0,"priorityValue":1,"colorValue":[65535,0,0],"extraColors":[100,null,5]},' +
+  '"2":{"sceneState":0,"dimmerValue":0,"speedValue":3000,"saturationValue":0,"hueValue":0,' +
+  '"priorityValue":0,"colorValue":[0,0,0],"extraColors":[]},' +
+  '"1":{"sceneState":2,"dimmerValue":32768,"speedValue":1020,"saturationValue":0,' +
+  '"hueValue":0,"priorityValue":0,"colorValue":[13107,0,65535],"extraColors":[null]}}';
+
+function pushScenes(socket) {
+  socket.conn.write('2["remoteControl::on::scenesStatues",' + scenesStatusText + ']');
+}
+
+function pushExtras(socket) {
+  socket.emit('test::on::multi', 1, 'two', { three: 3 });
+  socket.emit('test::ask', { question: 42 }, (...args) => {
+    record({ kind: 'ack', name: 'test::ask', args });
+  });
+  socket.emit('test::binary', Buffer.from([1, 2, 3, 4]));
+  socket.emit('test::after', { ok: true });
+}
+
+function replyToStart(socket) {
+  if (opt['push-before-start'] === '1') {
+    socket.emit('remoteControl::on::status', { blackout: false, showUpdated: true });
+    pushScenes(socket);
+  }
+  if (opt.start === 'ok') {
+    socket.emit('remoteControl::start', null, { isStarted: true, isAuthentificated: true });
+  } else if (opt.start === 'bad-credentials') {
+    socket.emit(
+      'remoteControl::start',
+      {
+        code: 'E_WRB_JS_DEVICE_BAD_CREDS',
+        statusCode: 401,
+        name: 'E_WRB_JS_DEVICE_BAD_CREDS',
+        message: 'Bad device credentials',
+      },
+      null,
+    );
+  }
+}
+
+const server = opt.key
+  ? https.createServer({ key: fs.readFileSync(opt.key), cert: fs.readFileSync(opt.cert) })
+  : http.createServer();
+
+const ioOptions = { path: opt.path, transports: ['websocket'], serveClient: false };
+if (opt['ping-interval']) {
+  ioOptions.pingInterval = Number(opt['ping-interval']);
+}
+if (opt['ping-timeout']) {
+  ioOptions.pingTimeout = Number(opt['ping-timeout']);
+}
+const io = new Server(server, ioOptions);
+
+io.engine.on('connection', (raw) => {
+  raw.on('packet', (packet) => {
+    if (packet.type === 'message') {
+      if (typeof packet.data === 'string') {
+        // As the frame came, with its Engine.IO type: 42["name",...], 41.
+        record({ kind: 'packet', data: '4' + packet.data });
+      } else {
+        record({ kind: 'binary', bytes: packet.data.length });
+      }
+    } else if (packet.type === 'pong') {
+      record({ kind: 'pong' });
+    }
+  });
+});
+
+io.use((socket, next) => {
+  if (opt.connect === 'silent') {
+    return; // never answers
+  }
+  const given = socket.handshake.auth && socket.handshake.auth.token;
+  if (typeof given !== 'string' || given !== token) {
+    record({ kind: 'refused', reason: given === undefined ? 'no token' : 'wrong token' });
+    // Echoes what it was given: the client must keep it out of its logs.
+    next(new Error('Authentication failed for token ' + String(given)));
+    return;
+  }
+  next();
+});
+
+io.on('connection', (socket) => {
+  record({ kind: 'connected', id: socket.id });
+  socket.on('remoteControl::start', () => replyToStart(socket));
+  socket.on('disconnect', (reason) => record({ kind: 'disconnect', reason }));
+});
+
+function command(line) {
+  if (!line.trim()) {
+    return;
+  }
+  const cmd = JSON.parse(line);
+  for (const socket of io.of('/').sockets.values()) {
+    if (cmd.cmd === 'disconnect') {
+      socket.disconnect(true);
+    } else if (cmd.cmd === 'push-scenes') {
+      pushScenes(socket);
+    } else if (cmd.cmd === 'extras') {
+      pushExtras(socket);
+    } else if (cmd.cmd === 'emit') {
+      socket.emit(cmd.name, ...(cmd.args || []));
+    } else if (cmd.cmd === 'raw') {
+      socket.conn.write(cmd.data);
+    } else {
+      record({ kind: 'error', message: 'unknown command ' + cmd.cmd });
+    }
+  }
+}
+
+const input = readline.createInterface({ input: process.stdin });
+input.on('line', (line) => {
+  try {
+    command(line);
+  } catch (error) {
+    record({ kind: 'error', message: String(error) });
+  }
+});
+input.on('close', () => process.exit(0));
+
+server.listen(Number(opt.port), opt.host, () => {
+  record({ kind: 'listening', port: server.address().port });
+});
