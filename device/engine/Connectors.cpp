@@ -174,6 +174,69 @@ CloudConnector::CloudConnector(RemoteAgentProcessor& processor, std::unique_ptr<
       token_(std::move(token)),
       timer_(ElapsedTimer::startedNow(processor.clock())) {}
 
-void CloudConnector::step() {}
+void CloudConnector::step(const RemoteEventPtr& event) {
+    if (state_ == CloudConnectorState::start) {
+        if (!started_) {
+            started_ = true;
+            connect();
+        }
+    } else {
+        onRemoteEvent(event);
+    }
+}
+
+void CloudConnector::connect() {
+    try {
+        processor_.disconnect(true, false);
+        processor_.sendEvent(Event::deviceConnecting, std::nullopt, std::nullopt, device_.get());
+        processor_.webSocket().open(path_, token_, url_);
+        requestRemoteStart();
+    } catch (const std::exception& error) {
+        processor_.reportError("Error attempting to connect to cloud device", true, true, &error);
+    }
+}
+
+void CloudConnector::requestRemoteStart() {
+    processor_.clearRemoteQueues();
+    // Sent as soon as the link is up: the client holds it until then.
+    processor_.sendRemoteRequest(SimpleRequest(ControlEvent::remoteControlStart));
+    state_ = CloudConnectorState::awaitingRemoteStart;
+    timer_.restart();
+}
+
+void CloudConnector::onRemoteEvent(const RemoteEventPtr& event) {
+    if (const auto* reply = dynamic_cast<const RemoteStartReply*>(event.get())) {
+        const RemoteStartStatus& status = reply->status();
+        if (status.isStarted == true && status.isAuthentificated == true) {
+            onStarted();
+            return;
+        }
+        RemoteAgentProcessor& processor = processor_;
+        const auto& error = reply->error();
+        if (error && error->kind == CloudErrorType::deviceBadCredentials) {
+            processor.sendEvent(Event::responseStatusInvalidLoginPassword, std::nullopt,
+                                std::nullopt, device_.get());
+            processor.disconnect(true, true, ProcessorState::disconnected);
+            return;
+        }
+        const Error failure("CloudException",
+                            error && error->message ? *error->message : std::string());
+        processor.reportError("Error attempting to connect to cloud device", true, true, &failure);
+        return;
+    }
+    if (event) {
+        queuedEvents_.push_back(event);
+    }
+    timer_.runIfElapsed(replyDeadlineMillis, [this] {
+        processor_.reportError("Timed out waiting for remote start", true, true, nullptr,
+                               Event::errorTimeout);
+    });
+}
+
+void CloudConnector::onStarted() {
+    // Hands the device to the engine; this connector is gone afterwards.
+    const std::vector<RemoteEventPtr> queued = std::move(queuedEvents_);
+    processor_.completeCloudConnection(std::move(device_), queued);
+}
 
 }  // namespace qr

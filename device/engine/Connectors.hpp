@@ -3,11 +3,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "device/engine/ElapsedTimer.hpp"
 #include "device/model/Device.hpp"
 #include "device/model/EnumClass.hpp"
 #include "device/protocol/RXMessages.hpp"
+#include "device/remote/RemoteEvents.hpp"
 
 namespace qr {
 
@@ -61,22 +63,44 @@ private:
     std::shared_ptr<bool> alive_;
 };
 
-// Connects a cloud device over its Socket.IO link (it comes with the cloud
-// link support; until then it holds what the request gave it).
+class CloudConnectorState : public EnumClass<CloudConnectorState> {
+public:
+    enum Value : int { start, awaitingRemoteStart };
+    QR_ENUM_VALUE_MEMBERS(CloudConnectorState)
+
+    static constexpr std::string_view typeName = "CloudConnectorState";
+    static constexpr std::array<std::string_view, 2> valueNames{"start", "awaitingRemoteStart"};
+};
+
+// Connects a cloud device: opens its Socket.IO link, asks the remote agent to
+// start remote control and waits (10 s at most) for the start reply.
 class CloudConnector {
 public:
+    static constexpr std::int64_t replyDeadlineMillis = 10000;
+
     CloudConnector(RemoteAgentProcessor& processor, std::unique_ptr<Device> device, std::string url,
                    std::string path, std::string token);
-    void step();
+    // One pass: the oldest decoded remote event, or none.
+    void step(const RemoteEventPtr& event);
+
     const Device& device() const { return *device_; }
+    CloudConnectorState state() const { return state_; }
 
 private:
+    void connect();
+    void requestRemoteStart();
+    void onRemoteEvent(const RemoteEventPtr& event);
+    void onStarted();
+
     RemoteAgentProcessor& processor_;
     std::unique_ptr<Device> device_;
     std::string url_;
     std::string path_;
     std::string token_;
+    CloudConnectorState state_ = CloudConnectorState::start;
     ElapsedTimer timer_;
+    bool started_ = false;
+    std::vector<RemoteEventPtr> queuedEvents_;
 };
 
 }  // namespace qr

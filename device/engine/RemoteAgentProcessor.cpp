@@ -6,6 +6,7 @@
 #include "device/engine/SocketException.hpp"
 #include "device/log/Log.hpp"
 #include "device/protocol/MessageDecoder.hpp"
+#include "device/remote/EventDecoder.hpp"
 
 namespace qr {
 namespace {
@@ -116,8 +117,10 @@ void RemoteAgentProcessor::handle(const WorkerMessagePtr& message) {
             prober_ = std::make_unique<Prober>(*this, probe->address, probe->ports);
             state_ = ProcessorState::probing;
         }
-    } else if (dynamic_cast<const RemoteRequestWorkerMessage*>(m)) {
-        // Emitted on the Socket.IO link, which comes with the cloud link support.
+    } else if (const auto* remoteRequest = dynamic_cast<const RemoteRequestWorkerMessage*>(m)) {
+        if (state_ == ProcessorState::connected && remoteRequest->request) {
+            sendRemoteRequest(*remoteRequest->request);
+        }
     } else if (const auto* tx = dynamic_cast<const TXWorkerMessage*>(m)) {
         if (state_ == ProcessorState::connected) {
             queueTX(tx->message, tx->key);
@@ -167,17 +170,21 @@ void RemoteAgentProcessor::disconnect(bool sendQuit, bool dropConnectors,
             try {
                 if (tcp_.isConnected()) {
                     sendTX(std::make_shared<QuitTXMessage>());
+                } else if (webSocket_.isConnected()) {
+                    sendRemoteRequest(SimpleRequest(ControlEvent::controllerClose));
                 }
             } catch (const std::exception& error) {
                 reportError("Error sending QUIT message", false, false, &error);
             }
         }
         tcp_.close();
+        webSocket_.close();
         std::unique_ptr<Device> gone = std::move(device_);
         udpFilter_ = UDPRRXFilter::allowAll;
         tcpReceiveBuffer_.reset();
         txQueue_.clear();
         rxQueue_.clear();
+        remoteEventQueue_.clear();
         keepAlive_.reset();
         downloads_.clear();
         requestedFiles_.clear();
@@ -186,6 +193,7 @@ void RemoteAgentProcessor::disconnect(bool sendQuit, bool dropConnectors,
         // A failed login or cloud start leaves a link without a device; it must
         // not stay open and keep feeding the queues.
         tcp_.close();
+        webSocket_.close();
     }
     if (newState) {
         state_ = *newState;
@@ -233,6 +241,26 @@ void RemoteAgentProcessor::completeConnection(std::unique_ptr<Device> device) {
     connector_.reset();
 }
 
+void RemoteAgentProcessor::completeCloudConnection(
+    std::unique_ptr<Device> device, const std::vector<RemoteEventPtr>& queuedEvents) {
+    device_ = std::move(device);
+    sendEvent(Event::deviceConnected, std::nullopt, std::nullopt, device_.get());
+    state_ = ProcessorState::connected;
+    for (const RemoteEventPtr& event : queuedEvents) {
+        postToMain(std::make_shared<RemoteEventWorkerMessage>(event));
+    }
+    cloudConnector_.reset();
+}
+
+void RemoteAgentProcessor::clearRemoteQueues() {
+    remoteMessageQueue_.clear();
+    remoteEventQueue_.clear();
+}
+
+void RemoteAgentProcessor::sendRemoteRequest(const RemoteRequest& request) {
+    webSocket_.sendData(request.toMessage());
+}
+
 void RemoteAgentProcessor::clearReceiveQueues() {
     tcpReceiveBuffer_.reset();
     txQueue_.clear();
@@ -275,6 +303,7 @@ void RemoteAgentProcessor::closeSockets() {
     try {
         tcp_.close();
         udp_.close();
+        webSocket_.close();
     } catch (const std::exception& error) {
         reportError("Error closing sockets", false, true, &error);
     }
@@ -325,9 +354,7 @@ void RemoteAgentProcessor::checkDrops() {
     if (isTcpDevice(device_.get()) && !tcp_.isConnected()) {
         throw SocketException("TCP connection has dropped");
     }
-    if (isCloudDevice(device_.get())) {
-        // The Socket.IO link comes with the cloud link support; until then a
-        // cloud device is never connected.
+    if (isCloudDevice(device_.get()) && !webSocket_.isConnected()) {
         throw SocketException("Web Socket IO connection has dropped");
     }
 }
@@ -393,6 +420,26 @@ std::size_t RemoteAgentProcessor::pollTCP() {
     return total;
 }
 
+std::size_t RemoteAgentProcessor::pollWebSocketIO() {
+    if (!webSocket_.isConnected()) {
+        return 0;
+    }
+    std::size_t count = 0;
+    while (auto message = webSocket_.pollRead()) {
+        ++count;
+        remoteMessageQueue_.push_back(std::move(*message));
+        while (!remoteMessageQueue_.empty()) {
+            const WebSocketIOMessage next = std::move(remoteMessageQueue_.front());
+            remoteMessageQueue_.pop_front();
+            if (RemoteEventPtr event = EventDecoder::decode(next)) {
+                postToMain(std::make_shared<RemoteEventWorkerMessage>(event));
+                remoteEventQueue_.push_back(std::move(event));
+            }
+        }
+    }
+    return count;
+}
+
 std::size_t RemoteAgentProcessor::pollUDP() {
     if (!udp_.isOpen()) {
         return 0;
@@ -443,6 +490,9 @@ void RemoteAgentProcessor::runPassSteps(bool& busy) {
     if (pollTCP() > 0) {
         busy = true;
     }
+    if (pollWebSocketIO() > 0) {
+        busy = true;
+    }
     if (pollUDP() > 0) {
         busy = true;
     }
@@ -451,6 +501,11 @@ void RemoteAgentProcessor::runPassSteps(bool& busy) {
     if (!rxQueue_.empty()) {
         message = std::move(rxQueue_.front());
         rxQueue_.pop_front();
+    }
+    RemoteEventPtr remoteEvent;
+    if (!remoteEventQueue_.empty()) {
+        remoteEvent = std::move(remoteEventQueue_.front());
+        remoteEventQueue_.pop_front();
     }
     // 7. State steps.
     if (state_ == ProcessorState::probing) {
@@ -467,7 +522,7 @@ void RemoteAgentProcessor::runPassSteps(bool& busy) {
             connector_->step(message);
         }
         if (cloudConnector_) {
-            cloudConnector_->step();
+            cloudConnector_->step(remoteEvent);
         }
     } else if (connector_) {
         reportError("Processor state is " + state_.text() + ", but connector is not null", false,
@@ -490,7 +545,8 @@ void RemoteAgentProcessor::runPassSteps(bool& busy) {
         }
     }
     // 10. Clean-up after a disconnect request.
-    if (state_ == ProcessorState::disconnected && (device_ || tcp_.isConnected())) {
+    if (state_ == ProcessorState::disconnected &&
+        (device_ || tcp_.isConnected() || webSocket_.isConnected())) {
         disconnect(true, true);
     }
 }

@@ -16,10 +16,13 @@
 #include "device/engine/TCPTransceiver.hpp"
 #include "device/engine/TXQueue.hpp"
 #include "device/engine/UDPTransceiver.hpp"
+#include "device/engine/WebSocketIOTransceiver.hpp"
 #include "device/engine/WorkerMessages.hpp"
 #include "device/engine/WorkerPort.hpp"
 #include "device/model/EnumClass.hpp"
 #include "device/protocol/ByteDataBuffer.hpp"
+#include "device/remote/RemoteEvents.hpp"
+#include "device/remote/RemoteRequests.hpp"
 
 class QTimer;
 
@@ -66,6 +69,7 @@ public:
                     std::optional<ProcessorState> newState = std::nullopt);
     void sendTX(const TXMessagePtr& message, const Device* device = nullptr);
     void queueTX(const TXMessagePtr& message, std::optional<std::string> key = std::nullopt);
+    void sendRemoteRequest(const RemoteRequest& request);
     void closeSockets();
 
     // One pass of the loop; returns the sleep before the next one.
@@ -82,12 +86,18 @@ public:
     void setUdpFilter(UDPRRXFilter filter) { udpFilter_ = filter; }
     MultiInterfaceUDPTransceiver& udp() { return udp_; }
     TCPTransceiver& tcp() { return tcp_; }
+    WebSocketIOTransceiver& webSocket() { return webSocket_; }
     TXQueue& txQueue() { return txQueue_; }
     DiscoveredDevices& discoveredDevices() { return discoveredDevices_; }
     const MonotonicClock& clock() const { return clock_; }
     void postToMain(WorkerMessagePtr message) const { mainPort_.post(std::move(message)); }
     // A connector is done: the engine takes its device and is connected.
     void completeConnection(std::unique_ptr<Device> device);
+    // The cloud connector is done: the engine takes its device, is connected,
+    // and hands the events that came before the start reply to the main side.
+    void completeCloudConnection(std::unique_ptr<Device> device,
+                                 const std::vector<RemoteEventPtr>& queuedEvents);
+    void clearRemoteQueues();
     void clearReceiveQueues();
     void removePoller();
     void removeProber();
@@ -107,6 +117,7 @@ private:
     void sendPaced(bool& busy);
     std::size_t pollTCP();
     std::size_t pollUDP();
+    std::size_t pollWebSocketIO();
     void handle(const WorkerMessagePtr& message);
     void requestFile(const std::string& path);
     void onFileData(const FileDataRXMessage& block);
@@ -122,6 +133,9 @@ private:
     MultiInterfaceUDPTransceiver udp_;
     TCPTransceiver tcp_;
     ByteDataBuffer tcpReceiveBuffer_;
+    WebSocketIOTransceiver webSocket_;
+    std::deque<WebSocketIOMessage> remoteMessageQueue_;
+    std::deque<RemoteEventPtr> remoteEventQueue_;
     TXQueue txQueue_;
     std::unique_ptr<KeepAlive> keepAlive_;
     std::int64_t lastTxTime_ = 0;

@@ -23,7 +23,8 @@ TEST_F(Login, RightPasswordConnectsWithAVerifiedSignature) {
     auto login = withLogin({.password = "open sesame"});
     auto device = simDevice(identity, host.hostAddress());
     connect(*device, "open sesame");
-    ASSERT_EQ(events(), (std::vector<std::string>{"Event.deviceConnecting", "Event.deviceConnected"}));
+    ASSERT_EQ(events(),
+              (std::vector<std::string>{"Event.deviceConnecting", "Event.deviceConnected"}));
     EXPECT_EQ(eventMessages()[1]->device->address(), host.hostAddress());
     EXPECT_EQ(login->saltRequests, 1);
     EXPECT_EQ(login->goodSignatures, 1);
@@ -91,9 +92,9 @@ TEST_F(Login, ConnectingAnotherDeviceDisconnectsTheFirstWithQuit) {
     received.clear();
     auto next = simDevice(otherIdentity, second.hostAddress());
     connect(*next);
-    EXPECT_EQ(events(), (std::vector<std::string>{"Event.deviceDisconnected",
-                                                  "Event.deviceConnecting",
-                                                  "Event.deviceConnected"}));
+    EXPECT_EQ(events(),
+              (std::vector<std::string>{"Event.deviceDisconnected", "Event.deviceConnecting",
+                                        "Event.deviceConnected"}));
     EXPECT_EQ(eventMessages()[0]->device->address(), host.hostAddress());
     EXPECT_TRUE(sim->waitForFrame(OpCode::quit, ms(2000)));
 }
@@ -103,7 +104,8 @@ TEST_F(Login, UdpDevicesConnectAtOnceAndABrond1ByItsPassword) {
     SimIdentity talvo7{.identifier = DeviceIdentifier::talvo7B, .serial = 77, .name = "Bar"};
     auto bar = simDevice(talvo7, second.hostAddress());
     connect(*bar);
-    EXPECT_EQ(events(), (std::vector<std::string>{"Event.deviceConnecting", "Event.deviceConnected"}));
+    EXPECT_EQ(events(),
+              (std::vector<std::string>{"Event.deviceConnecting", "Event.deviceConnected"}));
 
     SimIdentity brond{.identifier = DeviceIdentifier::brondU1,
                       .serial = 4000,

@@ -19,9 +19,9 @@ protected:
 
 TEST_F(Discovery, PollingWindowFindsTheControllerOnceAndEnds) {
     LabHost second(2);
-    HostedSimController software(second, SimIdentity{.identifier = DeviceIdentifier::pommerix,
-                                                     .serial = 9,
-                                                     .name = "Desk PC"});
+    HostedSimController software(
+        second,
+        SimIdentity{.identifier = DeviceIdentifier::pommerix, .serial = 9, .name = "Desk PC"});
     post<SelectDeviceSetWorkerMessage>(DeviceSet::controllers, true);
     post<StartPollingWorkerMessage>();
     ASSERT_TRUE(waitForEvent(Event::pollingStarted));
@@ -53,8 +53,8 @@ TEST_F(Discovery, PollingWindowFindsTheControllerOnceAndEnds) {
     }
     ASSERT_GE(order.size(), 6U);
     EXPECT_EQ(std::vector<std::string>(order.begin(), order.begin() + 6),
-              (std::vector<std::string>{"Brond_U1", "Brond_U1", "Talvo_7B", "Talvo_7B",
-                                        "KORV_ALL", "KORV_ALL"}));
+              (std::vector<std::string>{"Brond_U1", "Brond_U1", "Talvo_7B", "Talvo_7B", "KORV_ALL",
+                                        "KORV_ALL"}));
     const auto rounds = std::count(order.begin(), order.end(), "KORV_ALL") / 2;
     EXPECT_GE(rounds, 8);
     EXPECT_LE(rounds, 11);

@@ -120,6 +120,8 @@ protected:
     }
 };
 
-inline std::chrono::milliseconds ms(int n) { return std::chrono::milliseconds(n); }
+inline std::chrono::milliseconds ms(int n) {
+    return std::chrono::milliseconds(n);
+}
 
 }  // namespace qr::test

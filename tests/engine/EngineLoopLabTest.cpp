@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "device/showmap/ShowMapImporter.hpp"
 #include "engine/EngineFixture.hpp"
 #include "support/Hex.hpp"
 
@@ -123,8 +124,9 @@ TEST_F(Loop, PeerClosingTheLinkDisconnectsWithoutAnError) {
     sim->closeLink();
     ASSERT_TRUE(waitForEvent(Event::deviceDisconnected));
     EXPECT_EQ(events(), std::vector<std::string>{"Event.deviceDisconnected"});
-    EXPECT_TRUE(log.contains("E RemoteAgentProcessor : Error in main loop SocketException: TCP "
-                             "connection has dropped"));
+    EXPECT_TRUE(
+        log.contains("E RemoteAgentProcessor : Error in main loop SocketException: TCP "
+                     "connection has dropped"));
     EXPECT_EQ(state(), ProcessorState::disconnected);
 }
 
@@ -134,8 +136,7 @@ TEST_F(Loop, DisconnectSendsQuitBeforeTheFinAndReportsOnce) {
     ASSERT_TRUE(waitForEvent(Event::deviceDisconnected));
     ASSERT_TRUE(sim->waitForFrame(OpCode::quit, ms(2000)));
     ASSERT_TRUE(waitUntil([&] { return !sim->clientConnected(); }));
-    EXPECT_TRUE(sim->frames().back().hasCode(OpCode::quit) ||
-                sim->frames().back().bytes.empty());
+    EXPECT_TRUE(sim->frames().back().hasCode(OpCode::quit) || sim->frames().back().bytes.empty());
     post<DisconnectWorkerMessage>();
     spinFor(200);
     EXPECT_EQ(events(), std::vector<std::string>{"Event.deviceDisconnected"});
@@ -152,9 +153,9 @@ TEST_F(Loop, SilentPeerGetsAlivesThenIsGivenUp) {
     std::vector<std::int64_t> aliveAt;
     for (const auto& frame : sim->frames()) {
         if (frame.hasCode(OpCode::tcpAlive)) {
-            aliveAt.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                  frame.receivedAt - start)
-                                  .count());
+            aliveAt.push_back(
+                std::chrono::duration_cast<std::chrono::milliseconds>(frame.receivedAt - start)
+                    .count());
         }
     }
     ASSERT_GE(aliveAt.size(), 5U);
@@ -226,6 +227,32 @@ TEST_F(Download, OneAndThreeBlockFiles) {
         }
     }
     EXPECT_EQ(withFlag, 2);
+}
+
+TEST_F(Download, ShowMapOfSeveralBlocksIsReadIntoZones) {
+    connectSim(identity);
+    std::string xml =
+        R"(<?xml version="1.0" encoding="UTF-8"?><root><showName>Show1</showName>)"
+        R"(<timestamp>2024-05-01T10:00:00</timestamp><UUID>0b5e</UUID>)"
+        R"(<wrbversion>3</wrbversion><software>4.2</software><channelCount>512</channelCount>)"
+        R"(<Scenes>)";
+    for (int i = 0; i < 30; ++i) {
+        xml += R"(<SceneEntry index=")" + std::to_string(i) + R"("><Scene name="Scene )" +
+               std::to_string(i) + R"(" affectedPage="0"/></SceneEntry>)";
+    }
+    xml += R"(</Scenes><Pages><PageEntry index="0"><Page name="Main" affectedZone="0" )"
+           R"(userActionAllowed="yes"><Synchronisation enabled="no"/></Page></PageEntry></Pages>)"
+           R"(<Zones><ZoneEntry index="0"><Zone name="Stage"/></ZoneEntry></Zones></root>)";
+    ASSERT_GT(xml.size(), 1024U) << "the file must span several blocks";
+    installFileServer(*sim, {.content = ascii(xml)});
+    post<LoadShowMapWorkerMessage>("Show1/show_map.xml");
+    ASSERT_TRUE(waitUntil([&] { return files().size() == 1; }));
+    const auto map = ShowMapImporter::import(files()[0]->bytes);
+    ASSERT_TRUE(map.has_value());
+    ASSERT_EQ(map->zones.size(), 1U);
+    EXPECT_EQ(map->zones[0].name, "Stage");
+    EXPECT_EQ(map->zones[0].scenes.size(), 30U);
+    EXPECT_EQ(map->zones[0].scenes[29].name, "Scene 29");
 }
 
 TEST_F(Download, SizedBlocksOfTheSoftwareProducts) {

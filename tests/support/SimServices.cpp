@@ -45,7 +45,9 @@ std::shared_ptr<SimLoginRecord> installLogin(SimController& sim, SimLogin login)
         }
         const Bytes request = frame.body();
         Bytes body(request.begin(), request.begin() + 8);  // the request's id
-        putUint(body, static_cast<std::uint64_t>(static_cast<std::uint32_t>(login.saltStatus.number())), 4);
+        putUint(body,
+                static_cast<std::uint64_t>(static_cast<std::uint32_t>(login.saltStatus.number())),
+                4);
         std::mt19937 random(static_cast<unsigned>(record->saltRequests));
         for (std::size_t i = 0; i < 32; ++i) {
             body.push_back(i < login.saltLength ? static_cast<std::uint8_t>(random()) : 0);
