@@ -100,7 +100,6 @@ std::vector<double> latency(MainSide& main, SimController& sim, int samples,
                             std::chrono::milliseconds period,
                             std::chrono::milliseconds interval = std::chrono::milliseconds(0)) {
     std::vector<double> out;
-    sim.clearFrames();
     for (int i = 0; i < samples; ++i) {
         const auto due = Clock::now() + period;
         if (interval.count() > 0) {
