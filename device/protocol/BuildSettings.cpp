@@ -85,4 +85,52 @@ std::optional<std::string> BuildSettings::value(std::string_view key) {
     return it->second;
 }
 
+std::optional<std::string> BuildSettings::configured(const Setting& setting) {
+    if (const char* env = std::getenv(setting.environmentVariable);
+        env != nullptr && *env != '\0') {
+        return std::string(env);
+    }
+    std::optional<std::string> fromFile = value(setting.key);
+    if (fromFile && fromFile->empty()) {
+        return std::nullopt;
+    }
+    return fromFile;
+}
+
+namespace {
+
+std::optional<std::string> baseAddress(const BuildSettings::Setting& setting) {
+    std::optional<std::string> address = BuildSettings::configured(setting);
+    if (address && address->back() != '/') {
+        address->push_back('/');
+    }
+    return address;
+}
+
+}  // namespace
+
+std::optional<std::string> BuildSettings::identityServiceAddress() {
+    return baseAddress(identityServiceAddressSetting);
+}
+
+std::optional<std::string> BuildSettings::coreApiAddress() {
+    return baseAddress(coreApiAddressSetting);
+}
+
+std::optional<std::string> BuildSettings::accountDeletionAddress() {
+    return baseAddress(accountDeletionAddressSetting);
+}
+
+std::optional<std::string> BuildSettings::clientIdentifier() {
+    return configured(clientIdentifierSetting);
+}
+
+std::optional<std::string> BuildSettings::clientSecret() {
+    return configured(clientSecretSetting);
+}
+
+std::optional<std::string> BuildSettings::redirectUri() {
+    return configured(redirectUriSetting);
+}
+
 }  // namespace qr

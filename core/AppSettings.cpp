@@ -1,0 +1,239 @@
+#include "core/AppSettings.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <system_error>
+#include <utility>
+
+#include "device/log/Log.hpp"
+#include "device/model/DeviceCreator.hpp"
+#include "device/model/DeviceIdentifier.hpp"
+#include "device/model/Ipv4Address.hpp"
+
+namespace qr {
+namespace {
+
+constexpr std::string_view nullText = "null";
+constexpr std::size_t manualRecordSize = 4;
+constexpr std::size_t previousRecordSize = 8;
+
+Error formatError(std::string message) {
+    return Error("FormatException", std::move(message));
+}
+
+std::string quoted(std::string_view text) {
+    return "\"" + std::string(text) + "\"";
+}
+
+// A whole decimal number (an optional '-' and digits) within T's range.
+template <typename T>
+T parseDecimal(std::string_view text) {
+    T value{};
+    const char* end = text.data() + text.size();
+    const auto [last, ec] = std::from_chars(text.data(), end, value);
+    if (text.empty() || ec != std::errc() || last != end) {
+        throw formatError("not a decimal number: " + quoted(text));
+    }
+    return value;
+}
+
+Ipv4Address parseAddress(std::string_view text) {
+    const std::optional<Ipv4Address> address = Ipv4Address::parse(text);
+    if (!address) {
+        throw formatError("not an IPv4 address: " + quoted(text));
+    }
+    return *address;
+}
+
+DeviceIdentifier parseIdentifier(std::string_view text) {
+    const std::optional<DeviceIdentifier> identifier = DeviceIdentifier::fromText(text);
+    if (!identifier) {
+        throw formatError("unknown device identifier " + quoted(text));
+    }
+    return *identifier;
+}
+
+void checkSize(const std::vector<std::string>& record, std::size_t expected) {
+    if (record.size() != expected) {
+        throw formatError(std::to_string(record.size()) + " texts instead of " +
+                          std::to_string(expected));
+    }
+}
+
+// The manual device stored under one serial of the index; none after an error
+// line when the record is missing or unreadable, or after DeviceCreator's
+// line when it cannot build the device.
+std::unique_ptr<Device> loadManualDevice(const Preferences& preferences,
+                                         const std::string& serialText) {
+    try {
+        const std::optional<std::vector<std::string>> record =
+            preferences.readStringList(serialText);
+        if (!record) {
+            throw formatError("no record");
+        }
+        checkSize(*record, manualRecordSize);
+        const DeviceIdentifier identifier = parseIdentifier((*record)[0]);
+        const auto serial = parseDecimal<std::int64_t>(serialText);
+        const Ipv4Address address = parseAddress((*record)[2]);
+        const int port = parseDecimal<int>((*record)[3]);
+        return DeviceCreator::createDevice(identifier, 0, (*record)[1], serial, address,
+                                           {.port = port});
+    } catch (const Error& error) {
+        logError(AppSettings::tag, "Skipping stored manual device " + serialText, error);
+        return nullptr;
+    }
+}
+
+}  // namespace
+
+AppSettings::AppSettings(Preferences preferences, std::string secureService, bool rememberPasswords)
+    : rememberPasswords_(rememberPasswords),
+      secureStorage_(std::move(secureService)),
+      preferences_(std::move(preferences)) {}
+
+std::unique_ptr<AppSettings> AppSettings::load(Preferences preferences, std::string secureService) {
+    const bool remember = preferences.readBool(rememberPasswordsKey).value_or(true);
+    return std::unique_ptr<AppSettings>(
+        new AppSettings(std::move(preferences), std::move(secureService), remember));
+}
+
+bool AppSettings::setRememberPasswords(bool remember) {
+    const bool written = preferences_.writeBool(rememberPasswordsKey, remember);
+    rememberPasswords_ = remember;
+    return written;
+}
+
+bool AppSettings::addManualDevice(std::string_view address, std::string_view name, int port,
+                                  std::int64_t serial, std::string_view identifierText) {
+    const std::string serialText = std::to_string(serial);
+    bool ok = true;
+    std::optional<std::vector<std::string>> serials =
+        preferences_.readStringList(manualDeviceSerialsKey);
+    if (!serials) {
+        ok = preferences_.writeStringList(manualDeviceSerialsKey, {serialText});
+    } else if (std::find(serials->begin(), serials->end(), serialText) == serials->end()) {
+        serials->push_back(serialText);
+        ok = preferences_.writeStringList(manualDeviceSerialsKey, *serials);
+    }
+    const bool recordWritten =
+        preferences_.writeStringList(serialText, {std::string(identifierText), std::string(name),
+                                                  std::string(address), std::to_string(port)});
+    return ok && recordWritten;
+}
+
+bool AppSettings::removeManualDevice(std::int64_t serial) {
+    const std::string serialText = std::to_string(serial);
+    bool ok = preferences_.remove(serialText);
+    std::optional<std::vector<std::string>> serials =
+        preferences_.readStringList(manualDeviceSerialsKey);
+    if (serials) {
+        std::erase(*serials, serialText);
+        ok = preferences_.writeStringList(manualDeviceSerialsKey, *serials) && ok;
+    }
+    return ok;
+}
+
+std::vector<DevicePtr> AppSettings::loadManualDevices() const {
+    std::vector<DevicePtr> devices;
+    const std::optional<std::vector<std::string>> serials =
+        preferences_.readStringList(manualDeviceSerialsKey);
+    if (!serials) {
+        return devices;
+    }
+    for (const std::string& serialText : *serials) {
+        if (std::unique_ptr<Device> device = loadManualDevice(preferences_, serialText)) {
+            devices.push_back(std::move(device));
+        }
+    }
+    return devices;
+}
+
+bool AppSettings::savePreviousConnectedDevice(const PreviousDeviceTexts& device) {
+    const auto orNull = [](const std::optional<std::string>& text) {
+        return text ? *text : std::string(nullText);
+    };
+    return preferences_.writeStringList(
+        previousConnectedDeviceKey,
+        {device.identifier, device.name, device.address, orNull(device.port), device.serial,
+         device.firmwareVersion, device.remote, orNull(device.remoteId)});
+}
+
+std::unique_ptr<Device> AppSettings::loadPreviousConnectedDevice() const {
+    const std::optional<std::vector<std::string>> record =
+        preferences_.readStringList(previousConnectedDeviceKey);
+    if (!record) {
+        return nullptr;
+    }
+    try {
+        checkSize(*record, previousRecordSize);
+        const std::vector<std::string>& texts = *record;
+        const DeviceIdentifier identifier = parseIdentifier(texts[0]);
+        const auto firmwareVersion = parseDecimal<int>(texts[5]);
+        const auto serial = parseDecimal<std::int64_t>(texts[4]);
+        const Ipv4Address address = parseAddress(texts[2]);
+        DeviceCreationOptions options;
+        if (texts[3] != nullText) {
+            options.port = parseDecimal<int>(texts[3]);
+        }
+        // Only "false" is false: the record's writer stores "true" or "false".
+        options.remote = texts[6] != "false";
+        if (texts[7] != nullText) {
+            options.remoteId = texts[7];
+        }
+        return DeviceCreator::createDevice(identifier, firmwareVersion, texts[1], serial, address,
+                                           std::move(options));
+    } catch (const Error& error) {
+        logError(tag, "Unable to load the previously connected device", error);
+        return nullptr;
+    }
+}
+
+bool AppSettings::removePreference(std::string_view key) {
+    return preferences_.remove(key);
+}
+
+void AppSettings::savePassword(std::int64_t serial, const std::string& password,
+                               SecureStorage::DoneCallback done) {
+    secureStorage_.write(std::to_string(serial), password, std::move(done));
+}
+
+void AppSettings::loadPassword(std::int64_t serial, SecureStorage::ReadCallback done) {
+    secureStorage_.read(std::to_string(serial), std::move(done));
+}
+
+std::optional<int> AppSettings::loadPreviousTabIndex() const {
+    const std::optional<std::string> text = readPreviousTabIndex();
+    if (!text) {
+        return std::nullopt;
+    }
+    try {
+        return parseDecimal<int>(*text);
+    } catch (const Error& error) {
+        logError(tag, "Unable to read " + std::string(previousTabIndexKey), error);
+        return std::nullopt;
+    }
+}
+
+bool AppSettings::savePreviousTabIndex(int index) {
+    return preferences_.writeString(previousTabIndexKey, std::to_string(index));
+}
+
+std::optional<bool> AppSettings::readBoolPreference(std::string_view key) const {
+    return preferences_.readBool(key);
+}
+
+std::optional<std::vector<std::string>> AppSettings::readStringListPreference(
+    std::string_view key) const {
+    return preferences_.readStringList(key);
+}
+
+std::optional<std::string> AppSettings::readPreviousTabIndex() const {
+    return preferences_.readString(previousTabIndexKey);
+}
+
+bool AppSettings::writeStringListPreference(std::string_view key,
+                                            const std::vector<std::string>& values) {
+    return preferences_.writeStringList(key, values);
+}
+
+}  // namespace qr

@@ -1,0 +1,136 @@
+#include "core/Preferences.hpp"
+
+#include <QSettings>
+#include <QStandardPaths>
+#include <QStringList>
+#include <QVariant>
+
+#include "device/log/Log.hpp"
+
+namespace qr {
+namespace {
+
+constexpr std::string_view tag = "Preferences";
+
+QString qText(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string stdText(const QString& text) {
+    return text.toStdString();
+}
+
+std::string statusText(QSettings::Status status) {
+    switch (status) {
+        case QSettings::NoError:
+            return "NoError";
+        case QSettings::AccessError:
+            return "AccessError";
+        case QSettings::FormatError:
+            return "FormatError";
+    }
+    return "unknown status";
+}
+
+// One write: set or remove, then sync, so the file on disk is current when the
+// call returns.
+template <typename Change>
+bool writeAndSync(const QString& file, std::string_view key, Change change) {
+    // QSettings takes the empty key for the whole file: removing it would
+    // clear every preference.
+    if (key.empty()) {
+        logError(tag, "Refusing to write a preference without a key");
+        return false;
+    }
+    QSettings settings(file, QSettings::IniFormat);
+    change(settings);
+    settings.sync();
+    if (settings.status() != QSettings::NoError) {
+        logError(tag, "Unable to write " + std::string(key) + " to " + stdText(file),
+                 statusText(settings.status()));
+        return false;
+    }
+    return true;
+}
+
+QVariant readValue(const QString& file, std::string_view key) {
+    const QSettings settings(file, QSettings::IniFormat);
+    return settings.value(qText(key));
+}
+
+}  // namespace
+
+QString Preferences::defaultFile() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/quillon-remote/preferences.ini");
+}
+
+Preferences::Preferences(QString file) : file_(std::move(file)) {}
+
+std::optional<bool> Preferences::readBool(std::string_view key) const {
+    const QVariant value = readValue(file_, key);
+    if (value.typeId() == QMetaType::Bool) {
+        return value.toBool();
+    }
+    if (value.typeId() == QMetaType::QString) {
+        const QString text = value.toString();
+        if (text == QStringLiteral("true")) {
+            return true;
+        }
+        if (text == QStringLiteral("false")) {
+            return false;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> Preferences::readString(std::string_view key) const {
+    const QVariant value = readValue(file_, key);
+    if (value.typeId() == QMetaType::QString) {
+        return stdText(value.toString());
+    }
+    // Written as a text in this run but still in QSettings' cache as a list of one.
+    if (value.typeId() == QMetaType::QStringList && value.toStringList().size() == 1) {
+        return stdText(value.toStringList().front());
+    }
+    return std::nullopt;
+}
+
+std::optional<std::vector<std::string>> Preferences::readStringList(std::string_view key) const {
+    const QVariant value = readValue(file_, key);
+    if (value.typeId() != QMetaType::QString && value.typeId() != QMetaType::QStringList) {
+        return std::nullopt;
+    }
+    std::vector<std::string> out;
+    for (const QString& item : value.toStringList()) {
+        out.push_back(stdText(item));
+    }
+    return out;
+}
+
+bool Preferences::writeBool(std::string_view key, bool value) const {
+    return writeAndSync(file_, key,
+                        [&](QSettings& settings) { settings.setValue(qText(key), value); });
+}
+
+bool Preferences::writeString(std::string_view key, std::string_view value) const {
+    return writeAndSync(file_, key,
+                        [&](QSettings& settings) { settings.setValue(qText(key), qText(value)); });
+}
+
+bool Preferences::writeStringList(std::string_view key,
+                                  const std::vector<std::string>& values) const {
+    QStringList list;
+    list.reserve(static_cast<qsizetype>(values.size()));
+    for (const std::string& item : values) {
+        list.append(qText(item));
+    }
+    return writeAndSync(file_, key,
+                        [&](QSettings& settings) { settings.setValue(qText(key), list); });
+}
+
+bool Preferences::remove(std::string_view key) const {
+    return writeAndSync(file_, key, [&](QSettings& settings) { settings.remove(qText(key)); });
+}
+
+}  // namespace qr

@@ -1,0 +1,139 @@
+#include "core/RemoteAgent.hpp"
+
+#include <QCoreApplication>
+
+#include "device/engine/EngineWorker.hpp"
+#include "device/log/Log.hpp"
+#include "device/remote/RemoteEvents.hpp"
+
+namespace qr {
+namespace {
+
+constexpr const char* tag = "RemoteAgent";
+
+// The main side holds its own copies: the worker's are read-only and the
+// screens' actions change a device's panel state.
+DevicePtr ownCopy(const DeviceCopy& device) {
+    return device ? DevicePtr(device->clone()) : nullptr;
+}
+
+std::string orNull(const std::optional<std::string>& text) {
+    return text ? *text : std::string("null");
+}
+
+}  // namespace
+
+RemoteAgent::RemoteAgent(DeviceSet deviceSet, bool selected, WorkerSpawner spawner)
+    : deviceSet_(deviceSet), selected_(selected), spawner_(std::move(spawner)) {
+    receivePort_ = std::make_unique<ReceivePort>([this](const WorkerMessagePtr& message) {
+        if (!listening_ || !message) {
+            return;
+        }
+        // A report that a handler fails on must not unwind through the event
+        // loop; the next one is handled as usual.
+        try {
+            onPortMessage(message);
+        } catch (const std::exception& error) {
+            logError(tag, "Error handling worker message (" + message->text() + ")", error);
+        }
+    });
+    if (!spawner_) {
+        spawner_ = [](WorkerPort mainPort) { return EngineWorker::spawn(std::move(mainPort)); };
+    }
+}
+
+RemoteAgent::~RemoteAgent() {
+    // Reports the worker makes while it shuts down find the port closed.
+    receivePort_->close();
+    worker_.reset();
+}
+
+void RemoteAgent::start() {
+    if (worker_) {
+        return;
+    }
+    listening_ = true;
+    // The worker's event loop, like the main side's port, needs the
+    // application object; without it the worker could never report.
+    if (QCoreApplication::instance() == nullptr) {
+        logError(tag, "Could not get root isolate token");
+        return;
+    }
+    worker_ = spawner_(receivePort_->sendPort());
+}
+
+void RemoteAgent::send(WorkerMessagePtr message) const {
+    if (!workerPort_ || !message) {
+        return;
+    }
+    workerPort_->post(std::move(message));
+}
+
+void RemoteAgent::selectDeviceSet() {
+    send(std::make_shared<SelectDeviceSetWorkerMessage>(deviceSet_, selected_));
+}
+
+void RemoteAgent::onPortMessage(const WorkerMessagePtr& message) {
+    if (message) {
+        dispatch(*message);
+    }
+}
+
+void RemoteAgent::dispatch(const WorkerMessage& message) {
+    if (const auto* port = dynamic_cast<const PortWorkerMessage*>(&message)) {
+        workerPort_ = port->port;
+        selectDeviceSet();
+        if (handlers_.event) {
+            handlers_.event(Event::startup, nullptr, std::nullopt, std::nullopt);
+        }
+    } else if (const auto* interfaces =
+                   dynamic_cast<const NetworkInterfacesWorkerMessage*>(&message)) {
+        if (handlers_.interfaceList) {
+            handlers_.interfaceList(interfaces->addresses);
+        }
+    } else if (const auto* file = dynamic_cast<const FileWorkerMessage*>(&message)) {
+        if (handlers_.file) {
+            handlers_.file(file->path, file->bytes);
+        }
+    } else if (const auto* list = dynamic_cast<const DeviceListWorkerMessage*>(&message)) {
+        if (handlers_.deviceList) {
+            std::vector<DevicePtr> devices;
+            devices.reserve(list->devices.size());
+            for (const DeviceCopy& device : list->devices) {
+                devices.push_back(ownCopy(device));
+            }
+            handlers_.deviceList(devices, ownCopy(list->newDevice));
+        }
+    } else if (const auto* remote = dynamic_cast<const RemoteEventWorkerMessage*>(&message)) {
+        if (handlers_.remoteEvent) {
+            handlers_.remoteEvent(remote->event);
+        }
+    } else if (const auto* rx = dynamic_cast<const RXWorkerMessage*>(&message)) {
+        if (handlers_.localMessage) {
+            handlers_.localMessage(rx->message, rx->interfaceAddress, rx->senderAddress);
+        }
+    } else if (const auto* event = dynamic_cast<const EventWorkerMessage*>(&message)) {
+        onEventMessage(*event);
+    }
+}
+
+void RemoteAgent::onEventMessage(const EventWorkerMessage& message) {
+    const Event event = message.event;
+    if (event == Event::error || event == Event::errorTimeout) {
+        logError(tag, event.text() + " : error message = " + orNull(message.message) +
+                          ", exception = " + orNull(message.error));
+    }
+    DevicePtr device = ownCopy(message.device);
+    if (event == Event::deviceConnected) {
+        // The handler gets the very object kept here, so that what it
+        // publishes and what the actions use are one device.
+        device_ = device;
+    } else if (event == Event::deviceDisconnected) {
+        device_ = nullptr;
+    }
+    if (handlers_.event) {
+        handlers_.event(event, device, message.message, message.error);
+    }
+}
+
+}  // namespace qr
