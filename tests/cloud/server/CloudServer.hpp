@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QProcess>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cloud/CloudSettings.hpp"
+
+namespace qr::test {
+
+// The identity service and core API emulation (tests/peers/cloud-server.js)
+// as a child process on loopback. Its records (one JSON object per line of its
+// output) are read while the event loop runs.
+class CloudServer {
+public:
+    struct Options {
+        std::string clientId = "quillon-test-client";
+        std::string clientSecret = "client-secret-Qx7-test";
+        std::string redirectUri = "http://127.0.0.1:1/signed-in";
+    };
+
+    CloudServer() : CloudServer(Options{}) {}
+    explicit CloudServer(Options options);
+    ~CloudServer();
+    CloudServer(const CloudServer&) = delete;
+    CloudServer& operator=(const CloudServer&) = delete;
+
+    const Options& options() const { return options_; }
+    // "http://127.0.0.1:<port>"
+    std::string origin() const;
+    std::string identityAddress() const { return origin() + "/identity/"; }
+    std::string coreAddress() const { return origin() + "/core/"; }
+    // The settings of a program that uses this server.
+    CloudSettings settings() const;
+
+    // Carries out one command and waits until the server confirms it.
+    void command(QJsonObject command);
+    void addToken(const std::string& accessToken, const std::string& refreshToken,
+                  bool expired = false);
+    void expire(const std::string& accessToken);
+    // The replies as JSON text: [{"status":429,"body":"..."}, ...].
+    void script(const std::string& route, std::string_view replies);
+    // The format as JSON text: {"omitRt":true}.
+    void tokenReply(std::string_view format);
+    void hold(const std::string& route);
+    void release(const std::string& route);
+
+    std::vector<QJsonObject> records();
+    // Answered requests, in the order of their replies; of one route when given.
+    std::vector<QJsonObject> requests(const std::string& route = {});
+    std::optional<QJsonObject> waitForRecord(const std::function<bool(const QJsonObject&)>& match,
+                                             int timeoutMillis = 10000);
+    bool waitForRequests(const std::string& route, std::size_t count, int timeoutMillis = 10000);
+
+private:
+    void readOutput();
+
+    Options options_;
+    QProcess process_;
+    QByteArray pending_;
+    std::vector<QJsonObject> records_;
+    int port_ = 0;
+    int nextCommandId_ = 1;
+};
+
+QJsonValue parseJson(std::string_view text);
+
+// Texts of a form or query, as the server decoded them: [[key, value], ...].
+std::vector<std::pair<std::string, std::string>> pairsOf(const QJsonValue& value);
+std::string text(const QJsonValue& value);
+
+}  // namespace qr::test

@@ -1,0 +1,166 @@
+#include "CloudTestSupport.hpp"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <ostream>
+
+#include "cloud/HttpClient.hpp"
+#include "support/Wait.hpp"
+
+namespace qr::test {
+namespace {
+
+// The network classes need an application object and its event loop.
+class QtEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        static int argc = 1;
+        static char name[] = "cloud_server_tests";
+        static char* argv[] = {name, nullptr};
+        app_ = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    void TearDown() override { app_.reset(); }
+
+private:
+    std::unique_ptr<QCoreApplication> app_;
+};
+
+[[maybe_unused]] ::testing::Environment* const qtEnvironment =
+    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+}  // namespace
+
+void MemoryTokenStore::read(const std::string& key, ReadCallback done) {
+    QTimer::singleShot(0, &context_, [this, key, done] { done(value(key)); });
+}
+
+void MemoryTokenStore::write(const std::string& key, const std::string& value, DoneCallback done) {
+    QTimer::singleShot(0, &context_, [this, key, value, done] {
+        values[key] = value;
+        if (done) {
+            done(true);
+        }
+    });
+}
+
+void MemoryTokenStore::remove(const std::string& key, DoneCallback done) {
+    QTimer::singleShot(0, &context_, [this, key, done] {
+        values.erase(key);
+        if (done) {
+            done(true);
+        }
+    });
+}
+
+std::optional<std::string> MemoryTokenStore::value(const std::string& key) const {
+    const auto it = values.find(key);
+    return it == values.end() ? std::nullopt : std::optional(it->second);
+}
+
+void PrintTo(const ReportedResult& result, std::ostream* out) {
+    *out << "{" << (result.withResponse ? "response" : "none") << ", "
+         << (result.status ? std::to_string(*result.status) : std::string("null")) << ", "
+         << result.type.text() << "}";
+}
+
+void CloudServerTest::makeAgent(int transferTimeoutMillis) {
+    CloudSettings settings = server.settings();
+    settings.transferTimeoutMillis = transferTimeoutMillis;
+    agent = std::make_unique<CloudAgent>(settings, store);
+    agent->onResult = [this](const std::optional<HttpResponse>& response, std::optional<int> status,
+                             ResultType type) {
+        results.push_back({response.has_value(), status, type});
+    };
+    agent->onAccessState = [this](UserAccessState state) { states.push_back(state); };
+}
+
+void CloudServerTest::TearDown() {
+    std::set<std::string> secrets{server.options().clientSecret, seedAccess, seedRefresh,
+                                  "device-link-token"};
+    for (const QJsonObject& r : server.requests()) {
+        const QJsonObject issued = r.value(QLatin1String("issued")).toObject();
+        for (const char* key : {"at", "rt", "code"}) {
+            if (issued.value(QLatin1String(key)).isString()) {
+                secrets.insert(text(issued.value(QLatin1String(key))));
+            }
+        }
+    }
+    agent.reset();
+    for (const std::string& line : log.lines()) {
+        for (const std::string& secret : secrets) {
+            EXPECT_EQ(line.find(secret), std::string::npos) << "a secret in the log: " << line;
+        }
+    }
+}
+
+void CloudServerTest::signIn(bool expiredAtServer, bool withRefreshToken,
+                             std::optional<std::int64_t> expirationMillis) {
+    server.addToken(seedAccess, seedRefresh, expiredAtServer);
+    std::optional<std::string> refresh;
+    if (withRefreshToken) {
+        refresh = seedRefresh;
+    }
+    agent->setClient(agent->createClient(seedAccess, refresh, std::nullopt, expirationMillis));
+    storeUser();
+}
+
+void CloudServerTest::storeUser() {
+    store->values = {
+        {"access_token", seedAccess}, {"refresh_token", seedRefresh}, {"uid", "user-1"},
+        {"displayName", "Ada L"},     {"email", "ada@example.test"},  {"role", "admin"}};
+}
+
+std::optional<HttpResponse> CloudServerTest::call(APIRequest request, bool allowRetry) {
+    bool finished = false;
+    std::optional<HttpResponse> out;
+    agent->send(
+        std::move(request),
+        [&](std::optional<HttpResponse> response) {
+            out = std::move(response);
+            finished = true;
+        },
+        allowRetry);
+    EXPECT_TRUE(waitUntil([&] { return finished; }, 20000)) << "the call did not end";
+    return out;
+}
+
+void CloudServerTest::ping() {
+    NetworkHttpClient client(30000);
+    bool finished = false;
+    client.get(server.origin() + "/ping", {}, [&](HttpResult) { finished = true; });
+    ASSERT_TRUE(waitUntil([&] { return finished; }, 10000));
+    ASSERT_TRUE(server.waitForRequests("ping", 1));
+}
+
+std::string CloudServerTest::lastIssuedAccessToken() {
+    std::string out;
+    for (const QJsonObject& r : server.requests()) {
+        const QJsonValue at =
+            r.value(QLatin1String("issued")).toObject().value(QLatin1String("at"));
+        if (at.isString()) {
+            out = text(at);
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> CloudServerTest::routes() {
+    std::vector<std::string> out;
+    for (const QJsonObject& r : server.requests()) {
+        out.push_back(text(r.value(QLatin1String("route"))));
+    }
+    return out;
+}
+
+std::vector<std::string> CloudServerTest::linesWith(const std::string& fragment) const {
+    std::vector<std::string> out;
+    for (const std::string& line : log.lines()) {
+        if (line.find(fragment) != std::string::npos) {
+            out.push_back(line);
+        }
+    }
+    return out;
+}
+
+}  // namespace qr::test

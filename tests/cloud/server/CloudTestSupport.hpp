@@ -1,0 +1,80 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QObject>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "CloudServer.hpp"
+#include "cloud/CloudAgent.hpp"
+#include "cloud/TokenStore.hpp"
+#include "support/LogCapture.hpp"
+
+namespace qr::test {
+
+// The secure store in memory; like the real one it answers from the event loop.
+class MemoryTokenStore : public TokenStore {
+public:
+    std::map<std::string, std::string> values;
+
+    void read(const std::string& key, ReadCallback done) override;
+    void write(const std::string& key, const std::string& value, DoneCallback done) override;
+    void remove(const std::string& key, DoneCallback done) override;
+
+    std::optional<std::string> value(const std::string& key) const;
+
+private:
+    QObject context_;
+};
+
+struct ReportedResult {
+    bool withResponse = false;
+    std::optional<int> status;
+    ResultType type;
+
+    friend bool operator==(const ReportedResult&, const ReportedResult&) = default;
+};
+void PrintTo(const ReportedResult& result, std::ostream* out);
+
+// One agent against a fresh test server, with the store in memory and the
+// log captured. Every test ends by checking that no log line holds a secret.
+class CloudServerTest : public ::testing::Test {
+protected:
+    static constexpr const char* seedAccess = "at-seed-4f1c9e";
+    static constexpr const char* seedRefresh = "rt-seed-8b2d7a";
+
+    LogCapture log;
+    CloudServer server;
+    std::shared_ptr<MemoryTokenStore> store = std::make_shared<MemoryTokenStore>();
+    std::unique_ptr<CloudAgent> agent;
+    std::vector<ReportedResult> results;
+    std::vector<UserAccessState> states;
+
+    void SetUp() override { makeAgent(); }
+    void TearDown() override;
+
+    void makeAgent(int transferTimeoutMillis = 30000);
+    // A signed-in agent: the server knows the tokens, the agent's client and
+    // the store hold them.
+    void signIn(bool expiredAtServer = false, bool withRefreshToken = true,
+                std::optional<std::int64_t> expirationMillis = std::nullopt);
+    // The six keys of a signed-in user in the store.
+    void storeUser();
+
+    std::optional<HttpResponse> call(APIRequest request, bool allowRetry = true);
+    // A last request to the server, outside the agent: once it is recorded,
+    // everything the agent sent before it is too.
+    void ping();
+
+    std::string lastIssuedAccessToken();
+    std::vector<std::string> routes();
+    std::vector<std::string> linesWith(const std::string& fragment) const;
+};
+
+}  // namespace qr::test
