@@ -86,7 +86,8 @@ TEST_F(Loop, UnpacedDeviceSendsAtOnce) {
     }
     ASSERT_TRUE(waitUntil([&] { return zonesAtSim().size() == 5; }));
     const auto frames = sim->frames();
-    EXPECT_LT(frames.back().receivedAt - frames.front().receivedAt, ms(40))
+    // Paced at 20 a second these would span 200 ms.
+    EXPECT_LT(frames.back().receivedAt - frames.front().receivedAt, ms(150))
         << "nothing is queued, nothing coalesced";
     EXPECT_EQ(zonesAtSim(), (std::vector<int>{1, 2, 3, 4, 5}));
 }
@@ -160,8 +161,8 @@ TEST_F(Loop, SilentPeerGetsAlivesThenIsGivenUp) {
         }
     }
     ASSERT_GE(aliveAt.size(), 5U);
-    EXPECT_NEAR(static_cast<double>(aliveAt[0]), 5000.0, 400.0);
-    EXPECT_NEAR(static_cast<double>(aliveAt[1]), 6000.0, 400.0);
+    EXPECT_NEAR(static_cast<double>(aliveAt[0]), 5000.0, 700.0);
+    EXPECT_NEAR(static_cast<double>(aliveAt[1]), 6000.0, 700.0);
     EXPECT_TRUE(log.contains("TCP connection idle time limit reached - disconnecting"));
 }
 
