@@ -1,12 +1,63 @@
 #include "core/ControllerRemoteAgent.hpp"
 
+#include <QObject>
+#include <QTimer>
+
+#include "core/AgentZones.hpp"
+#include "core/favourites/FavouritesRepository.hpp"
 #include "device/log/Log.hpp"
 #include "device/model/DeviceClasses.hpp"
+#include "device/remote/RemoteEvents.hpp"
+#include "device/showmap/ShowMapImporter.hpp"
 
 namespace qr {
 namespace {
 
 constexpr const char* tag = "ControllerRemoteAgent";
+
+bool isRunningOrPaused(const std::optional<SceneRuntimeState>& state) {
+    return state &&
+           (state->playState == SceneState::running || state->playState == SceneState::paused);
+}
+
+// Families whose scenes run side by side: a change of one scene says nothing
+// about the others.
+bool keepsOtherScenes(DeviceType type) {
+    const DeviceType::Value v = type;
+    return v == DeviceType::talvo11A || v == DeviceType::talvo11B || v == DeviceType::talvo11D ||
+           v == DeviceType::mero1A || v == DeviceType::mero2A;
+}
+
+// The values of a received state that are present replace the scene's; the
+// modified flag and the priority follow rules of their own.
+void mergeReported(SceneRuntimeState& st, const SceneRuntimeState& u) {
+    if (u.speed) {
+        st.speed = u.speed;
+    }
+    if (u.colour) {
+        st.colour = u.colour;
+    }
+    if (u.dimmer) {
+        st.dimmer = u.dimmer;
+    }
+}
+
+void mergeExtrasAndPlay(SceneRuntimeState& st, const SceneRuntimeState& u) {
+    for (ExtraColourValue& own : st.extraColours) {
+        for (const ExtraColourValue& received : u.extraColours) {
+            if (received.index == own.index && received.value) {
+                own.value = received.value;
+                break;
+            }
+        }
+    }
+    if (u.saturation) {
+        st.saturation = u.saturation;
+    }
+    if (u.playState) {
+        st.playState = u.playState;
+    }
+}
 
 }  // namespace
 
@@ -15,8 +66,17 @@ bool isLocalController(const Device& device) {
            dynamic_cast<const TcpController*>(&device) != nullptr;
 }
 
-ControllerRemoteAgent::ControllerRemoteAgent(AppStateNotifiers& notifiers, WorkerSpawner spawner)
-    : RemoteAgent(DeviceSet::controllers, true, std::move(spawner)), notifiers_(notifiers) {
+ControllerRemoteAgent::ControllerRemoteAgent(AppStateNotifiers& notifiers, WorkerSpawner spawner,
+                                             FavouritesRepository* favourites, AgentTimings timings)
+    : RemoteAgent(DeviceSet::controllers, true, std::move(spawner)),
+      notifiers_(notifiers),
+      favourites_(favourites),
+      timings_(timings),
+      timerContext_(std::make_unique<QObject>()),
+      sceneNamesTimer_(new QTimer(timerContext_.get())) {
+    sceneNamesTimer_->setSingleShot(true);
+    QObject::connect(sceneNamesTimer_, &QTimer::timeout, timerContext_.get(),
+                     [this] { showSceneNamesError(); });
     // Bound through lambdas so that the calls dispatch to the methods of the
     // complete object.
     setHandlers({
@@ -121,10 +181,12 @@ bool ControllerRemoteAgent::sceneStopOnTapAllowed() const {
     return id != DeviceIdentifier::talvo10A && id != DeviceIdentifier::brondU1;
 }
 
+ControllerRemoteAgent::~ControllerRemoteAgent() = default;
+
 // ---- Worker reports ---------------------------------------------------------
 
-void ControllerRemoteAgent::onStatusEvent(Event event, const DevicePtr& /*device*/,
-                                          const std::optional<std::string>& /*text*/,
+void ControllerRemoteAgent::onStatusEvent(Event event, const DevicePtr& device,
+                                          const std::optional<std::string>& text,
                                           const std::optional<std::string>& /*error*/) {
     switch (event) {
         case Event::startup:
@@ -133,24 +195,458 @@ void ControllerRemoteAgent::onStatusEvent(Event event, const DevicePtr& /*device
             notifiers_.statusEvent.emit(event);
             startPolling();
             break;
+        case Event::pollingStarted:
+            logInfo(tag, "pollingStarted");
+            notifiers_.statusEvent.emit(event);
+            notifiers_.pollingActive.setValue(true);
+            break;
+        case Event::pollingFinished:
+            logInfo(tag, "pollingFinished");
+            notifiers_.statusEvent.emit(event);
+            notifiers_.pollingActive.setValue(false);
+            break;
+        case Event::probedDevice:
+            if (const auto* tcp = dynamic_cast<const TcpDevice*>(device.get())) {
+                notifiers_.probedDevice.setValue(Pair<DevicePtr, int>{device, tcp->port()});
+            }
+            break;
+        case Event::deviceConnecting:
+            if (device) {
+                onDeviceConnecting(device);
+            }
+            break;
+        case Event::deviceConnected:
+            if (device) {
+                onDeviceConnected(device);
+            }
+            break;
+        case Event::deviceDisconnected:
+        case Event::shutdown:
+            onDeviceDisconnected();
+            break;
+        case Event::error:
+            notifiers_.statusEvent.emit(event);
+            logError(tag, "Error from remote agent: " + text.value_or("null"));
+            break;
+        case Event::errorTimeout:
+            notifiers_.statusEvent.emit(event);
+            break;
+        case Event::responseStatusInvalidLoginPassword:
+            if (device) {
+                notifiers_.passwordRequest.emit(device);
+            }
+            notifiers_.statusEvent.emit(event);
+            break;
         default:
-            // Connection, polling and error events reach the app state with
-            // the zone and scene-state handling.
+            // Probing progress and the other response statuses concern
+            // nobody on the main side.
             break;
     }
 }
 
-void ControllerRemoteAgent::onLocalDevices(const std::vector<DevicePtr>& /*devices*/,
-                                           const DevicePtr& /*newDevice*/) {}
+void ControllerRemoteAgent::onLocalDevices(const std::vector<DevicePtr>& devices,
+                                           const DevicePtr& /*newDevice*/) {
+    notifiers_.localDevices.setValue(newList(devices));
+}
 
-void ControllerRemoteAgent::onFileReceived(const std::string& /*path*/, const Bytes& /*bytes*/) {}
+void ControllerRemoteAgent::onFileReceived(const std::string& path, const Bytes& bytes) {
+    if (path == showMapPath) {
+        onShowMapFile(bytes);
+    }
+}
 
-void ControllerRemoteAgent::onLocalMessage(const RXMessagePtr& /*message*/,
+void ControllerRemoteAgent::onLocalMessage(const RXMessagePtr& message,
                                            std::optional<Ipv4Address> /*receivingInterface*/,
-                                           std::optional<Ipv4Address> /*sender*/) {}
+                                           std::optional<Ipv4Address> /*sender*/) {
+    if (!message || !device() || !isLocalController(*device())) {
+        return;
+    }
+    if (const std::optional<SceneStateUpdate> update = device()->sceneStateUpdate(*message);
+        update && !notifiers_.zones.value()->empty()) {
+        applyLocalUpdate(*update);
+    }
+    if (dynamic_cast<const Brond5StatusRXMessage*>(message.get()) != nullptr ||
+        dynamic_cast<const UiStatusV2RXMessage*>(message.get()) != nullptr) {
+        notifiers_.lastDeviceStatus.setValue(message);
+    }
+    if (const auto* record = dynamic_cast<const SceneNameRXMessage*>(message.get())) {
+        onSceneNameRecord(*record);
+    }
+}
 
-void ControllerRemoteAgent::onRemoteEvent(const std::shared_ptr<const RemoteEvent>& /*event*/) {}
+void ControllerRemoteAgent::onRemoteEvent(const std::shared_ptr<const RemoteEvent>& event) {
+    if (!event || !device() || device()->deviceClass() != DeviceClass::cloudTalvo11Device) {
+        return;
+    }
+    const RemoteEvent* e = event.get();
+    if (const auto* zoneMap = dynamic_cast<const ZoneMapEvent*>(e)) {
+        applyZones(attachSceneStates(zoneMap->zones()));
+    } else if (dynamic_cast<const SceneCommandReply*>(e) != nullptr ||
+               dynamic_cast<const SceneValueReply*>(e) != nullptr ||
+               dynamic_cast<const SetColorReply*>(e) != nullptr) {
+        showReplyError(dynamic_cast<const RemoteReply&>(*e));
+    } else if (const auto* room = dynamic_cast<const RoomInfosEvent*>(e)) {
+        notifiers_.remoteUsers.setValue(UsersCount{room->socketsCount()});
+    } else if (const auto* status = dynamic_cast<const RemoteStatusEvent*>(e)) {
+        if (status->showUpdated()) {
+            disconnect();
+        }
+    } else if (dynamic_cast<const ConnectionClosedEvent*>(e) != nullptr) {
+        disconnect();
+    } else if (const auto* scenes = dynamic_cast<const ScenesStatusEvent*>(e)) {
+        applyRemoteScenes(*scenes);
+    }
+    // The start reply is the connector's business; the other events carry
+    // nothing the screens show.
+}
 
-void ControllerRemoteAgent::onNetworkInterfaces(const std::vector<Ipv4Address>& /*addresses*/) {}
+void ControllerRemoteAgent::onNetworkInterfaces(const std::vector<Ipv4Address>& addresses) {
+    notifiers_.networkInterfaceCount.setValue(static_cast<int>(addresses.size()));
+}
+
+// ---- Connection -------------------------------------------------------------
+
+void ControllerRemoteAgent::onDeviceConnecting(const DevicePtr& device) {
+    notifiers_.connectingDevice.setValue(device);
+    notifiers_.statusEvent.emit(Event::deviceConnecting);
+}
+
+void ControllerRemoteAgent::onDeviceConnected(const DevicePtr& device) {
+    ++connection_;
+    notifiers_.currentDevice.setValue(device);
+    notifiers_.statusEvent.emit(Event::deviceConnected);
+    if (device->deviceClass() == DeviceClass::cloudTalvo11Device) {
+        requestZoneMap();
+    } else if (device->type().hasShowMap()) {
+        requestShowMap();
+    } else {
+        loadDefaultZones();
+    }
+    updateValueRanges();
+}
+
+void ControllerRemoteAgent::onDeviceDisconnected() {
+    ++connection_;
+    notifiers_.currentDevice.setValue(nullptr);
+    notifiers_.zones.setValue(newList<Zone>());
+    notifiers_.statusEvent.emit(Event::deviceDisconnected);
+    notifiers_.lastDeviceStatus.setValue(nullptr);
+    notifiers_.activeSceneState.setValue(std::nullopt);
+    cancelSceneNamesTimer();
+    sceneNamesWaiting_ = false;
+    pendingZones_.clear();
+}
+
+void ControllerRemoteAgent::updateValueRanges() {
+    if (!device()) {
+        return;
+    }
+    if (device()->deviceClass() == DeviceClass::cloudTalvo11Device) {
+        notifiers_.dimmerRange = AppStateNotifiers::defaultRange;
+        notifiers_.extraColourRange = AppStateNotifiers::defaultRange;
+    } else if (isLocalController(*device())) {
+        const SceneScales scales = device()->scales().value_or(SceneScales{});
+        notifiers_.extraColourRange = scales.speedScale;
+        notifiers_.dimmerRange = scales.dimmerScale;
+    }
+}
+
+// ---- Zone sources -----------------------------------------------------------
+
+void ControllerRemoteAgent::loadDefaultZones() {
+    if (!device()) {
+        return;
+    }
+    const DeviceIdentifier identifier = device()->identifier();
+    const int firmwareVersion = device()->firmwareVersion();
+    std::optional<std::vector<Zone>> zones =
+        buildDefaultZones(identifier, firmwareVersion,
+                          [this](TXMessagePtr message) { sendLocalMessage(std::move(message)); });
+    if (!zones) {
+        return;
+    }
+    if (!readsSceneNames(identifier, firmwareVersion)) {
+        applyZones(std::move(*zones), [this] { requestInitialStatus(); });
+        return;
+    }
+    pendingZones_ = std::move(*zones);
+    sceneNamesWaiting_ = true;
+    sceneNamesTimer_->start(timings_.sceneNamesLimit);
+}
+
+void ControllerRemoteAgent::onSceneNameRecord(const SceneNameRXMessage& record) {
+    // Outside a wait there is no zone list to fill, and an end record would
+    // publish an empty one over the device's zones.
+    if (!sceneNamesWaiting_) {
+        return;
+    }
+    cancelSceneNamesTimer();
+    if (std::optional<ZoneScene> scene = sceneFromNameRecord(record)) {
+        if (!pendingZones_.empty()) {
+            pendingZones_.back().scenes.push_back(std::move(*scene));
+        }
+        return;
+    }
+    sceneNamesWaiting_ = false;
+    std::vector<Zone> zones = std::move(pendingZones_);
+    pendingZones_ = {};
+    applyZones(std::move(zones), [this] { requestInitialStatus(); });
+}
+
+void ControllerRemoteAgent::showSceneNamesError() {
+    cancelSceneNamesTimer();
+    notifiers_.popupMessage.emit(PopupMessage{
+        .action =
+            [this, alive = std::weak_ptr<bool>(alive_)] {
+                if (!alive.expired()) {
+                    disconnect();
+                }
+            },
+        .title = "Scenes error",
+        .text = "A problem occurred while getting the scene names.",
+    });
+}
+
+void ControllerRemoteAgent::onShowMapFile(const Bytes& bytes) {
+    std::optional<ShowMap> map = ShowMapImporter::import(bytes);
+    if (!map) {
+        notifiers_.popupMessage.emit(PopupMessage{
+            .action =
+                [this, alive = std::weak_ptr<bool>(alive_)] {
+                    if (!alive.expired()) {
+                        disconnect();
+                    }
+                },
+            .title = "Show error",
+            .text = "A problem occurred while reading show.",
+        });
+        return;
+    }
+    applyZones(attachSceneStates(std::move(map->zones)), [this] { requestInitialStatus(); });
+}
+
+std::vector<Zone> ControllerRemoteAgent::attachSceneStates(std::vector<Zone> zones) const {
+    if (!device()) {
+        return {};
+    }
+    const int n = extraColourCount();
+    for (Zone& zone : zones) {
+        for (ZoneScene& scene : zone.scenes) {
+            SceneRuntimeState state;
+            state.playState = SceneState::stopped;
+            state.extraColours = emptyExtraColourValues(n);
+            scene.state = std::move(state);
+        }
+    }
+    return zones;
+}
+
+void ControllerRemoteAgent::applyZones(std::vector<Zone> zones, std::function<void()> then) {
+    // The repository hands the zones back also when its file fails (without
+    // favourites, the failure logged), so a connected device always gets
+    // its scenes.
+    auto publish = [this, alive = std::weak_ptr<bool>(alive_), connection = connection_,
+                    then = std::move(then)](ZoneList loaded) {
+        if (alive.expired() || connection != connection_) {
+            return;
+        }
+        notifiers_.zones.setValue(newList(std::move(loaded)));
+        if (then) {
+            then();
+        }
+    };
+    if (device() && favourites_ != nullptr) {
+        favourites_->loadForDevice(device()->serial(), std::move(zones), std::move(publish));
+    } else {
+        publish(std::move(zones));
+    }
+}
+
+// ---- Status requests --------------------------------------------------------
+
+void ControllerRemoteAgent::requestInitialStatus() {
+    if (!device() || !isLocalController(*device())) {
+        return;
+    }
+    const bool brond3 = device()->deviceClass() == DeviceClass::brond3Device;
+    if (brond3) {
+        sendLocalMessage(std::make_shared<MasterVersionTXMessage>());
+    }
+    std::vector<TXMessagePtr> requests = device()->statusRequests(*notifiers_.zones.value());
+    if (!brond3) {
+        for (TXMessagePtr& request : requests) {
+            sendLocalMessage(std::move(request));
+        }
+        return;
+    }
+    postStatusRequests(std::move(requests), 0, connection_);
+}
+
+void ControllerRemoteAgent::postStatusRequests(std::vector<TXMessagePtr> requests, std::size_t next,
+                                               std::uint64_t connection) {
+    if (next >= requests.size()) {
+        return;
+    }
+    auto shared = std::make_shared<std::vector<TXMessagePtr>>(std::move(requests));
+    later(timings_.brond3StatusSpacing, [this, shared, next, connection] {
+        // The rest of the chain belongs to a connection that is gone.
+        if (connection != connection_) {
+            return;
+        }
+        sendLocalMessage((*shared)[next]);
+        postStatusRequests(std::move(*shared), next + 1, connection);
+    });
+}
+
+void ControllerRemoteAgent::later(std::chrono::milliseconds delay, Step step) {
+    QTimer::singleShot(delay, timerContext_.get(), std::move(step));
+}
+
+// ---- Scene-state merges -----------------------------------------------------
+
+void ControllerRemoteAgent::applyLocalUpdate(const SceneStateUpdate& update) {
+    std::vector<Zone>& zones = *notifiers_.zones.value();
+    const DeviceIdentifier identifier = device()->identifier();
+    const auto inRange = [&](int z) {
+        return z >= 0 && static_cast<std::size_t>(z) < zones.size();
+    };
+    if (update.zoneIndex && update.sceneIndex) {
+        if (inRange(*update.zoneIndex)) {
+            applySceneStateUpdate(update, static_cast<std::size_t>(*update.zoneIndex));
+        }
+    } else if (update.sceneIndex) {
+        if (identifier != DeviceIdentifier::brondU1) {
+            for (std::size_t z = 0; z < zones.size(); ++z) {
+                applySceneStateUpdate(update, z);
+            }
+        }
+    } else if (update.zoneIndex && inRange(*update.zoneIndex)) {
+        Zone& zone = zones[static_cast<std::size_t>(*update.zoneIndex)];
+        if (identifier == DeviceIdentifier::brond3A) {
+            for (ZoneScene& scene : zone.scenes) {
+                if (isRunningOrPaused(scene.state)) {
+                    scene.state->playState = SceneState::stopped;
+                    notifiers_.flipScenesChanged();
+                    break;
+                }
+            }
+        } else if (identifier == DeviceIdentifier::brond5A) {
+            for (ZoneScene& scene : zone.scenes) {
+                if (scene.state && scene.state->playState == SceneState::running) {
+                    if (update.state.colour) {
+                        scene.state->colour = update.state.colour;
+                    }
+                    notifiers_.flipScenesChanged();
+                    break;
+                }
+            }
+        }
+    }
+}
+
+void ControllerRemoteAgent::applySceneStateUpdate(const SceneStateUpdate& update,
+                                                  std::size_t zonePosition) {
+    std::vector<Zone>& zones = *notifiers_.zones.value();
+    if (!device() || zonePosition >= zones.size()) {
+        return;
+    }
+    const bool talvo11 = device()->deviceClass() == DeviceClass::talvo11Device;
+    const bool keepOthers = keepsOtherScenes(device()->type());
+    const int n = extraColourCount();
+    const SceneRuntimeState& u = update.state;
+    for (ZoneScene& scene : zones[zonePosition].scenes) {
+        if (update.sceneIndex && scene.sceneIndex == *update.sceneIndex) {
+            if (!scene.state) {
+                continue;
+            }
+            SceneRuntimeState& st = *scene.state;
+            mergeReported(st, u);
+            mergeExtrasAndPlay(st, u);
+            if (talvo11) {
+                st.priority = u.priority;
+                if (const std::optional<bool> m = SceneRuntimeState::isModifiedFor(u, st, n)) {
+                    st.modified = *m;
+                }
+            } else {
+                st.modified = u.modified;
+            }
+            notifiers_.activeSceneState.setValue(isRunningOrPaused(st) ? std::optional(st)
+                                                                       : std::nullopt);
+            if (talvo11) {
+                break;
+            }
+        } else if (!keepOthers && scene.state) {
+            scene.state->playState = SceneState::stopped;
+        }
+    }
+    notifiers_.flipScenesChanged();
+}
+
+void ControllerRemoteAgent::applyRemoteScenes(const ScenesStatusEvent& event) {
+    const std::vector<SceneStateUpdate> updates =
+        sceneStateUpdatesFromRemoteEvent(*device(), event);
+    std::vector<Zone>& zones = *notifiers_.zones.value();
+    const int n = extraColourCount();
+    // The service sends the scenes in the order of the zone map, not by
+    // index: each update belongs to the scene at its position.
+    std::size_t k = 0;
+    std::size_t i = 0;
+    for (const SceneStateUpdate& update : updates) {
+        if (k >= zones.size() || i >= zones[k].scenes.size()) {
+            continue;
+        }
+        ZoneScene& scene = zones[k].scenes[i];
+        if (update.sceneIndex && scene.sceneIndex == *update.sceneIndex && scene.state) {
+            SceneRuntimeState& st = *scene.state;
+            const SceneRuntimeState& u = update.state;
+            mergeReported(st, u);
+            st.priority = u.priority;
+            mergeExtrasAndPlay(st, u);
+            st.modified = u.isModified(n);
+        }
+        if (++i >= zones[k].scenes.size()) {
+            ++k;
+            i = 0;
+        }
+    }
+    notifiers_.flipScenesChanged();
+}
+
+void ControllerRemoteAgent::showReplyError(const RemoteReply& reply) {
+    const std::optional<RemoteError>& error = reply.error();
+    if (!error || (!error->kind && !error->message)) {
+        return;
+    }
+    std::string title = "Error";
+    if (error->kind == CloudErrorType::deviceUsedByOtherApp) {
+        title = "Device in use";
+    } else if (error->kind == CloudErrorType::requestLimitReached ||
+               error->kind == CloudErrorType::subscriptionLimitReached ||
+               error->kind == CloudErrorType::authUserForbidden) {
+        title = "Limited access";
+    }
+    // The connection stays up: the user may simply try again.
+    notifiers_.popupMessage.emit(PopupMessage{
+        .action = {},
+        .title = std::move(title),
+        .text = error->message.value_or("Please try again."),
+    });
+}
+
+// ---- Helpers ----------------------------------------------------------------
+
+bool ControllerRemoteAgent::sceneNamesTimerActive() const {
+    return sceneNamesTimer_ != nullptr && sceneNamesTimer_->isActive();
+}
+
+void ControllerRemoteAgent::cancelSceneNamesTimer() {
+    if (sceneNamesTimer_ != nullptr) {
+        sceneNamesTimer_->stop();
+    }
+}
+
+int ControllerRemoteAgent::extraColourCount() const {
+    return device() ? static_cast<int>(device()->extraColourNames().size()) : 0;
+}
 
 }  // namespace qr

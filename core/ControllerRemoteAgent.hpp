@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,9 +17,26 @@
 #include "device/model/TriggerCommand.hpp"
 #include "device/protocol/TXMessage.hpp"
 #include "device/remote/RemoteRequests.hpp"
+#include "device/showmap/SceneStateUpdate.hpp"
 #include "device/showmap/Zone.hpp"
 
+class QObject;
+class QTimer;
+
 namespace qr {
+
+class FavouritesRepository;
+class RemoteReply;
+class ScenesStatusEvent;
+
+// The agent's waits; tests shorten them.
+struct AgentTimings {
+    // How long a device that names its scenes may take for the first name.
+    std::chrono::milliseconds sceneNamesLimit{2000};
+    // The pause before each status request to a Brond 3, which drops
+    // requests that follow each other too closely.
+    std::chrono::milliseconds brond3StatusSpacing{12};
+};
 
 // A device the program talks to over the local network with scene control:
 // the UDP and TCP controller classes. Software products and cloud devices are
@@ -31,8 +50,12 @@ class ControllerRemoteAgent : public RemoteAgent {
 public:
     static constexpr std::string_view showMapPath = "Show1/show_map.xml";
 
-    // An empty spawner spawns the real engine worker.
-    explicit ControllerRemoteAgent(AppStateNotifiers& notifiers, WorkerSpawner spawner = {});
+    // An empty spawner spawns the real engine worker. Without a favourites
+    // repository the zones are published without favourites.
+    explicit ControllerRemoteAgent(AppStateNotifiers& notifiers, WorkerSpawner spawner = {},
+                                   FavouritesRepository* favourites = nullptr,
+                                   AgentTimings timings = {});
+    ~ControllerRemoteAgent() override;
 
     AppStateNotifiers& notifiers() const { return notifiers_; }
 
@@ -82,8 +105,52 @@ protected:
     virtual void onRemoteEvent(const std::shared_ptr<const RemoteEvent>& event);
     virtual void onNetworkInterfaces(const std::vector<Ipv4Address>& addresses);
 
+    // ---- Steps of the handlers ----
+    void onDeviceConnecting(const DevicePtr& device);
+    void onDeviceConnected(const DevicePtr& device);
+    void onDeviceDisconnected();
+    void updateValueRanges();
+    void loadDefaultZones();
+    void onShowMapFile(const Bytes& bytes);
+    void onSceneNameRecord(const SceneNameRXMessage& record);
+    void showSceneNamesError();
+    std::vector<Zone> attachSceneStates(std::vector<Zone> zones) const;
+    // Publishes the zones with their favourites, then runs `then`. Dropped
+    // when the connection ends or changes meanwhile.
+    void applyZones(std::vector<Zone> zones, std::function<void()> then = {});
+    void requestInitialStatus();
+    void applySceneStateUpdate(const SceneStateUpdate& update, std::size_t zonePosition);
+
+    bool sceneNamesWaiting() const { return sceneNamesWaiting_; }
+    bool sceneNamesTimerActive() const;
+
 private:
+    using Step = std::function<void()>;
+
+    void applyLocalUpdate(const SceneStateUpdate& update);
+    void applyRemoteScenes(const ScenesStatusEvent& event);
+    void showReplyError(const RemoteReply& reply);
+    void cancelSceneNamesTimer();
+    // Runs `step` later unless the agent is gone or the connection has changed.
+    void later(std::chrono::milliseconds delay, Step step);
+    void postStatusRequests(std::vector<TXMessagePtr> requests, std::size_t next,
+                            std::uint64_t connection);
+    int extraColourCount() const;
+
     AppStateNotifiers& notifiers_;
+    FavouritesRepository* favourites_;
+    AgentTimings timings_;
+    // Owns the agent's timers: destroying it cancels every pending step.
+    std::unique_ptr<QObject> timerContext_;
+    // The scene-name limit; active while the wait for the first name runs.
+    QTimer* sceneNamesTimer_ = nullptr;
+    bool sceneNamesWaiting_ = false;
+    std::vector<Zone> pendingZones_;
+    // Goes up with every connect and disconnect, so that the steps of one
+    // connection never act on the next.
+    std::uint64_t connection_ = 0;
+    // Completions that may arrive after the agent is gone check this first.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace qr

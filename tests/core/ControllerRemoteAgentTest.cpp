@@ -295,7 +295,9 @@ TEST_F(Agent, ErrorEventsAreLogged) {
               (std::vector<std::string>{
                   "E RemoteAgent : Event.error : error message = Error in main loop, exception = "
                   "SocketException: TCP connection has dropped ",
-                  "E RemoteAgent : Event.errorTimeout : error message = null, exception = null "}));
+                  "E ControllerRemoteAgent : Error from remote agent: Error in main loop ",
+                  "E RemoteAgent : Event.errorTimeout : error message = null, exception = null ",
+                  "I ControllerRemoteAgent : pollingStarted"}));
     EXPECT_EQ(agent.calls.size(), 4U) << "startup and the three events";
 }
 

@@ -253,6 +253,7 @@ TEST_F(SceneActions, BrondButtonsShareOneKey) {
     EXPECT_TRUE(sent().empty()) << "no device: nothing";
 
     connect(Kind::brond3);
+    posted.clear();  // what connecting asks for (show map, status)
     agent.sendBrondButton(ButtonEvent::evTouched, 8, 0x0102);
     agent.sendBrondButton(ButtonEvent::evReleased, 8, 0);
     EXPECT_EQ(sent(), (std::vector<std::string>{
@@ -262,6 +263,7 @@ TEST_F(SceneActions, BrondButtonsShareOneKey) {
 
     device = makeDevice(DeviceIdentifier::brondU1);
     report(Event::deviceConnected, device.get());
+    posted.clear();
     agent.sendBrond1Button(Brond1SceneButton::sceneButton3, Brond1OtherButton::noButton, 1);
     agent.sendBrond1Button(Brond1SceneButton::noSceneButton, Brond1OtherButton::noButton, 255);
     EXPECT_EQ(sent(), (std::vector<std::string>{

@@ -147,8 +147,12 @@ protected:
 };
 
 TEST_F(AgentLab, NothingBeforeThePortThenSelectStartupAndPolling) {
+    // Only the link's own event is marked: polling reports reach the state
+    // too, at a moment this test does not pin down.
     Subscription token = notifiers.statusEvent.addListener([&] {
-        spy.sendPort().post(std::make_shared<Marker>(notifiers.statusEvent.value().text()));
+        if (notifiers.statusEvent.value() == Event::startup) {
+            spy.sendPort().post(std::make_shared<Marker>(notifiers.statusEvent.value().text()));
+        }
     });
     agent->disconnect();
     agent->start();
@@ -164,7 +168,9 @@ TEST_F(AgentLab, NothingBeforeThePortThenSelectStartupAndPolling) {
     EXPECT_EQ(toWorker,
               (std::vector<std::string>{"SelectDeviceSetWorkerMessage(DeviceSet.controllers, true)",
                                         "marker Event.startup", "StartPollingWorkerMessage"}));
-    EXPECT_EQ(notifiers.statusEvent.value(), Event::startup);
+    EXPECT_TRUE(notifiers.statusEvent.value() == Event::startup ||
+                notifiers.statusEvent.value() == Event::pollingStarted)
+        << notifiers.statusEvent.value().text();
 
     agent->start();
     EXPECT_EQ(spawns, 1) << "a second start keeps the one worker";

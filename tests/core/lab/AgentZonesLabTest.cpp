@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/AppStateNotifiers.hpp"
+#include "core/ControllerRemoteAgent.hpp"
+#include "core/favourites/FavouritesRepository.hpp"
+#include "device/model/DeviceCreator.hpp"
+#include "device/protocol/LoginKey.hpp"
+#include "support/Hex.hpp"
+#include "support/Lab.hpp"
+#include "support/LogCapture.hpp"
+#include "support/SimController.hpp"
+#include "support/SimServices.hpp"
+#include "support/Wait.hpp"
+
+namespace qr {
+namespace {
+
+using namespace qr::test;
+
+const std::string kKey = "LabKey-01234567";
+
+// One zone "Stage" with scenes 1 to 3, as a Talvo 11 writes its show map.
+Bytes showMap() {
+    std::string xml =
+        R"(<?xml version="1.0" encoding="UTF-8"?><root><showName>Show1</showName>)"
+        R"(<timestamp>2024-05-01T10:00:00</timestamp><UUID>0b5e</UUID>)"
+        R"(<wrbversion>3</wrbversion><software>4.2</software><channelCount>512</channelCount>)"
+        R"(<Scenes>)";
+    for (int i = 1; i <= 3; ++i) {
+        xml += R"(<SceneEntry index=")" + std::to_string(i) + R"("><Scene name="Scene )" +
+               std::to_string(i) + R"(" affectedPage="0"/></SceneEntry>)";
+    }
+    xml += R"(</Scenes><Pages><PageEntry index="0"><Page name="Main" affectedZone="0" )"
+           R"(userActionAllowed="yes"><Synchronisation enabled="no"/></Page></PageEntry></Pages>)"
+           R"(<Zones><ZoneEntry index="0"><Zone name="Stage"/></ZoneEntry></Zones></root>)";
+    return ascii(xml);
+}
+
+class AgentZonesLab : public ::testing::Test {
+protected:
+    LabHost host{1};
+    SimIdentity identity{.identifier = DeviceIdentifier::talvo11A, .serial = 1111, .name = "Stage"};
+    HostedSimController sim{host, identity};
+    LogCapture log;
+    QTemporaryDir folder;
+    std::unique_ptr<FavouritesRepository> favourites;
+    AppStateNotifiers notifiers;
+    std::unique_ptr<ControllerRemoteAgent> agent;
+    int flips = 0;
+    Subscription flipToken = notifiers.scenesChanged.addListener([this] { ++flips; });
+
+    void SetUp() override {
+        ASSERT_TRUE(folder.isValid());
+        ASSERT_TRUE(LoginKey::set(kKey));
+        const QString path = folder.path();
+        favourites = std::make_unique<FavouritesRepository>([path] { return path; });
+        agent =
+            std::make_unique<ControllerRemoteAgent>(notifiers, WorkerSpawner{}, favourites.get());
+    }
+
+    void TearDown() override {
+        agent.reset();
+        favourites.reset();
+        LoginKey::set(std::nullopt);
+    }
+
+    std::vector<Zone>& zones() { return *notifiers.zones.value(); }
+};
+
+TEST_F(AgentZonesLab, ConnectToLiveSceneStates) {
+    installLogin(*sim, {.key = kKey});
+    auto served = installFileServer(*sim, {.content = showMap()});
+    // Scene status request: message id, 1, length, scene. The reply says
+    // the scene runs at half its dimmer.
+    sim->onFrame(OpCode::sceneStatus, [](const SimFrame& frame) {
+        const Bytes body = frame.body();
+        if (body.size() < 14) {
+            return std::vector<Bytes>{};
+        }
+        const Bytes scene(body.begin() + 12, body.begin() + 14);
+        return std::vector<Bytes>{simFrame(
+            DeviceIdentifier::talvo11A, 0x010B,
+            hex("01 00 00 00 00 00 00 00  01 00  24 00") + scene + hex("02  00 00  01 00 80"))};
+    });
+
+    agent->start();
+    ASSERT_TRUE(waitUntil([&] { return notifiers.pollingActive.value(); }, 8000));
+    const auto device = DeviceCreator::createDevice(identity.identifier, identity.firmwareVersion,
+                                                    identity.name, identity.serial,
+                                                    host.hostAddress(), {.port = identity.tcpPort});
+    ASSERT_NE(device, nullptr);
+    agent->connectLocal(*device);
+
+    ASSERT_TRUE(waitUntil([&] { return !zones().empty(); }, 8000)) << served->firstRequests;
+    ASSERT_EQ(zones().size(), 1U);
+    EXPECT_EQ(zones()[0].name, "Stage");
+    ASSERT_EQ(zones()[0].scenes.size(), 3U);
+    for (const ZoneScene& scene : zones()[0].scenes) {
+        ASSERT_TRUE(scene.state);
+        // A first connection makes every scene a favourite.
+        EXPECT_EQ(scene.state->isFavourite, true) << "favourites read in before publishing";
+    }
+
+    const auto allRunning = [&] {
+        return std::all_of(
+            zones()[0].scenes.begin(), zones()[0].scenes.end(), [](const ZoneScene& s) {
+                return s.state->playState == SceneState::running && s.state->dimmer == 50;
+            });
+    };
+    ASSERT_TRUE(waitUntil(allRunning, 8000));
+    EXPECT_GE(flips, 3) << "one flip per merged reply";
+    ASSERT_TRUE(notifiers.activeSceneState.value());
+    EXPECT_EQ(notifiers.activeSceneState.value()->dimmer, 50);
+
+    std::vector<std::string> asked;
+    for (const SimFrame& frame : sim->frames()) {
+        if (frame.hasCode(OpCode::sceneStatus)) {
+            const Bytes body = frame.body();
+            asked.push_back(toHex(Bytes(body.begin() + 12, body.end())));
+        }
+    }
+    EXPECT_EQ(asked, (std::vector<std::string>{"01 00", "02 00", "03 00"}));
+}
+
+}  // namespace
+}  // namespace qr
