@@ -72,6 +72,20 @@ struct MainSide {
     }
 };
 
+// A controller answers keep-alives and every status request, so the link stays
+// up and a busy link never needs a keep-alive (which would take a pacing
+// interval of its own).
+void answerLikeAController(SimController& sim) {
+    sim.onFrame(OpCode::tcpAlive, [](const SimFrame& frame) {
+        return std::vector<Bytes>{simFrame(*frame.identifier(), 18, Bytes(8, 0))};
+    });
+    sim.onFrame(OpCode::zoneStatus, [](const SimFrame& frame) {
+        Bytes body = frame.body();
+        body.resize(30, 0);
+        return std::vector<Bytes>{simFrame(*frame.identifier(), 37, body)};
+    });
+}
+
 bool connectTo(MainSide& main, const Device& device) {
     main.received.clear();
     main.toWorker.post(std::make_shared<ConnectLocalWorkerMessage>(device, std::nullopt));
@@ -173,6 +187,7 @@ int main(int argc, char** argv) {
         SimIdentity brond3{.identifier = DeviceIdentifier::brond3A, .serial = 30, .name = "B3"};
         HostedSimController sim(host, brond3);
         installLogin(*sim, {.key = benchKey});
+        answerLikeAController(*sim);
         auto device = DeviceCreator::createDevice(brond3.identifier, 1, "B3", 30,
                                                   host.hostAddress(), {.port = 2431});
         if (!connectTo(main, *device)) {
@@ -190,16 +205,7 @@ int main(int argc, char** argv) {
         SimIdentity talvo{.identifier = DeviceIdentifier::talvo11A, .serial = 11, .name = "T11"};
         HostedSimController sim(host, talvo);
         installLogin(*sim, {.key = benchKey});
-        sim->onFrame(OpCode::tcpAlive, [](const SimFrame& frame) {
-            return std::vector<Bytes>{simFrame(*frame.identifier(), 18, Bytes(8, 0))};
-        });
-        // A controller answers every status request, so a busy link never
-        // needs a keep-alive (which would take a pacing interval of its own).
-        sim->onFrame(OpCode::zoneStatus, [](const SimFrame& frame) {
-            Bytes body = frame.body();
-            body.resize(30, 0);
-            return std::vector<Bytes>{simFrame(*frame.identifier(), 37, body)};
-        });
+        answerLikeAController(*sim);
         auto device = DeviceCreator::createDevice(talvo.identifier, 1, "T11", 11,
                                                   host.hostAddress(), {.port = 2431});
         if (!connectTo(main, *device)) {
