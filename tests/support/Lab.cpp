@@ -108,6 +108,12 @@ LabHost::LabHost(int index)
     }
     const std::string ns = nsName_;
     const std::string peer = programLink_ + "h";
+    // A name left behind by an earlier process that had our pid is stale:
+    // nothing of ours can hold it yet.
+    try {
+        runCommand("ip netns del " + ns);
+    } catch (...) {
+    }
     try {
         runCommand("ip netns add " + ns);
         runCommand("ip link add " + programLink_ + " type veth peer name " + peer);
