@@ -54,9 +54,13 @@ NamespaceThread::~NamespaceThread() {
 }
 
 void NamespaceThread::run(const std::function<void()>& body) {
+    runBlockingOn(context_, body);
+}
+
+void runBlockingOn(QObject* context, const std::function<void()>& body) {
     std::exception_ptr failure;
     QMetaObject::invokeMethod(
-        context_,
+        context,
         [&] {
             try {
                 body();

@@ -11,6 +11,10 @@ namespace qr::test {
 // A Qt thread that runs its event loop inside another network namespace, so
 // that every socket made on it belongs to that namespace (a simulated
 // controller on its lab host).
+// Runs `body` on the thread of `context` and waits for it; an exception it
+// throws is passed on to the caller. Must not be called from that thread.
+void runBlockingOn(QObject* context, const std::function<void()>& body);
+
 class NamespaceThread {
 public:
     // `namespaceFd` is taken over and closed; -1 stays in the caller's namespace.

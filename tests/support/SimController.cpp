@@ -220,20 +220,7 @@ void SimController::runOnOwner(const std::function<void()>& body) {
         body();
         return;
     }
-    std::exception_ptr failure;
-    QMetaObject::invokeMethod(
-        context_,
-        [&] {
-            try {
-                body();
-            } catch (...) {
-                failure = std::current_exception();
-            }
-        },
-        Qt::BlockingQueuedConnection);
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
+    runBlockingOn(context_, body);
 }
 
 void SimController::onDatagrams() {
