@@ -2,6 +2,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTimer>
 
 #include <chrono>
 
@@ -36,6 +37,14 @@ CloudUser userOfReply(const QJsonObject& reply) {
 
 }  // namespace
 
+std::string accountDeletionUrl(const CloudSettings& settings, std::string_view accessToken,
+                               std::string_view redirectUri) {
+    return settings.accountDeletionAddress + "delete-account/" +
+           "?token=" + percentEncode(accessToken) +
+           "&client_id=" + percentEncode(settings.clientIdentifier) +
+           "&redirect_uri=" + percentEncode(redirectUri);
+}
+
 std::shared_ptr<OAuthClient> createOAuthClient(
     const CloudSettings& settings, std::weak_ptr<HttpClient> platformClient,
     std::string accessToken, OAuthClient::RefreshCallback onRefreshed,
@@ -61,17 +70,23 @@ std::shared_ptr<OAuthClient> createOAuthClient(
         std::move(onRefreshed));
 }
 
-CloudAgent::CloudAgent(CloudSettings settings)
-    : CloudAgent(std::move(settings), std::make_shared<SecureTokenStore>()) {}
+CloudAgent::CloudAgent(CloudSettings settings) : CloudAgent(std::move(settings), nullptr) {}
 
-CloudAgent::CloudAgent(CloudSettings settings, std::shared_ptr<TokenStore> secureStorage)
+CloudAgent::CloudAgent(CloudSettings settings, std::shared_ptr<TokenStore> secureStorage,
+                       std::shared_ptr<WebViewFacility> webViews)
     : settings_(std::move(settings)),
-      secureStorage_(std::move(secureStorage)),
+      secureStorage_(secureStorage ? std::move(secureStorage)
+                                   : std::make_shared<SecureTokenStore>()),
+      webViews_(std::move(webViews)),
       alive_(std::make_shared<int>(0)),
       network_(std::make_shared<NetworkHttpClient>(settings_.transferTimeoutMillis)) {}
 
 CloudAgent::~CloudAgent() {
     alive_.reset();
+    if (webViewWindow_) {
+        webViewWindow_->close();
+        webViewWindow_.reset();
+    }
     network_.reset();
 }
 
@@ -299,18 +314,306 @@ void CloudAgent::fetchUserInfo(std::string accessToken, Done done) {
 
 void CloudAgent::signOut(SignOutOptions options, Done done) {
     if (options.revoke && client_) {
-        // Its outcome does not matter; the local sign-out goes on meanwhile.
-        send(buildSignOutRequest(settings_, client_->credentials().accessToken, scopes_,
-                                 microsSinceEpoch()),
-             [](std::optional<HttpResponse>) {});
+        // Sent once, with the token of this moment: the client is about to
+        // close, so neither a refresh nor a repeated call makes sense. Its
+        // outcome does not matter; the local sign-out goes on meanwhile.
+        send(
+            buildSignOutRequest(settings_, client_->credentials().accessToken, scopes_,
+                                microsSinceEpoch()),
+            [](std::optional<HttpResponse>) {}, false);
     }
     loggedIn_ = false;
     report(UserAccessState::loggedOut);
-    // Clearing the sign-in window's browsing data belongs here, once there is
-    // a window.
+    std::vector<Step> steps;
+    if (options.clearWebViewCache && webViews_) {
+        steps.push_back([this](Done next) {
+            webViews_->clearBrowsingData(webViewDataFolder(), guarded(std::move(next)));
+        });
+    }
+    steps.push_back([this](Done next) {
+        closeClient();
+        user_.reset();
+        deleteStoredUser(std::move(next));
+    });
+    runInOrder(std::move(steps), std::move(done));
+}
+
+// ---- Sign-in ----
+
+void CloudAgent::signIn() {
+    const std::optional<std::string> address = buildAuthorizationUrl();
+    if (!address) {
+        showSignInError();
+        return;
+    }
+    openWebView(*address);
+}
+
+std::optional<std::string> CloudAgent::buildAuthorizationUrl() {
+    loggedIn_ = false;
+    loggingIn_ = true;
+    report(UserAccessState::loggingIn);
+    try {
+        grant_ = std::make_shared<AuthorizationGrant>(
+            AuthorizationGrant::Options{
+                .identifier = settings_.clientIdentifier,
+                .secret = settings_.clientSecret,
+                .authorizationEndpoint =
+                    serviceAddress(settings_.identityServiceAddress, "oauth2/authorize"),
+                .tokenEndpoint = serviceAddress(settings_.identityServiceAddress, "oauth2/token"),
+                .delimiter = " ",
+                .parser = parseTokenResponse,
+            },
+            network_);
+        // A state no one can guess: a predictable one would let another page
+        // hand this sign-in its own code.
+        return grant_->authorizationUrl(settings_.redirectUri, scopes_,
+                                        AuthorizationGrant::makeState());
+    } catch (const std::exception& e) {
+        logError(tag, "Error while getting request authorization", e);
+        return std::nullopt;
+    }
+}
+
+void CloudAgent::openWebView(const std::string& address, WebViewPurpose purpose) {
+    if (webViewWindow_) {
+        return;
+    }
+    if (!webViews_) {
+        logError(tag, "No web view is available");
+        return;
+    }
+    WebViewOptions options;
+    options.width = 1280;
+    options.height = 720;
+    options.title = "";
+    options.titleBarHeight = 40;
+    options.dataFolder = webViewDataFolder();
+    options.maximized = false;
+    options.forgetHistoryOnClose = purpose == WebViewPurpose::accountDeletion;
+    std::unique_ptr<WebViewWindow> window = webViews_->open(options);
+    if (!window) {
+        logError(tag, "The web view window could not be opened");
+        return;
+    }
+    const std::uint64_t number = ++webViewNumber_;
+    const std::weak_ptr<void> alive = alive_;
+    window->onNavigation = [this, alive, number](const std::string& url, bool mainFrame) {
+        if (!alive.lock() || number != webViewNumber_ || !webViewWindow_) {
+            return false;
+        }
+        return onWebViewUrlChanged(url, mainFrame);
+    };
+    window->onClosed = guarded([this, number] { onWebViewClosed(number); });
+    webViewPurpose_ = purpose;
+    redirectTaken_ = false;
+    webViewWindow_ = std::move(window);
+    webViewWindow_->load(address);
+}
+
+bool CloudAgent::onWebViewUrlChanged(const std::string& address, bool mainFrame) {
+    if (!isRedirectAddress(address, settings_.redirectUri)) {
+        return true;
+    }
+    // The redirect address is never loaded; only the window's own page may
+    // end the sign-in, and only once.
+    if (!mainFrame || redirectTaken_ || !webViewWindow_) {
+        return false;
+    }
+    redirectTaken_ = true;
+    const std::uint64_t number = webViewNumber_;
+    // Closing or exchanging from inside the window's report would pull the
+    // window away under its own feet: this goes on from the event loop.
+    if (webViewPurpose_ == WebViewPurpose::accountDeletion) {
+        QTimer::singleShot(0, guarded([this, number] {
+                               if (number == webViewNumber_ && webViewWindow_) {
+                                   closeWebView();
+                               }
+                           }));
+        return false;
+    }
+    QTimer::singleShot(0, guarded([this, address] { completeSignIn(address); }));
+    return false;
+}
+
+void CloudAgent::completeSignIn(const std::string& address, Done done) {
+    if (!grant_) {
+        failSignIn(std::make_exception_ptr(StateError("No sign-in is under way.")),
+                   std::move(done));
+        return;
+    }
+    const std::uint64_t window = webViewWindow_ ? webViewNumber_ : 0;
+    std::shared_ptr<AuthorizationGrant> grant = grant_;
+    grant->handleAuthorizationResponse(
+        queryParameters(address),
+        guarded([this, grant, window, done = std::move(done)](
+                    std::optional<OAuthCredentials> credentials, std::exception_ptr error) {
+            if (error || !credentials) {
+                failSignIn(error, done);
+                return;
+            }
+            grant->close();
+            finishSignIn(window, *credentials, done);
+        }));
+}
+
+void CloudAgent::finishSignIn(std::uint64_t window, const OAuthCredentials& credentials,
+                              Done done) {
     closeClient();
-    user_.reset();
-    deleteStoredUser(std::move(done));
+    client_ = createClient(credentials.accessToken, credentials.refreshToken, credentials.idToken,
+                           credentials.expirationMillis);
+    storeTokens(credentials.accessToken, credentials.refreshToken, true,
+                guarded([this, window, done = std::move(done)] {
+                    loggingIn_ = false;
+                    loggedIn_ = true;
+                    report(UserAccessState::loggedIn);
+                    // A window its user closed meanwhile has closed its page
+                    // already.
+                    if (window != 0 && window == webViewNumber_ && webViewWindow_) {
+                        closeWebView();
+                    }
+                    finish(done);
+                }));
+}
+
+void CloudAgent::failSignIn(std::exception_ptr error, Done done) {
+    loggingIn_ = false;
+    loggedIn_ = false;
+    report(UserAccessState::loggedOut);
+    try {
+        if (error) {
+            std::rethrow_exception(error);
+        }
+        logError(tag, "Error while creating new client");
+    } catch (const FormatException& e) {
+        logError(tag, "Error while creating new client", e.logText());
+    } catch (const std::exception& e) {
+        logError(tag, "Error while creating new client", e);
+    } catch (...) {
+        logError(tag, "Error while creating new client");
+    }
+    finish(done);
+}
+
+void CloudAgent::closeWebView() {
+    if (webViewWindow_) {
+        std::unique_ptr<WebViewWindow> window = std::move(webViewWindow_);
+        window->onNavigation = nullptr;
+        window->onClosed = nullptr;
+        window->close();
+    }
+    if (navigatorKey_) {
+        navigatorKey_->maybePop();
+    }
+}
+
+void CloudAgent::onWebViewClosed(std::uint64_t window) {
+    // A window the program closed itself, or one replaced since, has had its
+    // page closed already.
+    if (window != webViewNumber_ || !webViewWindow_) {
+        return;
+    }
+    closeWebView();
+}
+
+void CloudAgent::showSignInError() {
+    if (navigatorKey_) {
+        navigatorKey_->showMessageDialog(errorMessage_);
+    }
+}
+
+// ---- Session ----
+
+void CloudAgent::restoreSession(Done done) {
+    if (loggingIn_ || restoring_) {
+        finish(done);
+        return;
+    }
+    restoring_ = true;
+    done = [this, inner = std::move(done)] {
+        restoring_ = false;
+        finish(inner);
+    };
+    struct Stored {
+        std::optional<std::string> access, refresh, uid, displayName, email, role;
+    };
+    auto stored = std::make_shared<Stored>();
+    auto readStep = [this](std::optional<std::string> Stored::*field, std::shared_ptr<Stored> into,
+                           const char* key) -> Step {
+        return [this, field, into = std::move(into), key](Done next) {
+            secureStorage_->read(
+                key,
+                guarded([field, into, next = std::move(next)](std::optional<std::string> value) {
+                    (*into).*field = std::move(value);
+                    finish(next);
+                }));
+        };
+    };
+    runInOrder({readStep(&Stored::access, stored, cloudkeys::accessToken),
+                readStep(&Stored::refresh, stored, cloudkeys::refreshToken)},
+               guarded([this, stored, readStep, done = std::move(done)]() mutable {
+                   if (!stored->access) {
+                       loggedIn_ = false;
+                       loggingIn_ = false;
+                       report(UserAccessState::loggedOut);
+                       user_.reset();
+                       finish(done);
+                       return;
+                   }
+                   loggingIn_ = true;
+                   report(UserAccessState::loggingIn);
+                   const auto signedIn = [this](const Done& then) {
+                       loggingIn_ = false;
+                       loggedIn_ = true;
+                       report(UserAccessState::loggedIn);
+                       finish(then);
+                   };
+                   try {
+                       client_ = createClient(*stored->access, stored->refresh);
+                   } catch (const std::exception& e) {
+                       logError(tag, "Error while logging in", e);
+                       loggedIn_ = false;
+                       loggingIn_ = false;
+                       user_.reset();
+                       report(UserAccessState::loggedOut);
+                       finish(done);
+                       return;
+                   }
+                   runInOrder({readStep(&Stored::uid, stored, cloudkeys::uid),
+                               readStep(&Stored::displayName, stored, cloudkeys::displayName),
+                               readStep(&Stored::email, stored, cloudkeys::email),
+                               readStep(&Stored::role, stored, cloudkeys::role)},
+                              guarded([this, stored, signedIn, done = std::move(done)] {
+                                  if (!stored->uid) {
+                                      // A fetch that fails still signs in, without a user.
+                                      fetchUserInfo(*stored->access,
+                                                    guarded([signedIn, done] { signedIn(done); }));
+                                      return;
+                                  }
+                                  CloudUser user;
+                                  user.uid = *stored->uid;
+                                  user.displayName = stored->displayName;
+                                  user.email = stored->email;
+                                  if (stored->role) {
+                                      user.role = userRoleTypeFromJson(*stored->role);
+                                  }
+                                  user_ = std::move(user);
+                                  signedIn(done);
+                              }));
+               }));
+}
+
+void CloudAgent::deleteAccount(Done done) {
+    if (!client_ || client_->credentials().accessToken.empty()) {
+        finish(done);
+        return;
+    }
+    // The address carries the token: it is handed to the window only, never
+    // logged.
+    openWebView(
+        accountDeletionUrl(settings_, client_->credentials().accessToken, settings_.redirectUri),
+        WebViewPurpose::accountDeletion);
+    finish(done);
 }
 
 void CloudAgent::closeClient() {

@@ -10,12 +10,17 @@
 #include <string_view>
 #include <vector>
 
+#include "cloud/AuthorizationGrant.hpp"
 #include "cloud/CloudRecords.hpp"
 #include "cloud/CloudRequests.hpp"
 #include "cloud/CloudSettings.hpp"
 #include "cloud/HttpClient.hpp"
 #include "cloud/OAuthClient.hpp"
 #include "cloud/TokenStore.hpp"
+#include "cloud/WebView.hpp"
+#include "core/AppNavigator.hpp"
+#include "core/AppStateNotifiers.hpp"
+#include "core/RemoteAccess.hpp"
 #include "device/model/EnumClass.hpp"
 
 namespace qr {
@@ -57,6 +62,15 @@ inline constexpr const char* email = "email";
 inline constexpr const char* role = "role";
 }  // namespace cloudkeys
 
+// The dialog of a sign-in that could not start.
+inline const MessageDialogContent defaultErrorMessage{"Error",
+                                                      "Something went bad. Please try again."};
+
+// The account-deletion page for the signed-in user: every value
+// percent-encoded, so that a token cannot add parameters of its own.
+std::string accountDeletionUrl(const CloudSettings& settings, std::string_view accessToken,
+                               std::string_view redirectUri);
+
 // An OAuth2 client for the identity service's "oauth2/token", its client
 // identifier and secret in the body, over CloudHttpClient on `platformClient`.
 std::shared_ptr<OAuthClient> createOAuthClient(
@@ -71,7 +85,7 @@ std::shared_ptr<OAuthClient> createOAuthClient(
 // Everything runs on the event loop of the thread that made it; no operation
 // lets an error reach its caller (it logs, and completes with none).
 // Completion callbacks are dropped once the agent is destroyed.
-class CloudAgent {
+class CloudAgent : public RemoteAccessProvider {
 public:
     static constexpr std::string_view tag = "CloudAgent";
 
@@ -83,11 +97,18 @@ public:
 
     struct SignOutOptions {
         bool revoke = true;  // tell the identity service, without waiting for it
+        bool clearWebViewCache = false;
     };
 
-    // With the operating system's secret store.
+    // What the open web view window is for.
+    enum class WebViewPurpose { signIn, accountDeletion };
+
+    // With the operating system's secret store and no web view.
     explicit CloudAgent(CloudSettings settings);
-    CloudAgent(CloudSettings settings, std::shared_ptr<TokenStore> secureStorage);
+    // A store of none is the operating system's secret store; without a web
+    // view facility no sign-in window can open.
+    CloudAgent(CloudSettings settings, std::shared_ptr<TokenStore> secureStorage,
+               std::shared_ptr<WebViewFacility> webViews = nullptr);
     ~CloudAgent();
     CloudAgent(const CloudAgent&) = delete;
     CloudAgent& operator=(const CloudAgent&) = delete;
@@ -99,6 +120,13 @@ public:
     bool loggedIn() const { return loggedIn_; }
     const std::string& clientVersion() const { return clientVersion_; }
     const std::vector<std::string>& scopes() const { return scopes_; }
+    bool webViewOpen() const { return webViewWindow_ != nullptr; }
+    const std::shared_ptr<AuthorizationGrant>& grant() const { return grant_; }
+    const MessageDialogContent& errorMessage() const { return errorMessage_; }
+
+    // The context for dialogs and for closing pages; none until the shell
+    // installs it.
+    void setNavigator(AppNavigator* navigator) { navigatorKey_ = navigator; }
 
     // Installed by the navigation shell. Every change of the sign-in state is
     // reported to the first; the second hears the outcome of every call.
@@ -134,9 +162,56 @@ public:
     // leaves the user as it was.
     void fetchUserInfo(std::string accessToken, Done done = {});
 
+    // ---- Sign-in ----
+    // Opens the identity service's sign-in page in the web view window.
+    void signIn();
+    // Starts a new grant (the sign-in state turns loggingIn) and gives its
+    // authorization address; none when the grant cannot be made.
+    std::optional<std::string> buildAuthorizationUrl();
+    // Does nothing while a window is open.
+    void openWebView(const std::string& address, WebViewPurpose purpose = WebViewPurpose::signIn);
+    // Every address the open window is about to load; false keeps it from
+    // loading. The redirect address is taken here, once per window.
+    bool onWebViewUrlChanged(const std::string& address, bool mainFrame = true);
+    // Ends the sign-in with the redirect's address: exchanges its code,
+    // stores the tokens, reports loggedIn and closes the window; a failure
+    // reports loggedOut and leaves the window open.
+    void completeSignIn(const std::string& address, Done done = {});
+    // Closes the window when one is open, then the navigator's top page.
+    void closeWebView();
+    void showSignInError();
+
+    // ---- Session ----
+    // Signs in with the stored tokens, without a window; the tokens are
+    // tried at the first call.
+    void restoreSession(Done done = {});
+    // Opens the account-deletion page when signed in; nothing is deleted
+    // here.
+    void deleteAccount(Done done = {});
+
     void signOut(SignOutOptions options, Done done = {});
     void closeClient();
     void deleteStoredUser(Done done = {});
+
+    // ---- Cloud devices (CloudDevices.cpp) ----
+    using SitesCallback = std::function<void(std::optional<std::vector<CloudSite>> sites)>;
+    using InstanceInfoCallback =
+        std::function<void(std::optional<APIGetWrbCloudInstanceInfoData> info)>;
+
+    // The account's sites in its order, each with its cloud devices in the
+    // reply's order; none without a client, without a reply, or when the reply
+    // does not read. A device record of a kind the program does not control
+    // remotely is left out; so is one whose serial is not decimal or whose
+    // address is not an IP address (with a log line), and its site stays.
+    void fetchCloudSites(SitesCallback done);
+    // The remote-access record of the device with this uid; none without a
+    // client, without a reply, or when the reply does not read.
+    void fetchInstanceInfo(const std::string& deviceUid, InstanceInfoCallback done);
+    // fetchInstanceInfo as the application core needs it.
+    void fetchRemoteAccess(const std::string& remoteId, AccessCallback done) override;
+    // Stores the device's remote password; true only for a 200.
+    void setDevicePassword(const std::string& deviceUid, const std::string& password,
+                           PasswordCallback done) override;
 
 private:
     using Step = std::function<void(Done next)>;
@@ -149,6 +224,10 @@ private:
                       ResultType type);
     Step storeStep(std::string key, std::optional<std::string> value);
     void runInOrder(std::vector<Step> steps, Done done);
+    void finishSignIn(std::uint64_t window, const OAuthCredentials& credentials, Done done);
+    void failSignIn(std::exception_ptr error, Done done);
+    // The window `window` closed by its user.
+    void onWebViewClosed(std::uint64_t window);
 
     // Wraps a callback so that it does nothing once the agent is gone.
     template <typename F>
@@ -162,14 +241,26 @@ private:
 
     CloudSettings settings_;
     std::shared_ptr<TokenStore> secureStorage_;
-    // The sign-in window and the grant of the last sign-in sit here, beside
-    // the client they produce.
     std::shared_ptr<OAuthClient> client_;
     std::optional<CloudUser> user_;
     bool loggingIn_ = false;
     bool loggedIn_ = false;
     std::string clientVersion_{defaultClientVersion};
     std::vector<std::string> scopes_ = buildScopeList();
+    AppNavigator* navigatorKey_ = nullptr;
+    MessageDialogContent errorMessage_ = defaultErrorMessage;
+
+    std::shared_ptr<WebViewFacility> webViews_;
+    std::unique_ptr<WebViewWindow> webViewWindow_;
+    WebViewPurpose webViewPurpose_ = WebViewPurpose::signIn;
+    // Each window has its number: reports of a window that is no longer the
+    // open one are recognised and dropped.
+    std::uint64_t webViewNumber_ = 0;
+    bool redirectTaken_ = false;
+    // A restore reads the store before it turns loggingIn: a second one
+    // started meanwhile must see it too.
+    bool restoring_ = false;
+    std::shared_ptr<AuthorizationGrant> grant_;
 
     std::shared_ptr<void> alive_;
     // Last, so that it goes first: the replies under way and their handlers

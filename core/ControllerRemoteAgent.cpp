@@ -158,6 +158,99 @@ void ControllerRemoteAgent::requestZoneMap() {
     sendRemoteRequest(std::make_shared<const ReadZoneMapRequest>(false));
 }
 
+// ---- Cloud devices ----------------------------------------------------------
+
+void ControllerRemoteAgent::connectCloudDevice(const Device& device,
+                                               std::function<void(bool posted)> done) {
+    auto finish = [done = std::move(done)](bool posted) {
+        if (done) {
+            done(posted);
+        }
+    };
+    const auto* cloud = dynamic_cast<const CloudDevice*>(&device);
+    if (cloud == nullptr || cloud->remoteId().empty()) {
+        finish(false);
+        return;
+    }
+    if (remoteAccess_ == nullptr) {
+        logError(tag, "No cloud account to reach " + device.name());
+        finish(false);
+        return;
+    }
+    // The caller's device may be gone by the time the lookup ends.
+    std::shared_ptr<const Device> copy = device.clone();
+    remoteAccess_->fetchRemoteAccess(
+        cloud->remoteId(), [this, alive = std::weak_ptr<bool>(alive_), copy = std::move(copy),
+                            finish = std::move(finish)](std::optional<RemoteAccess> access) {
+            if (alive.expired()) {
+                return;
+            }
+            if (!access) {
+                finish(false);
+                return;
+            }
+            if (!access->canBeUsed) {
+                logInfo(tag, "The cloud says " + copy->name() + " cannot be used now");
+                finish(false);
+                return;
+            }
+            std::optional<std::string> address =
+                remoteAccessAddress(access->websocketDomain, access->websocketPort);
+            if (!address) {
+                // The domain is not repeated: it is whatever the server sent.
+                logError(tag, "The remote access of " + copy->name() +
+                                  " names no valid address (port " +
+                                  std::to_string(access->websocketPort) + ")");
+                finish(false);
+                return;
+            }
+            connectRemote(*copy, std::move(*address), std::move(access->websocketPath),
+                          std::move(access->token));
+            finish(true);
+        });
+}
+
+void ControllerRemoteAgent::connectCloudDeviceWithPassword(const Device& device,
+                                                           std::string password,
+                                                           std::function<void()> done) {
+    const auto* cloud = dynamic_cast<const CloudDevice*>(&device);
+    if (cloud == nullptr || cloud->remoteId().empty()) {
+        if (done) {
+            done();
+        }
+        return;
+    }
+    std::shared_ptr<const Device> copy = device.clone();
+    auto onStored = [this, alive = std::weak_ptr<bool>(alive_), copy = std::move(copy),
+                     done = std::move(done)](bool accepted) {
+        if (alive.expired()) {
+            return;
+        }
+        if (accepted) {
+            connectCloudDevice(*copy, [done](bool) {
+                if (done) {
+                    done();
+                }
+            });
+            return;
+        }
+        notifiers_.popupMessage.emit(PopupMessage{
+            .action = {},
+            .title = "Authentication error",
+            .text = "Please try again.",
+        });
+        if (done) {
+            done();
+        }
+    };
+    if (remoteAccess_ == nullptr) {
+        logError(tag, "No cloud account to reach " + device.name());
+        onStored(false);
+        return;
+    }
+    remoteAccess_->setDevicePassword(cloud->remoteId(), password, std::move(onStored));
+}
+
 // ---- Queries ----------------------------------------------------------------
 
 bool ControllerRemoteAgent::isRemoteDevice() const {

@@ -11,6 +11,7 @@
 
 #include "core/AppStateNotifiers.hpp"
 #include "core/ControlIdentifier.hpp"
+#include "core/RemoteAccess.hpp"
 #include "core/RemoteAgent.hpp"
 #include "core/SceneActions.hpp"
 #include "device/model/ProtocolValues.hpp"
@@ -71,8 +72,26 @@ public:
     void sendRemoteRequest(RemoteRequestPtr request);
     void requestShowMap();
     void requestZoneMap();
-    // Connecting a cloud device (looking up its remote access, setting its
-    // password) goes through the cloud account and ends in connectRemote.
+
+    // ---- Cloud devices: through the cloud account, ending in connectRemote ----
+    // The account that knows the cloud devices' remote access; none (the
+    // default) makes every cloud connect fail. Not owned: it must outlive the
+    // agent, or be reset to none before it goes.
+    void setRemoteAccessProvider(RemoteAccessProvider* provider) { remoteAccess_ = provider; }
+    // Looks up the device's remote access and, when the device may be used,
+    // posts the connect request. `done` hears whether the request was posted
+    // (the outcome arrives as events): false for a device without a remote id,
+    // without an account, for a lookup that gives nothing, says the device
+    // cannot be used or names no valid address. Immediate failures call `done`
+    // before returning; a completion that arrives after the agent is gone is
+    // dropped.
+    void connectCloudDevice(const Device& device, std::function<void(bool posted)> done = {});
+    // Stores the device's password in the cloud, then connects as above. A
+    // refused password shows "Authentication error" and posts nothing. `done`
+    // runs when either has happened; a device without a remote id does nothing
+    // and runs it at once.
+    void connectCloudDeviceWithPassword(const Device& device, std::string password,
+                                        std::function<void()> done = {});
 
     // ---- Queries on the connected device; nothing is posted ----
     bool isRemoteDevice() const;
@@ -139,6 +158,7 @@ private:
 
     AppStateNotifiers& notifiers_;
     FavouritesRepository* favourites_;
+    RemoteAccessProvider* remoteAccess_ = nullptr;
     AgentTimings timings_;
     // Owns the agent's timers: destroying it cancels every pending step.
     std::unique_ptr<QObject> timerContext_;

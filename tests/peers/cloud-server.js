@@ -11,6 +11,9 @@
 // Two listeners: the services, and a second origin ("other") that stands for
 // any foreign host a redirect might lead to.
 //   /identity/oauth2/authorize        GET  -> 302 to the redirect address with code and state
+//                                          (with "authorize-page" on: a page whose script
+//                                          goes on to /identity/oauth2/approve)
+//   /identity/oauth2/approve          GET  -> 302 to the redirect address of that page
 //   /identity/oauth2/token            POST the code exchange (PKCE checked, codes single-use)
 //   /identity/oauth2/token/refresh    POST the refresh form, fields checked in order
 //   /identity/oauth2/token/signout    GET  revokes the token
@@ -18,6 +21,8 @@
 //   /core/V3/CloudControl/brief       GET  sites and devices
 //   /core/V2/Devices/<uid>/PLD        GET  a device's remote-access record
 //   /core/V2/Devices/<uid>            PUT  the device password (form)
+//   /account/delete-account/          GET  the account-deletion page; its script goes to
+//                                          the redirect_uri it was given
 //   /ping                             GET  200, for tests that need a last request
 // Core API calls need "Authorization: Bearer <token>" with a token that is
 // known, not expired and not revoked; else 401.
@@ -40,6 +45,7 @@
 //   {"cmd":"token-reply","contentType":"...","omitRt":true,"exp":N,"raw":"..."}
 //       how token replies are written from now on (unset fields: defaults)
 //   {"cmd":"hold","route":"..."} / {"cmd":"release","route":"..."}
+//   {"cmd":"authorize-page","on":true}       answer authorize with a page, as a browser sees it
 //       keep the route's requests unanswered until released
 // The server ends when its standard input closes.
 
@@ -84,6 +90,8 @@ const codes = new Map(); // code -> {challenge, redirectUri, used}
 const scripts = new Map(); // route -> [reply]
 const holds = new Set();
 const held = new Map(); // route -> [() => void]
+const approvals = new Map(); // ticket -> redirect target
+let authorizePage = false;
 const defaultTokenReply = { contentType: 'application/json; charset=utf-8', omitRt: false,
   exp: 3600, raw: null };
 let tokenReply = { ...defaultTokenReply };
@@ -163,6 +171,8 @@ function routeOf(listener, method, path) {
   }
   const table = [
     ['GET', /^\/identity\/oauth2\/authorize$/, 'authorize'],
+    ['GET', /^\/identity\/oauth2\/approve$/, 'approve'],
+    ['GET', /^\/account\/delete-account\/$/, 'deleteAccount'],
     ['POST', /^\/identity\/oauth2\/token$/, 'token'],
     ['POST', /^\/identity\/oauth2\/token\/refresh$/, 'refresh'],
     ['GET', /^\/identity\/oauth2\/token\/signout$/, 'signout'],
@@ -255,7 +265,38 @@ function answer(route, req, ctx) {
       if (state) {
         target.searchParams.set('state', state);
       }
+      if (authorizePage) {
+        const ticket = mint('ticket');
+        approvals.set(ticket, target.toString());
+        const next = '/identity/oauth2/approve?ticket=' + encodeURIComponent(ticket);
+        return { status: 200, contentType: 'text/html; charset=utf-8',
+          body: '<!doctype html><html><head><title>Sign in</title></head><body>' +
+            '<p id="who">Signing in</p><script>setTimeout(function () {' +
+            ' window.location.href = ' + JSON.stringify(next) + '; }, 50);</script>' +
+            '</body></html>' };
+      }
       return { status: 302, body: '', headers: { location: target.toString() } };
+    }
+    case 'approve': {
+      const target = approvals.get(value(params, 'ticket'));
+      if (!target) {
+        problems.push('unknown ticket');
+        return json(400, { error: 'invalid_request' });
+      }
+      approvals.delete(value(params, 'ticket'));
+      return { status: 302, body: '', headers: { location: target } };
+    }
+    case 'deleteAccount': {
+      expectValue(problems, params, 'client_id', client.id);
+      expectValue(problems, params, 'redirect_uri', client.redirectUri);
+      if (!accessTokens.has(value(params, 'token'))) {
+        problems.push('unknown token');
+      }
+      const back = value(params, 'redirect_uri') === client.redirectUri ? client.redirectUri : '/';
+      return { status: 200, contentType: 'text/html; charset=utf-8',
+        body: '<!doctype html><html><body><p>Account deleted</p><script>setTimeout(function () {' +
+          ' window.location.href = ' + JSON.stringify(back + '?deleted=1') + '; }, 50);' +
+          '</script></body></html>' };
     }
     case 'token': {
       expectFields(problems, form, exchangeFields);
@@ -480,6 +521,9 @@ function command(cmd) {
       break;
     case 'hold':
       holds.add(cmd.route);
+      break;
+    case 'authorize-page':
+      authorizePage = Boolean(cmd.on);
       break;
     case 'release': {
       holds.delete(cmd.route);

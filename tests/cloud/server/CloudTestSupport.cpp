@@ -11,10 +11,14 @@
 namespace qr::test {
 namespace {
 
-// The network classes need an application object and its event loop.
+// The network classes need an application object and its event loop. A lab
+// suite's main has made one already.
 class QtEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
+        if (QCoreApplication::instance() != nullptr) {
+            return;
+        }
         static int argc = 1;
         static char name[] = "cloud_server_tests";
         static char* argv[] = {name, nullptr};
@@ -67,7 +71,7 @@ void PrintTo(const ReportedResult& result, std::ostream* out) {
 void CloudServerTest::makeAgent(int transferTimeoutMillis) {
     CloudSettings settings = server.settings();
     settings.transferTimeoutMillis = transferTimeoutMillis;
-    agent = std::make_unique<CloudAgent>(settings, store);
+    agent = std::make_unique<CloudAgent>(settings, store, webViews);
     agent->onResult = [this](const std::optional<HttpResponse>& response, std::optional<int> status,
                              ResultType type) {
         results.push_back({response.has_value(), status, type});

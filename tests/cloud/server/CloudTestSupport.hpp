@@ -52,6 +52,8 @@ protected:
     LogCapture log;
     CloudServer server;
     std::shared_ptr<MemoryTokenStore> store = std::make_shared<MemoryTokenStore>();
+    // The web view facility of the agents made here; none by default.
+    std::shared_ptr<WebViewFacility> webViews;
     std::unique_ptr<CloudAgent> agent;
     std::vector<ReportedResult> results;
     std::vector<UserAccessState> states;

@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include "BrowserStandIn.hpp"
+#include "CloudTestSupport.hpp"
+#include "support/Wait.hpp"
+
+namespace qr::test {
+namespace {
+
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+class Session : public CloudServerTest {
+protected:
+    std::shared_ptr<BrowserStandIn> browser = std::make_shared<BrowserStandIn>();
+    RecordingNavigator navigator;
+
+    void SetUp() override {
+        webViews = browser;
+        makeAgent();
+        agent->setNavigator(&navigator);
+    }
+
+    void restore() {
+        bool finished = false;
+        agent->restoreSession([&] { finished = true; });
+        ASSERT_TRUE(waitUntil([&] { return finished; }, 10000));
+    }
+
+    void signOut(CloudAgent::SignOutOptions options) {
+        bool finished = false;
+        agent->signOut(options, [&] { finished = true; });
+        ASSERT_TRUE(waitUntil([&] { return finished; }, 10000));
+    }
+};
+
+TEST_F(Session, StoredTokensAndUserSignInWithoutAnyRequest) {
+    storeUser();
+
+    restore();
+
+    EXPECT_EQ(states, (std::vector<UserAccessState>{UserAccessState::loggingIn,
+                                                    UserAccessState::loggedIn}));
+    EXPECT_TRUE(agent->loggedIn());
+    EXPECT_FALSE(agent->loggingIn());
+    ASSERT_NE(agent->client(), nullptr);
+    EXPECT_EQ(agent->client()->credentials().accessToken, seedAccess);
+    EXPECT_EQ(agent->client()->credentials().refreshToken, seedRefresh);
+    ASSERT_TRUE(agent->user().has_value());
+    CloudUser expected;
+    expected.uid = "user-1";
+    expected.displayName = "Ada L";
+    expected.email = "ada@example.test";
+    expected.role = UserRoleType::admin;
+    EXPECT_EQ(*agent->user(), expected);
+    ping();
+    EXPECT_EQ(routes(), std::vector<std::string>{"ping"});
+}
+
+TEST_F(Session, NoStoredTokenIsLoggedOut) {
+    restore();
+
+    EXPECT_EQ(states, std::vector<UserAccessState>{UserAccessState::loggedOut});
+    EXPECT_EQ(agent->client(), nullptr);
+    EXPECT_FALSE(agent->user().has_value());
+}
+
+TEST_F(Session, WithoutStoredUserTheUserIsFetchedFirst) {
+    server.addToken(seedAccess, seedRefresh);
+    store->values = {{"access_token", seedAccess}, {"refresh_token", seedRefresh}};
+
+    restore();
+
+    EXPECT_EQ(routes(), std::vector<std::string>{"userInfo"});
+    EXPECT_EQ(states, (std::vector<UserAccessState>{UserAccessState::loggingIn,
+                                                    UserAccessState::loggedIn}));
+    ASSERT_TRUE(agent->user().has_value());
+    EXPECT_EQ(agent->user()->uid, "user-1");
+    EXPECT_EQ(store->value("uid"), "user-1");
+    EXPECT_EQ(store->value("displayName"), "Ada L");
+    EXPECT_EQ(store->value("email"), "ada@example.test");
+    EXPECT_EQ(store->value("role"), "admin");
+}
+
+TEST_F(Session, FailedUserFetchStillSignsIn) {
+    server.addToken(seedAccess, seedRefresh);
+    store->values = {{"access_token", seedAccess}, {"refresh_token", seedRefresh}};
+    server.script("userInfo", R"([{"status":500,"body":"{}"}])");
+
+    restore();
+
+    EXPECT_EQ(states, (std::vector<UserAccessState>{UserAccessState::loggingIn,
+                                                    UserAccessState::loggedIn}));
+    EXPECT_FALSE(agent->user().has_value());
+    EXPECT_FALSE(store->value("uid").has_value());
+}
+
+TEST_F(Session, StoredRoleThatTheNewUserLacksIsDeleted) {
+    server.addToken(seedAccess, seedRefresh);
+    store->values = {{"access_token", seedAccess},
+                     {"refresh_token", seedRefresh},
+                     {"role", "admin"},
+                     {"email", "old@example.test"}};
+    server.script("userInfo", R"([{"status":200,"contentType":"application/json",
+        "body":"{\"data\":{\"user\":{\"uid\":\"user-2\",\"displayName\":\"Bo\",\"role\":null}}}"}])");
+
+    restore();
+
+    EXPECT_EQ(store->value("uid"), "user-2");
+    EXPECT_FALSE(store->value("role").has_value());
+    EXPECT_FALSE(store->value("email").has_value());
+}
+
+TEST_F(Session, SecondRestoreWhileOneRunsDoesNothing) {
+    storeUser();
+
+    agent->restoreSession();
+    restore();
+
+    ASSERT_TRUE(waitUntil([&] { return agent->loggedIn(); }));
+    EXPECT_EQ(states, (std::vector<UserAccessState>{UserAccessState::loggingIn,
+                                                    UserAccessState::loggedIn}));
+}
+
+TEST_F(Session, SignOutRevokesOnceClearsTheBrowserAndForgetsAllSixKeys) {
+    signIn();
+
+    signOut({.revoke = true, .clearWebViewCache = true});
+
+    EXPECT_EQ(states, std::vector<UserAccessState>{UserAccessState::loggedOut});
+    EXPECT_TRUE(store->values.empty());
+    EXPECT_EQ(agent->client(), nullptr);
+    EXPECT_FALSE(agent->user().has_value());
+    EXPECT_EQ(browser->clearedFolders, std::vector<std::string>{webViewDataFolder()});
+
+    ASSERT_TRUE(server.waitForRequests("signout", 1));
+    const QJsonObject revoke = server.requests("signout")[0];
+    EXPECT_EQ(revoke.value(QLatin1String("problems")).toArray().size(), 0)
+        << text(revoke.value(QLatin1String("problems")));
+    const Pairs params = pairsOf(revoke.value(QLatin1String("params")));
+    Pairs scopes;
+    for (const auto& p : params) {
+        if (p.first == "scope") {
+            scopes.push_back(p);
+        }
+    }
+    EXPECT_EQ(scopes, (Pairs{{"scope", "profile, "},
+                             {"scope", "devices, "},
+                             {"scope", "devices_control, "},
+                             {"scope", "wrbcloud_workers"}}));
+
+    // The next start is signed out.
+    makeAgent();
+    states.clear();
+    restore();
+    EXPECT_EQ(states, std::vector<UserAccessState>{UserAccessState::loggedOut});
+}
+
+TEST_F(Session, RefusedRevokeIsNeitherRefreshedNorRepeated) {
+    signIn();
+    server.script("signout", R"([{"status":401,"body":"{}"},{"status":401,"body":"{}"}])");
+
+    signOut({.revoke = true, .clearWebViewCache = false});
+    ASSERT_TRUE(server.waitForRequests("signout", 1));
+    ping();
+
+    EXPECT_EQ(routes(), (std::vector<std::string>{"signout", "ping"}));
+    EXPECT_TRUE(browser->clearedFolders.empty());
+    EXPECT_TRUE(store->values.empty());
+}
+
+TEST_F(Session, SignOutWithoutRevokeSendsNothing) {
+    signIn();
+
+    signOut({.revoke = false, .clearWebViewCache = false});
+    ping();
+
+    EXPECT_EQ(routes(), std::vector<std::string>{"ping"});
+    EXPECT_TRUE(store->values.empty());
+}
+
+TEST_F(Session, DeleteAccountWhileSignedOutDoesNothing) {
+    bool finished = false;
+    agent->deleteAccount([&] { finished = true; });
+
+    EXPECT_TRUE(finished);
+    EXPECT_TRUE(browser->windows.empty());
+    EXPECT_TRUE(navigator.dialogs.empty());
+}
+
+TEST_F(Session, AccountDeletionPageOnlyClosesItsWindowOnTheRedirect) {
+    signIn();
+    agent->onAccessState = [this](UserAccessState state) { states.push_back(state); };
+
+    agent->deleteAccount();
+
+    ASSERT_EQ(browser->loads.size(), 1u);
+    EXPECT_EQ(browser->loads[0], server.origin() + "/account/delete-account/?token=" + seedAccess +
+                                     "&client_id=quillon-test-client"
+                                     "&redirect_uri=http%3A%2F%2F127.0.0.1%3A1%2Fsigned-in");
+    EXPECT_TRUE(browser->last()->options().forgetHistoryOnClose);
+    ASSERT_TRUE(server.waitForRequests("deleteAccount", 1));
+    EXPECT_EQ(server.requests("deleteAccount")[0].value(QLatin1String("problems")).toArray().size(),
+              0);
+
+    // What the page's script does once the account is gone.
+    browser->last()->navigate(server.options().redirectUri + "?deleted=1");
+    ASSERT_TRUE(waitUntil([&] { return !agent->webViewOpen(); }));
+
+    EXPECT_EQ(navigator.pops, 1);
+    EXPECT_TRUE(states.empty());
+    EXPECT_TRUE(agent->loggedIn() == false && agent->client() != nullptr);
+    ping();
+    EXPECT_EQ(routes(), (std::vector<std::string>{"deleteAccount", "ping"}));
+    // The address with the token is in no log line (checked for every test
+    // at its end).
+}
+
+TEST(AccountDeletionAddress, EveryValueIsPercentEncoded) {
+    CloudSettings settings;
+    settings.accountDeletionAddress = "https://account.example.test/";
+    settings.clientIdentifier = "client id&x=1";
+    EXPECT_EQ(accountDeletionUrl(settings, "a&b=c d+/", "quillon://signed-in?x=1"),
+              "https://account.example.test/delete-account/?token=a%26b%3Dc%20d%2B%2F"
+              "&client_id=client%20id%26x%3D1&redirect_uri=quillon%3A%2F%2Fsigned-in%3Fx%3D1");
+}
+
+}  // namespace
+}  // namespace qr::test

@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+
+#include "CloudServer.hpp"
+#include "cloud/CloudAgent.hpp"
+#include "cloud/SecureTokenStore.hpp"
+#include "support/LogCapture.hpp"
+#include "support/Wait.hpp"
+#include "ui/webview/WebEngineWebView.hpp"
+#include "ui/webview/WebViewTitleBar.hpp"
+
+namespace qr::test {
+namespace {
+
+class CountingNavigator : public AppNavigator {
+public:
+    std::vector<MessageDialogContent> dialogs;
+    int pops = 0;
+    void showMessageDialog(const MessageDialogContent& content) override {
+        dialogs.push_back(content);
+    }
+    void maybePop() override { ++pops; }
+};
+
+std::optional<std::string> readStored(SecureTokenStore& store, const std::string& key) {
+    bool finished = false;
+    std::optional<std::string> out;
+    store.read(key, [&](std::optional<std::string> value) {
+        out = std::move(value);
+        finished = true;
+    });
+    EXPECT_TRUE(waitUntil([&] { return finished; }, 20000));
+    return out;
+}
+
+// Windows go with deleteLater, which only an event loop of the program's own
+// carries out: the tests wait like one.
+bool waitForClosedWindow(const WebEngineFacility& facility, int timeoutMillis = 10000) {
+    return waitUntil(
+        [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return facility.openWidget() == nullptr;
+        },
+        timeoutMillis);
+}
+
+// The text a page script leaves in the title, once it is there.
+std::string waitForTitle(QWebEnginePage* page, const QString& prefix, int timeoutMillis = 30000) {
+    std::string title;
+    waitUntil(
+        [&] {
+            title = page->title().toStdString();
+            return page->title().startsWith(prefix);
+        },
+        timeoutMillis);
+    return title;
+}
+
+TEST(WebViewWindow, SignsInAtTheServerAndStoresTheTokensInTheKeyring) {
+    LogCapture log;
+    CloudServer server;
+    server.command(QJsonObject{{QLatin1String("cmd"), QLatin1String("authorize-page")},
+                               {QLatin1String("on"), true}});
+    auto facility = std::make_shared<WebEngineFacility>();
+    CountingNavigator navigator;
+    std::vector<UserAccessState> states;
+    CloudAgent agent(server.settings(), nullptr, facility);
+    agent.setNavigator(&navigator);
+    agent.onAccessState = [&](UserAccessState state) { states.push_back(state); };
+
+    agent.signIn();
+
+    WebViewWidget* widget = facility->openWidget();
+    ASSERT_NE(widget, nullptr);
+    EXPECT_EQ(widget->size(), QSize(1280, 720));
+    EXPECT_EQ(widget->windowTitle(), QString());
+    EXPECT_EQ(widget->titleBarHeight(), 40);
+    EXPECT_FALSE(widget->isMaximized());
+    EXPECT_TRUE(widget->isVisible());
+    const QString folder = QString::fromStdString(webViewDataFolder());
+    EXPECT_TRUE(folder.endsWith(QLatin1String("/WebView")));
+    EXPECT_EQ(widget->profile()->persistentStoragePath(), folder);
+    EXPECT_TRUE(widget->profile()->cachePath().startsWith(folder + QLatin1Char('/')));
+    EXPECT_FALSE(widget->profile()->isOffTheRecord());
+
+    std::vector<std::string> shown;
+    QObject::connect(widget->page(), &QWebEnginePage::urlChanged, widget,
+                     [&](const QUrl& url) { shown.push_back(url.toString().toStdString()); });
+
+    ASSERT_TRUE(waitUntil([&] { return agent.loggedIn(); }, 60000))
+        << "requests: " << server.requests().size();
+    EXPECT_EQ(states, (std::vector<UserAccessState>{UserAccessState::loggingIn,
+                                                    UserAccessState::loggedIn}));
+
+    // The page was shown, its script went on, the server redirected: the
+    // redirect address itself was never shown.
+    ASSERT_EQ(server.requests("authorize").size(), 1u);
+    ASSERT_EQ(server.requests("approve").size(), 1u);
+    const auto exchanges = server.requests("token");
+    ASSERT_EQ(exchanges.size(), 1u);
+    EXPECT_EQ(exchanges[0].value(QLatin1String("problems")).toArray().size(), 0);
+    for (const std::string& url : shown) {
+        EXPECT_EQ(url.find("127.0.0.1:1/"), std::string::npos) << url;
+    }
+
+    // The window closed, and its page with it, once.
+    ASSERT_TRUE(waitForClosedWindow(*facility));
+    EXPECT_FALSE(agent.webViewOpen());
+    spinFor(200);
+    EXPECT_EQ(navigator.pops, 1);
+    EXPECT_TRUE(navigator.dialogs.empty());
+
+    std::string issued;
+    for (const QJsonObject& r : exchanges) {
+        issued = text(r.value(QLatin1String("issued")).toObject().value(QLatin1String("at")));
+    }
+    SecureTokenStore keyring;
+    EXPECT_EQ(readStored(keyring, "access_token"), issued);
+    EXPECT_TRUE(readStored(keyring, "refresh_token").has_value());
+    EXPECT_EQ(readStored(keyring, "uid"), "user-1");
+    for (const std::string& line : log.lines()) {
+        EXPECT_EQ(line.find(issued), std::string::npos) << line;
+    }
+}
+
+TEST(WebViewWindow, RefusesPopUpsAndPermissions) {
+    CloudServer server;
+    server.script("ping", R"([{"status":200,"contentType":"text/html","body":
+        "<script>var w = window.open('about:blank', '_blank');document.title = 'popup:' + (w ? 'opened' : 'refused');Notification.requestPermission().then(function (p) { document.title += ' notify:' + p; });</script>"}])");
+    QTemporaryDir data;
+    WebEngineFacility facility;
+    WebViewOptions options;
+    options.dataFolder = data.filePath(QStringLiteral("WebView")).toStdString();
+    std::unique_ptr<WebViewWindow> window = facility.open(options);
+    const int topLevels = static_cast<int>(QApplication::topLevelWidgets().size());
+    int asked = 0;
+    QObject::connect(facility.openWidget()->page(), &QWebEnginePage::featurePermissionRequested,
+                     facility.openWidget(), [&] { ++asked; });
+
+    window->load(server.origin() + "/ping");
+
+    const std::string title =
+        waitForTitle(facility.openWidget()->page(), QStringLiteral("popup:refused notify:"));
+    EXPECT_EQ(title, "popup:refused notify:denied");
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(QApplication::topLevelWidgets().size(), topLevels);
+    window.reset();
+    EXPECT_TRUE(waitForClosedWindow(facility));
+}
+
+TEST(WebViewWindow, ClearingWithoutAWindowRemovesTheFolderAndWithOneForgetsCookies) {
+    QTemporaryDir data;
+    const QString folder = data.filePath(QStringLiteral("WebView"));
+    WebEngineFacility facility;
+    {
+        CloudServer server;
+        server.script("ping", R"([{"status":200,"contentType":"text/html","body":
+            "<script>document.cookie = 'session=s1; max-age=3600'; document.title = 'cookie:' + document.cookie;</script>"},
+            {"status":200,"contentType":"text/html","body":
+            "<script>document.title = 'after:' + document.cookie;</script>"}])");
+        WebViewOptions options;
+        options.dataFolder = folder.toStdString();
+        std::unique_ptr<WebViewWindow> window = facility.open(options);
+        window->load(server.origin() + "/ping");
+        EXPECT_EQ(waitForTitle(facility.openWidget()->page(), QStringLiteral("cookie:")),
+                  "cookie:session=s1");
+
+        bool cleared = false;
+        facility.clearBrowsingData(folder.toStdString(), [&] { cleared = true; });
+        ASSERT_TRUE(waitUntil([&] { return cleared; }));
+        // The cookie store forgets on its own time.
+        spinFor(500);
+        window->load(server.origin() + "/ping");
+        EXPECT_EQ(waitForTitle(facility.openWidget()->page(), QStringLiteral("after:")), "after:");
+    }
+    ASSERT_TRUE(waitForClosedWindow(facility));
+    ASSERT_TRUE(QDir(folder).exists());
+
+    bool cleared = false;
+    facility.clearBrowsingData(folder.toStdString(), [&] { cleared = true; });
+    ASSERT_TRUE(waitUntil([&] { return cleared; }));
+    EXPECT_FALSE(QDir(folder).exists());
+}
+
+TEST(WebViewTitleBarLaunch, OnlyTheTitleBarArgumentsWithANumberAreOne) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::optional<std::pair<long long, long long>> expected;
+    };
+    for (const Case& c : {
+             Case{{"web_view_title_bar", "7"}, std::pair{7LL, 0LL}},
+             Case{{"web_view_title_bar", "7", "3"}, std::pair{7LL, 3LL}},
+             Case{{"web_view_title_bar", "7", "abc"}, std::pair{7LL, 0LL}},
+             Case{{"web_view_title_bar", "x"}, std::nullopt},
+             Case{{"web_view_title_bar"}, std::nullopt},
+             Case{{"--other", "7"}, std::nullopt},
+             Case{{}, std::nullopt},
+         }) {
+        const auto launch = titleBarLaunch(c.arguments);
+        ASSERT_EQ(launch.has_value(), c.expected.has_value());
+        if (launch) {
+            EXPECT_EQ(launch->windowId, c.expected->first);
+            EXPECT_EQ(launch->value, c.expected->second);
+            EXPECT_EQ(runWebViewTitleBar(*launch), 0);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace qr::test

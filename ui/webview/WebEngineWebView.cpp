@@ -1,0 +1,255 @@
+#include "ui/webview/WebEngineWebView.hpp"
+
+#include <QCloseEvent>
+#include <QColor>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWebEngineCertificateError>
+#include <QWebEngineCookieStore>
+#include <QWebEngineFileSystemAccessRequest>
+#include <QWebEngineFullScreenRequest>
+#include <QWebEngineHistory>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineRegisterProtocolHandlerRequest>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+#include <QWindow>
+
+namespace qr {
+namespace {
+
+// The page of the sign-in window: every address it is about to load is asked
+// for first, and it never opens a window of its own.
+class GuardedPage : public QWebEnginePage {
+public:
+    GuardedPage(QWebEngineProfile* profile, WebViewWidget* owner, QObject* parent)
+        : QWebEnginePage(profile, parent), owner_(owner) {
+        connect(this, &QWebEnginePage::featurePermissionRequested, this,
+                [this](const QUrl& origin, QWebEnginePage::Feature feature) {
+                    setFeaturePermission(origin, feature, QWebEnginePage::PermissionDeniedByUser);
+                });
+        connect(this, &QWebEnginePage::certificateError, this,
+                [](const QWebEngineCertificateError& error) {
+                    QWebEngineCertificateError e = error;
+                    e.rejectCertificate();
+                });
+        connect(this, &QWebEnginePage::fullScreenRequested, this,
+                [](QWebEngineFullScreenRequest request) { request.reject(); });
+        connect(this, &QWebEnginePage::registerProtocolHandlerRequested, this,
+                [](QWebEngineRegisterProtocolHandlerRequest request) { request.reject(); });
+        connect(this, &QWebEnginePage::fileSystemAccessRequested, this,
+                [](QWebEngineFileSystemAccessRequest request) { request.reject(); });
+    }
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
+        (void)type;
+        const WebViewWindow::NavigationCallback ask = owner_->onNavigation;
+        if (!ask) {
+            return true;
+        }
+        return ask(url.toString(QUrl::FullyEncoded).toStdString(), isMainFrame);
+    }
+
+    QWebEnginePage* createWindow(WebWindowType type) override {
+        (void)type;
+        return nullptr;
+    }
+
+private:
+    WebViewWidget* owner_;
+};
+
+// The window's own title bar: its colour, the (empty) title and a close
+// button; dragging it moves the window.
+class TitleBar : public QWidget {
+public:
+    TitleBar(const QString& title, int height, QWidget* window) : QWidget(window) {
+        setObjectName(QStringLiteral("webViewTitleBar"));
+        setFixedHeight(height);
+        setAutoFillBackground(true);
+        QPalette palette = this->palette();
+        palette.setColor(QPalette::Window, QColor::fromRgba(webViewTitleBarColour));
+        palette.setColor(QPalette::WindowText, Qt::white);
+        palette.setColor(QPalette::ButtonText, Qt::white);
+        setPalette(palette);
+
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(12, 0, 4, 0);
+        auto* label = new QLabel(title, this);
+        label->setObjectName(QStringLiteral("webViewTitle"));
+        layout->addWidget(label, 1);
+        auto* close = new QToolButton(this);
+        close->setObjectName(QStringLiteral("webViewClose"));
+        close->setText(QStringLiteral("\u2715"));
+        close->setAutoRaise(true);
+        close->setFixedSize(height, height);
+        layout->addWidget(close);
+        connect(close, &QToolButton::clicked, window, &QWidget::close);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton && window()->windowHandle()) {
+            window()->windowHandle()->startSystemMove();
+        }
+        QWidget::mousePressEvent(event);
+    }
+};
+
+class WebEngineWindow : public WebViewWindow {
+public:
+    explicit WebEngineWindow(WebViewWidget* widget) : widget_(widget) {
+        widget_->onNavigation = [this](const std::string& address, bool mainFrame) {
+            const NavigationCallback ask = onNavigation;
+            return ask ? ask(address, mainFrame) : true;
+        };
+        widget_->onClosedByUser = [this] {
+            const ClosedCallback closed = onClosed;
+            if (closed) {
+                closed();
+            }
+        };
+    }
+
+    ~WebEngineWindow() override {
+        if (widget_) {
+            widget_->onNavigation = nullptr;
+            widget_->onClosedByUser = nullptr;
+            widget_->closeQuietly();
+            // The owner may let go of the window from inside one of its
+            // reports: the widget goes once that has returned.
+            widget_->deleteLater();
+        }
+    }
+
+    void load(const std::string& address) override {
+        if (widget_) {
+            widget_->load(address);
+        }
+    }
+
+    void close() override {
+        if (widget_) {
+            widget_->closeQuietly();
+        }
+    }
+
+private:
+    QPointer<WebViewWidget> widget_;
+};
+
+}  // namespace
+
+WebViewWidget::WebViewWidget(const WebViewOptions& options)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint),
+      forgetHistoryOnClose_(options.forgetHistoryOnClose) {
+    setWindowTitle(QString::fromStdString(options.title));
+    resize(options.width, options.height);
+
+    const QString folder = QString::fromStdString(options.dataFolder);
+    QDir().mkpath(folder);
+    profile_ = new QWebEngineProfile(QStringLiteral("WebView"), this);
+    profile_->setPersistentStoragePath(folder);
+    profile_->setCachePath(QDir(folder).filePath(QStringLiteral("Cache")));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    titleBar_ = new TitleBar(QString::fromStdString(options.title), options.titleBarHeight, this);
+    layout->addWidget(titleBar_);
+    view_ = new QWebEngineView(this);
+    page_ = new GuardedPage(profile_, this, this);
+    // Scripts get no window of their own (window.open gives null); links
+    // that ask for one get none either (createWindow).
+    page_->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    view_->setPage(page_);
+    layout->addWidget(view_, 1);
+
+    if (options.maximized) {
+        showMaximized();
+    } else {
+        show();
+    }
+}
+
+WebViewWidget::~WebViewWidget() {
+    // The page must go before its profile.
+    delete view_;
+    view_ = nullptr;
+    delete page_;
+    page_ = nullptr;
+}
+
+QWebEnginePage* WebViewWidget::page() const {
+    return page_;
+}
+
+int WebViewWidget::titleBarHeight() const {
+    return titleBar_->height();
+}
+
+void WebViewWidget::load(const std::string& address) {
+    view_->load(QUrl(QString::fromStdString(address), QUrl::StrictMode));
+}
+
+void WebViewWidget::closeQuietly() {
+    quiet_ = true;
+    close();
+}
+
+void WebViewWidget::clearBrowsingData() {
+    profile_->cookieStore()->deleteAllCookies();
+    profile_->clearHttpCache();
+    profile_->clearAllVisitedLinks();
+}
+
+void WebViewWidget::forgetHistory() {
+    if (page()) {
+        page()->history()->clear();
+    }
+    profile_->clearAllVisitedLinks();
+}
+
+void WebViewWidget::closeEvent(QCloseEvent* event) {
+    if (forgetHistoryOnClose_) {
+        forgetHistory();
+    }
+    event->accept();
+    if (!quiet_) {
+        quiet_ = true;
+        const std::function<void()> closed = onClosedByUser;
+        if (closed) {
+            closed();
+        }
+    }
+}
+
+std::unique_ptr<WebViewWindow> WebEngineFacility::open(const WebViewOptions& options) {
+    auto* widget = new WebViewWidget(options);
+    current_ = widget;
+    return std::make_unique<WebEngineWindow>(widget);
+}
+
+void WebEngineFacility::clearBrowsingData(const std::string& dataFolder,
+                                          std::function<void()> done) {
+    if (current_) {
+        current_->clearBrowsingData();
+    } else {
+        // No profile has the folder open: it can go as a whole.
+        QDir(QString::fromStdString(dataFolder)).removeRecursively();
+    }
+    QTimer::singleShot(0, [done = std::move(done)] {
+        if (done) {
+            done();
+        }
+    });
+}
+
+}  // namespace qr
