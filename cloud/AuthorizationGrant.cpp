@@ -31,17 +31,6 @@ QByteArray randomBytes(std::size_t count) {
     return QByteArray(reinterpret_cast<const char*>(words.data()), static_cast<qsizetype>(count));
 }
 
-std::string joined(const std::vector<std::string>& items, const std::string& delimiter) {
-    std::string out;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i > 0) {
-            out.append(delimiter);
-        }
-        out.append(items[i]);
-    }
-    return out;
-}
-
 std::optional<std::string> parameter(const AuthorizationGrant::Parameters& parameters,
                                      const std::string& name) {
     for (const auto& [key, value] : parameters) {
@@ -105,7 +94,7 @@ std::string AuthorizationGrant::authorizationUrl(const std::string& redirectUri,
         {"code_challenge", codeChallenge(codeVerifier_)},
         {"code_challenge_method", "S256"},
         {"state", state},
-        {"scope", joined(scopes, options_.delimiter)},
+        {"scope", joinScopes(scopes, options_.delimiter)},
     };
     std::string address = options_.authorizationEndpoint;
     address.push_back(address.find('?') == std::string::npos ? '?' : '&');

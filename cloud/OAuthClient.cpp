@@ -134,7 +134,9 @@ std::vector<std::string> splitScopes(std::string_view text, std::string_view del
     return out;
 }
 
-std::string join(const std::vector<std::string>& items, std::string_view delimiter) {
+}  // namespace
+
+std::string joinScopes(const std::vector<std::string>& items, std::string_view delimiter) {
     std::string out;
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (i > 0) {
@@ -144,6 +146,8 @@ std::string join(const std::vector<std::string>& items, std::string_view delimit
     }
     return out;
 }
+
+namespace {
 
 // The "error" of a refusal, at the top of the reply (plain OAuth2) or inside
 // "data" (this service's envelope).
@@ -354,7 +358,7 @@ void OAuthClient::refreshCredentials(RefreshDone done) {
     const std::int64_t startMillis = wallClockMillis();
     FormFields body{{"grant_type", "refresh_token"}, {"refresh_token", *credentials_.refreshToken}};
     if (!credentials_.scopes.empty()) {
-        body.emplace_back("scope", join(credentials_.scopes, options_.delimiter));
+        body.emplace_back("scope", joinScopes(credentials_.scopes, options_.delimiter));
     }
     if (!options_.identifier.empty()) {
         body.emplace_back("client_id", options_.identifier);

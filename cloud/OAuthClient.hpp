@@ -72,6 +72,9 @@ using TokenResponseParser = std::function<TokenParameters(
 TokenParameters parseTokenResponse(const std::optional<std::string>& contentType,
                                    std::string_view body);
 
+// The scopes as one parameter value, `delimiter` between them.
+std::string joinScopes(const std::vector<std::string>& items, std::string_view delimiter);
+
 struct OAuthCredentials {
     std::string accessToken;
     std::optional<std::string> refreshToken;

@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "CloudTestSupport.hpp"
+#include "RecordingNavigator.hpp"
 #include "cloud/WebView.hpp"
-#include "core/AppNavigator.hpp"
 
 namespace qr::test {
 
@@ -63,16 +64,18 @@ private:
     QNetworkAccessManager network_;
 };
 
-// The navigator as the cloud account sees it.
-class RecordingNavigator : public AppNavigator {
-public:
-    std::vector<MessageDialogContent> dialogs;
-    int pops = 0;
+// An agent against the test server whose windows open in the stand-in and
+// whose dialogs and closed pages the navigator records.
+class BrowserCloudTest : public CloudServerTest {
+protected:
+    std::shared_ptr<BrowserStandIn> browser = std::make_shared<BrowserStandIn>();
+    RecordingNavigator navigator;
 
-    void showMessageDialog(const MessageDialogContent& content) override {
-        dialogs.push_back(content);
+    void SetUp() override {
+        webViews = browser;
+        makeAgent();
+        agent->setNavigator(&navigator);
     }
-    void maybePop() override { ++pops; }
 };
 
 }  // namespace qr::test

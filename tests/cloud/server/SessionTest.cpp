@@ -9,17 +9,8 @@ namespace {
 
 using Pairs = std::vector<std::pair<std::string, std::string>>;
 
-class Session : public CloudServerTest {
+class Session : public BrowserCloudTest {
 protected:
-    std::shared_ptr<BrowserStandIn> browser = std::make_shared<BrowserStandIn>();
-    RecordingNavigator navigator;
-
-    void SetUp() override {
-        webViews = browser;
-        makeAgent();
-        agent->setNavigator(&navigator);
-    }
-
     void restore() {
         bool finished = false;
         agent->restoreSession([&] { finished = true; });

@@ -30,17 +30,8 @@ std::string valueOf(const Pairs& pairs, const std::string& key) {
     return {};
 }
 
-class SignIn : public CloudServerTest {
+class SignIn : public BrowserCloudTest {
 protected:
-    std::shared_ptr<BrowserStandIn> browser = std::make_shared<BrowserStandIn>();
-    RecordingNavigator navigator;
-
-    void SetUp() override {
-        webViews = browser;
-        makeAgent();
-        agent->setNavigator(&navigator);
-    }
-
     // The sign-in page answers without sending the window on, as when the
     // user has not yet signed in; the state is the one of its address.
     std::string startWithoutRedirect() {

@@ -8,6 +8,7 @@
 #include <QWebEngineProfile>
 
 #include "CloudServer.hpp"
+#include "RecordingNavigator.hpp"
 #include "cloud/CloudAgent.hpp"
 #include "cloud/SecureTokenStore.hpp"
 #include "support/LogCapture.hpp"
@@ -17,16 +18,6 @@
 
 namespace qr::test {
 namespace {
-
-class CountingNavigator : public AppNavigator {
-public:
-    std::vector<MessageDialogContent> dialogs;
-    int pops = 0;
-    void showMessageDialog(const MessageDialogContent& content) override {
-        dialogs.push_back(content);
-    }
-    void maybePop() override { ++pops; }
-};
 
 std::optional<std::string> readStored(SecureTokenStore& store, const std::string& key) {
     bool finished = false;
@@ -68,7 +59,7 @@ TEST(WebViewWindow, SignsInAtTheServerAndStoresTheTokensInTheKeyring) {
     server.command(QJsonObject{{QLatin1String("cmd"), QLatin1String("authorize-page")},
                                {QLatin1String("on"), true}});
     auto facility = std::make_shared<WebEngineFacility>();
-    CountingNavigator navigator;
+    RecordingNavigator navigator;
     std::vector<UserAccessState> states;
     CloudAgent agent(server.settings(), nullptr, facility);
     agent.setNavigator(&navigator);
