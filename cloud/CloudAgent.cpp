@@ -314,13 +314,15 @@ void CloudAgent::fetchUserInfo(std::string accessToken, Done done) {
 
 void CloudAgent::signOut(SignOutOptions options, Done done) {
     if (options.revoke && client_) {
-        // Sent once, with the token of this moment: the client is about to
-        // close, so neither a refresh nor a repeated call makes sense. Its
-        // outcome does not matter; the local sign-out goes on meanwhile.
-        send(
-            buildSignOutRequest(settings_, client_->credentials().accessToken, scopes_,
-                                microsSinceEpoch()),
-            [](std::optional<HttpResponse>) {}, false);
+        // Sent once, with the token of this moment, straight to the platform's
+        // client: the OAuth client is about to close, so neither its refresh
+        // of expired credentials nor a repeated call after a 401 makes sense.
+        // Its outcome does not matter; the local sign-out goes on meanwhile.
+        const std::string& token = client_->credentials().accessToken;
+        APIRequest revoke = buildSignOutRequest(settings_, token, scopes_, microsSinceEpoch());
+        HeaderList headers(revoke.headers.begin(), revoke.headers.end());
+        setHeader(headers, "Authorization", bearerHeaderValue(token));
+        network_->get(std::move(revoke.address), std::move(headers), [](HttpResult) {});
     }
     loggedIn_ = false;
     report(UserAccessState::loggedOut);

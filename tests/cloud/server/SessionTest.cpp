@@ -159,6 +159,24 @@ TEST_F(Session, RefusedRevokeIsNeitherRefreshedNorRepeated) {
     EXPECT_TRUE(store->values.empty());
 }
 
+TEST_F(Session, RevokeWithExpiredCredentialsGoesOutWithoutARefresh) {
+    signIn(/*expiredAtServer=*/false, /*withRefreshToken=*/true,
+           /*expirationMillis=*/std::int64_t{1000});
+
+    signOut({.revoke = true, .clearWebViewCache = false});
+    ASSERT_TRUE(server.waitForRequests("signout", 1));
+    ping();
+
+    EXPECT_EQ(routes(), (std::vector<std::string>{"signout", "ping"}));
+    const QJsonObject revoke = server.requests("signout")[0];
+    const Pairs params = pairsOf(revoke.value(QLatin1String("params")));
+    EXPECT_EQ(params.at(0), (std::pair<std::string, std::string>{"token", seedAccess}));
+    EXPECT_EQ(text(revoke.value(QLatin1String("headers"))
+                       .toObject()
+                       .value(QLatin1String("authorization"))),
+              std::string("Bearer ") + seedAccess);
+}
+
 TEST_F(Session, SignOutWithoutRevokeSendsNothing) {
     signIn();
 
