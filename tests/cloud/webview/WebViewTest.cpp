@@ -11,6 +11,7 @@
 #include "RecordingNavigator.hpp"
 #include "cloud/CloudAgent.hpp"
 #include "cloud/SecureTokenStore.hpp"
+#include "engine/AgentServer.hpp"
 #include "support/LogCapture.hpp"
 #include "support/Wait.hpp"
 #include "ui/webview/WebEngineWebView.hpp"
@@ -141,6 +142,33 @@ TEST(WebViewWindow, RefusesPopUpsAndPermissions) {
     EXPECT_EQ(title, "popup:refused notify:denied");
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(QApplication::topLevelWidgets().size(), topLevels);
+    window.reset();
+    EXPECT_TRUE(waitForClosedWindow(facility));
+}
+
+TEST(WebViewWindow, NeverAcceptsACertificateError) {
+    // An https server on loopback whose certificate nobody vouches for.
+    TestCertificate certificate;
+    AgentServer::Options serverOptions;
+    serverOptions.certificate = &certificate;
+    AgentServer server(serverOptions);
+    QTemporaryDir data;
+    WebEngineFacility facility;
+    WebViewOptions options;
+    options.dataFolder = data.filePath(QStringLiteral("WebView")).toStdString();
+    std::unique_ptr<WebViewWindow> window = facility.open(options);
+    QWebEnginePage* page = facility.openWidget()->page();
+    int errors = 0;
+    std::optional<bool> loaded;
+    QObject::connect(page, &QWebEnginePage::certificateError, page,
+                     [&](const QWebEngineCertificateError&) { ++errors; });
+    QObject::connect(page, &QWebEnginePage::loadFinished, page, [&](bool ok) { loaded = ok; });
+
+    window->load(server.url() + "/agent/socket.io/?EIO=4&transport=polling");
+
+    ASSERT_TRUE(waitUntil([&] { return loaded.has_value(); }, 30000));
+    EXPECT_FALSE(*loaded);
+    EXPECT_GE(errors, 1);
     window.reset();
     EXPECT_TRUE(waitForClosedWindow(facility));
 }
