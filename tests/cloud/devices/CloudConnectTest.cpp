@@ -101,11 +101,7 @@ TEST_F(CloudConnect, UsableRecordPostsItsAddressPathAndToken) {
     ASSERT_NE(cloud, nullptr);
     EXPECT_EQ(cloud->remoteId(), "d-2");
     EXPECT_EQ(cloud->name(), "Roof");
-    const auto calls = server.requests("instance");
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(text(calls[0].value(QLatin1String("path"))), "/core/V2/Devices/d-2/PLD");
-    EXPECT_EQ(headerOf(calls[0], "authorization"), std::string("Bearer ") + seedAccess);
-    EXPECT_EQ(calls[0].value(QLatin1String("problems")).toArray().size(), 0);
+    expectOneInstanceCall(server, "/core/V2/Devices/d-2/PLD", seedAccess);
 }
 
 TEST_F(CloudConnect, RecordUnderAnErrorStatusStillConnectsAndKeepsItsTokenOutOfTheLog) {

@@ -109,6 +109,17 @@ inline std::string headerOf(const QJsonObject& request, const char* name) {
 }
 
 // The cloud device the site list above describes by default.
+// The server saw one remote-access lookup, at `path`, with the bearer token
+// and nothing it found wrong.
+inline void expectOneInstanceCall(CloudServer& server, const std::string& path,
+                                  const std::string& accessToken) {
+    const auto calls = server.requests("instance");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(text(calls[0].value(QLatin1String("path"))), path);
+    EXPECT_EQ(headerOf(calls[0], "authorization"), "Bearer " + accessToken);
+    EXPECT_EQ(calls[0].value(QLatin1String("problems")).toArray().size(), 0);
+}
+
 inline std::unique_ptr<Device> roofDevice(std::string remoteId = "d-2") {
     return DeviceCreator::createDevice(DeviceIdentifier::mero2A, 10203, "Roof", 9001,
                                        Ipv4Address(10, 20, 30, 40),

@@ -255,11 +255,7 @@ TEST_F(CloudDevices, InstanceInfoOfTheDevice) {
     EXPECT_EQ(info->websocketPath, "/agent/socket.io");
     EXPECT_EQ(info->token, "device-link-token");
     EXPECT_EQ(info->uid, "d-2");
-    const auto calls = server.requests("instance");
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(text(calls[0].value(QLatin1String("path"))), "/core/V2/Devices/d-2/PLD");
-    EXPECT_EQ(headerOf(calls[0], "authorization"), std::string("Bearer ") + seedAccess);
-    EXPECT_EQ(calls[0].value(QLatin1String("problems")).toArray().size(), 0);
+    expectOneInstanceCall(server, "/core/V2/Devices/d-2/PLD", seedAccess);
 }
 
 TEST_F(CloudDevices, InstanceInfoThatDoesNotReadGivesNone) {
