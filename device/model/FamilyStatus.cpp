@@ -149,12 +149,8 @@ std::optional<SceneStateUpdate> Brond3Device::sceneStateUpdate(const RXMessage& 
         state.playState = playState;
     } else {
         const auto noneOr = [](const std::optional<int>& v, int at) { return !v || *v == at; };
-        bool extrasAtRest = true;
-        for (const ExtraColourValue& extra : state.extraColours) {
-            extrasAtRest = extrasAtRest && noneOr(extra.value, 0);
-        }
         state.modified = !(noneOr(state.dimmer, 100) && noneOr(state.speed, 100) && !state.colour &&
-                           extrasAtRest);
+                           !anyExtraColourSet(state.extraColours));
     }
     return SceneStateUpdate{state, status->zone(), status->scene()};
 }

@@ -4,6 +4,7 @@
 #include <QCryptographicHash>
 #include <QMessageAuthenticationCode>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "device/log/Log.hpp"
@@ -11,6 +12,17 @@
 #include "device/protocol/LoginKey.hpp"
 
 namespace qr {
+namespace {
+
+// A field of n bytes: the first n of the given ones, padded with zeros.
+template <typename Range>
+void writePadded(Bytes& out, const Range& bytes, std::size_t n) {
+    const std::size_t kept = std::min(bytes.size(), n);
+    out.insert(out.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(kept));
+    out.insert(out.end(), n - kept, 0);
+}
+
+}  // namespace
 
 TXMessage::TXMessage(std::optional<DeviceIdentifier> identifier,
                      std::optional<std::int64_t> messageId)
@@ -59,9 +71,7 @@ void TXMessage::writeFixedString(Bytes& out, std::string_view text) {
 }
 
 void TXMessage::writeFixedString(Bytes& out, std::string_view text, std::size_t n) {
-    const std::size_t kept = std::min(text.size(), n);
-    out.insert(out.end(), text.begin(), text.begin() + static_cast<std::ptrdiff_t>(kept));
-    out.insert(out.end(), n - kept, 0);
+    writePadded(out, text, n);
 }
 
 void TXMessage::writeZeros(Bytes& out, std::size_t n) {
@@ -152,14 +162,9 @@ Bytes TcpAuthenticateTXMessage::signature(const Bytes& signedBytes) const {
 void TcpAuthenticateTXMessage::writeBody(Bytes& out, std::size_t) const {
     writeMessageId(out);
     writeFixedString(out, "remote", blockLength);
-    const std::size_t saltKept = std::min(salt_.size(), blockLength);
-    out.insert(out.end(), salt_.begin(), salt_.begin() + static_cast<std::ptrdiff_t>(saltKept));
-    writeZeros(out, blockLength - saltKept);
+    writePadded(out, salt_, blockLength);
     try {
-        const Bytes digest = signature(out);
-        const std::size_t kept = std::min(digest.size(), blockLength);
-        out.insert(out.end(), digest.begin(), digest.begin() + static_cast<std::ptrdiff_t>(kept));
-        writeZeros(out, blockLength - kept);
+        writePadded(out, signature(out), blockLength);
     } catch (const std::exception& error) {
         // Sent unsigned: the device refuses it and the login fails visibly,
         // rather than signing with a key the device cannot share.

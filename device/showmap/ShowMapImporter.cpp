@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "device/log/Log.hpp"
+#include "device/protocol/Utf8.hpp"
 
 namespace qr {
 namespace {
@@ -34,45 +35,14 @@ Error importError() {
     return Error("ShowMapImportException", "Error while importing show");
 }
 
-// Strict: overlong forms, surrogates, values above U+10FFFF and cut-off
-// sequences all fail, so a file in another encoding is refused rather than
-// read with altered names.
+// Strict, so that a file in another encoding is refused rather than read
+// with altered names.
 QString decodeUtf8Strict(const Bytes& bytes) {
-    const std::size_t n = bytes.size();
-    std::size_t i = 0;
-    while (i < n) {
-        const std::uint8_t lead = bytes[i];
-        std::size_t length = 1;
-        std::uint8_t low = 0x80U;
-        std::uint8_t high = 0xBFU;
-        if (lead < 0x80U) {
-            ++i;
-            continue;
-        }
-        if (lead >= 0xC2U && lead <= 0xDFU) {
-            length = 2;
-        } else if (lead >= 0xE0U && lead <= 0xEFU) {
-            length = 3;
-            low = lead == 0xE0U ? 0xA0U : low;
-            high = lead == 0xEDU ? 0x9FU : high;
-        } else if (lead >= 0xF0U && lead <= 0xF4U) {
-            length = 4;
-            low = lead == 0xF0U ? 0x90U : low;
-            high = lead == 0xF4U ? 0x8FU : high;
-        } else {
-            length = 0;
-        }
-        bool good = length > 0 && i + length <= n && bytes[i + 1] >= low && bytes[i + 1] <= high;
-        for (std::size_t k = 2; good && k < length; ++k) {
-            good = (bytes[i + k] & 0xC0U) == 0x80U;
-        }
-        if (!good) {
-            throw Error("Utf8FormatException", "Malformed UTF-8 at byte " + std::to_string(i));
-        }
-        i += length;
+    if (const auto malformed = firstMalformedUtf8(bytes)) {
+        throw Error("Utf8FormatException", "Malformed UTF-8 at byte " + std::to_string(*malformed));
     }
     const char* data = reinterpret_cast<const char*>(bytes.data());
-    return QString::fromUtf8(data, static_cast<qsizetype>(n));
+    return QString::fromUtf8(data, static_cast<qsizetype>(bytes.size()));
 }
 
 // The reader's messages may quote a name from the file; a hostile name must

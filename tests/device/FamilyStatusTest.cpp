@@ -162,6 +162,13 @@ TEST(Talvo10Status, DimmerAndSceneNumbering) {
 
 // ---- Brond 3 --------------------------------------------------------------
 
+// A zone status report and the scene state it should give.
+struct ZoneStatusRow {
+    const char* name;
+    ZoneStatusRXMessage message;
+    SceneRuntimeState expected;
+};
+
 ZoneStatusRXMessage brond3Zone(std::uint16_t zone, std::optional<SceneState> play,
                                std::uint16_t dimmer, std::uint16_t speed, std::uint32_t colour,
                                std::array<std::uint16_t, 4> extraValues) {
@@ -182,12 +189,7 @@ TEST(Brond3Status, ZoneStatus) {
         s.extraColours = extras(std::move(extraValues));
         return s;
     };
-    struct Row {
-        const char* name;
-        ZoneStatusRXMessage message;
-        SceneRuntimeState expected;
-    };
-    const Row rows[] = {
+    const ZoneStatusRow rows[] = {
         {"levels in tenths",
          brond3Zone(2, SceneState::running, 1000, 500, 0x0FFFFFFF, {none, none, none, none}),
          state(SceneState::running, true, 100, 50, std::nullopt,
@@ -215,7 +217,7 @@ TEST(Brond3Status, ZoneStatus) {
          state(SceneState::running, true, 100, 100, 0xFF000000,
                {std::nullopt, std::nullopt, std::nullopt})},
     };
-    for (const Row& r : rows) {
+    for (const ZoneStatusRow& r : rows) {
         EXPECT_EQ(device.sceneStateUpdate(r.message), (SceneStateUpdate{r.expected, 2, 6}))
             << r.name;
     }
@@ -259,12 +261,7 @@ TEST(Brond5Status, ZoneStatusAndPanelColour) {
         s.colour = colour;
         return s;
     };
-    struct Row {
-        const char* name;
-        ZoneStatusRXMessage message;
-        SceneRuntimeState expected;
-    };
-    const Row rows[] = {
+    const ZoneStatusRow rows[] = {
         {"nothing reported: the default, play state none stays none",
          zone(3, std::nullopt, none, 0xFFFFFFFF, none),
          state(std::nullopt, false, 100, 100, 0xFF000000)},
@@ -281,7 +278,7 @@ TEST(Brond5Status, ZoneStatusAndPanelColour) {
          state(SceneState::running, true, 50, std::nullopt, std::nullopt)},
     };
     // One zone only; firmware 100 counts scenes from 0.
-    for (const Row& r : rows) {
+    for (const ZoneStatusRow& r : rows) {
         EXPECT_EQ(device.sceneStateUpdate(r.message), (SceneStateUpdate{r.expected, 0, 3}))
             << r.name;
     }

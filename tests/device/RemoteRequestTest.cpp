@@ -122,37 +122,22 @@ const ZoneScene kScene{"Intro", 5, 1, std::nullopt};
 
 // The action values with one of them set; the others keep their defaults.
 SceneActionValues dimmer(int percent) {
-    SceneActionValues values;
-    values.dimmer = percent;
-    return values;
+    return SceneActionValues{}.withDimmer(percent);
 }
 SceneActionValues speed(int percent) {
-    SceneActionValues values;
-    values.speed = percent;
-    return values;
+    return SceneActionValues{}.withSpeed(percent);
 }
 SceneActionValues colour(Argb argb) {
-    SceneActionValues values;
-    values.colour = argb;
-    return values;
+    return SceneActionValues{}.withColour(argb);
 }
 SceneActionValues hue(int value) {
-    SceneActionValues values;
-    values.hue = value;
-    return values;
+    return SceneActionValues{}.withHue(value);
 }
 SceneActionValues extra(int index, std::optional<int> percent) {
-    SceneActionValues values;
-    values.extraColour = ExtraColourValue{index, percent};
-    return values;
+    return SceneActionValues{}.withExtraColour(ExtraColourValue{index, percent});
 }
 SceneActionValues everyLevel() {
-    SceneActionValues values = extra(1, 60);
-    values.dimmer = 50;
-    values.speed = 17;
-    values.colour = 0xFFFFFFFF;
-    values.hue = 3;
-    return values;
+    return extra(1, 60).withDimmer(50).withSpeed(17).withColour(0xFFFFFFFF).withHue(3);
 }
 
 TEST(BuildRemoteRequests, OneRequestPerCommandWithScaledValues) {

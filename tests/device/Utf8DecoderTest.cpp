@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <vector>
+
 #include "device/protocol/Bytes.hpp"
 #include "device/protocol/Utf8.hpp"
 #include "support/Hex.hpp"
@@ -43,6 +46,30 @@ TEST(Utf8Decoder, MalformedSequencesAreReplacedNotRejected) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(decodedHex(hex(c.input)), c.expected) << c.input;
+    }
+}
+
+// The strict check finds the start of the first sequence the lenient decoder
+// would replace.
+TEST(Utf8Check, FirstMalformedSequenceStart) {
+    struct Case {
+        const char* input;
+        std::optional<std::size_t> expected;
+    };
+    const std::vector<Case> cases{
+        {"", std::nullopt},
+        {"41 C3 BC E2 82 AC F0 9F 98 80 F4 8F BF BF", std::nullopt},
+        {"80", 0},
+        {"41 42 FE", 2},
+        {"41 C0 AF", 1},     // overlong
+        {"41 E0 80 AF", 1},  // overlong
+        {"ED A0 80", 0},     // surrogate
+        {"F4 90 80 80", 0},  // above U+10FFFF
+        {"41 E2 82", 1},     // cut at the end
+        {"C3 BC E2 82 41", 2},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(firstMalformedUtf8(hex(c.input)), c.expected) << c.input;
     }
 }
 
