@@ -86,9 +86,15 @@ void answerLikeAController(SimController& sim) {
     });
 }
 
-bool connectTo(MainSide& main, const Device& device) {
+// Scripts the controller on `sim` and connects the engine to it.
+bool connectTo(MainSide& main, SimController& sim, const SimIdentity& identity,
+               Ipv4Address address) {
+    installLogin(sim, {.key = benchKey});
+    answerLikeAController(sim);
+    auto device = DeviceCreator::createDevice(identity.identifier, 1, identity.name,
+                                              identity.serial, address, {.port = 2431});
     main.received.clear();
-    main.toWorker.post(std::make_shared<ConnectLocalWorkerMessage>(device, std::nullopt));
+    main.toWorker.post(std::make_shared<ConnectLocalWorkerMessage>(*device, std::nullopt));
     return waitUntil([&] { return main.sawEvent(Event::deviceConnected); }, 8000);
 }
 
@@ -186,11 +192,7 @@ int main(int argc, char** argv) {
     {
         SimIdentity brond3{.identifier = DeviceIdentifier::brond3A, .serial = 30, .name = "B3"};
         HostedSimController sim(host, brond3);
-        installLogin(*sim, {.key = benchKey});
-        answerLikeAController(*sim);
-        auto device = DeviceCreator::createDevice(brond3.identifier, 1, "B3", 30,
-                                                  host.hostAddress(), {.port = 2431});
-        if (!connectTo(main, *device)) {
+        if (!connectTo(main, *sim, brond3, host.hostAddress())) {
             std::fprintf(stderr, "could not connect the Brond 3\n");
             return 1;
         }
@@ -204,11 +206,7 @@ int main(int argc, char** argv) {
     {
         SimIdentity talvo{.identifier = DeviceIdentifier::talvo11A, .serial = 11, .name = "T11"};
         HostedSimController sim(host, talvo);
-        installLogin(*sim, {.key = benchKey});
-        answerLikeAController(*sim);
-        auto device = DeviceCreator::createDevice(talvo.identifier, 1, "T11", 11,
-                                                  host.hostAddress(), {.port = 2431});
-        if (!connectTo(main, *device)) {
+        if (!connectTo(main, *sim, talvo, host.hostAddress())) {
             std::fprintf(stderr, "could not connect the Talvo 11\n");
             return 1;
         }

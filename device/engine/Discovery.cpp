@@ -1,5 +1,7 @@
 #include "device/engine/Discovery.hpp"
 
+#include <algorithm>
+
 #include "device/engine/RemoteAgentProcessor.hpp"
 #include "device/log/Log.hpp"
 #include "device/model/DeviceCreator.hpp"
@@ -69,9 +71,7 @@ void Prober::tryPort() {
     if (nextPort_ >= ports_.size()) {
         RemoteAgentProcessor& processor = processor_;
         const std::optional<std::string> failure = lastFailure_;
-        processor.sendEvent(Event::probingFinished);
-        processor.setState(ProcessorState::disconnected);
-        processor.removeProber();  // destroys this prober
+        finish();  // destroys this prober
         processor.sendEvent(Event::fromResponseStatus(ResponseStatus::communicationError),
                             std::nullopt, failure);
         return;
@@ -109,9 +109,7 @@ void Prober::onPollReply(const RXMessagePtr& message) {
             RemoteAgentProcessor& processor = processor_;
             const std::string text = "Timed out waiting for poll reply";
             logError("RemoteAgentProcessor", text);
-            processor.sendEvent(Event::probingFinished);
-            processor.setState(ProcessorState::disconnected);
-            processor.removeProber();  // destroys this prober
+            finish();  // destroys this prober
             processor.sendEvent(Event::errorTimeout, text);
         });
         return;
@@ -119,10 +117,14 @@ void Prober::onPollReply(const RXMessagePtr& message) {
     auto device = DeviceCreator::createDevice(
         reply->deviceIdentifier(), reply->firmwareVersion(), reply->name(), reply->serial(),
         address_, {.port = reply->tcpPort(), .receivingInterface = reply->receivingInterface()});
-    RemoteAgentProcessor& processor = processor_;
     if (device) {
-        processor.sendEvent(Event::probedDevice, std::nullopt, std::nullopt, device.get());
+        processor_.sendEvent(Event::probedDevice, std::nullopt, std::nullopt, device.get());
     }
+    finish();  // destroys this prober
+}
+
+void Prober::finish() {
+    RemoteAgentProcessor& processor = processor_;
     processor.sendEvent(Event::probingFinished);
     processor.setState(ProcessorState::disconnected);
     processor.removeProber();  // destroys this prober
@@ -152,19 +154,18 @@ void DiscoveredDevices::onRXMessage(const RXMessage& message) {
     if (!device || !device->type().belongsTo(processor_.selectedDeviceSet())) {
         return;
     }
-    const std::string key = device->address().toString();
-    for (const auto& entry : devices_) {
-        if (entry.first == key) {
-            return;
-        }
+    const Ipv4Address address = device->address();
+    if (std::any_of(devices_.begin(), devices_.end(),
+                    [address](const auto& known) { return known->address() == address; })) {
+        return;
     }
-    devices_.emplace_back(key, std::move(device));
-    publish(devices_.back().second.get());
+    devices_.push_back(std::move(device));
+    publish(devices_.back().get());
 }
 
 const Brond1Device* DiscoveredDevices::findBrond1BySerial(std::int64_t serial) const {
-    for (const auto& entry : devices_) {
-        const auto* brond = dynamic_cast<const Brond1Device*>(entry.second.get());
+    for (const auto& known : devices_) {
+        const auto* brond = dynamic_cast<const Brond1Device*>(known.get());
         if (brond && brond->serial() == serial) {
             return brond;
         }
@@ -175,7 +176,7 @@ const Brond1Device* DiscoveredDevices::findBrond1BySerial(std::int64_t serial) c
 void DiscoveredDevices::reset(const Device* device) {
     devices_.clear();
     if (device) {
-        devices_.emplace_back(device->address().toString(), device->clone());
+        devices_.push_back(device->clone());
     }
     publish(nullptr);
 }
@@ -183,8 +184,8 @@ void DiscoveredDevices::reset(const Device* device) {
 void DiscoveredDevices::publish(const Device* newDevice) {
     std::vector<const Device*> all;
     all.reserve(devices_.size());
-    for (const auto& entry : devices_) {
-        all.push_back(entry.second.get());
+    for (const auto& known : devices_) {
+        all.push_back(known.get());
     }
     processor_.postToMain(std::make_shared<DeviceListWorkerMessage>(all, newDevice));
 }

@@ -63,6 +63,8 @@ private:
     void probe();
     void tryPort();
     void onPollReply(const RXMessagePtr& message);
+    // Reports the end of the probe and removes it: nothing of this prober may
+    // be touched afterwards.
     void finish();
 
     RemoteAgentProcessor& processor_;
@@ -76,7 +78,7 @@ private:
     std::shared_ptr<bool> alive_;
 };
 
-// The controllers found by polling, by address text in the order found.
+// The controllers found by polling, one per address, in the order found.
 class DiscoveredDevices {
 public:
     explicit DiscoveredDevices(RemoteAgentProcessor& processor) : processor_(processor) {}
@@ -94,7 +96,7 @@ public:
 
 private:
     RemoteAgentProcessor& processor_;
-    std::vector<std::pair<std::string, std::unique_ptr<Device>>> devices_;
+    std::vector<std::unique_ptr<Device>> devices_;
 };
 
 }  // namespace qr

@@ -26,6 +26,12 @@ bool isCloudDevice(const Device* device) {
     return dynamic_cast<const CloudDevice*>(device);
 }
 
+// Poll replies feed discovery and file blocks their download; every other
+// message the engine reads is the main side's business too.
+bool reachesMainSide(const RXMessage& message) {
+    return !message.isPollReply() && !dynamic_cast<const FileDataRXMessage*>(&message);
+}
+
 }  // namespace
 
 RemoteAgentProcessor::RemoteAgentProcessor(WorkerPort mainPort, const MonotonicClock& clock)
@@ -165,35 +171,30 @@ void RemoteAgentProcessor::disconnect(bool sendQuit, bool dropConnectors,
         connector_.reset();
         cloudConnector_.reset();
     }
-    if (device_) {
-        if (sendQuit && device_->sendsQuit()) {
-            try {
-                if (tcp_.isConnected()) {
-                    sendTX(std::make_shared<QuitTXMessage>());
-                } else if (webSocket_.isConnected()) {
-                    sendRemoteRequest(SimpleRequest(ControlEvent::controllerClose));
-                }
-            } catch (const std::exception& error) {
-                reportError("Error sending QUIT message", false, false, &error);
+    if (device_ && sendQuit && device_->sendsQuit()) {
+        try {
+            if (tcp_.isConnected()) {
+                sendTX(std::make_shared<QuitTXMessage>());
+            } else if (webSocket_.isConnected()) {
+                sendRemoteRequest(SimpleRequest(ControlEvent::controllerClose));
             }
+        } catch (const std::exception& error) {
+            reportError("Error sending QUIT message", false, false, &error);
         }
-        tcp_.close();
-        webSocket_.close();
+    }
+    // Closed with or without a device: a failed login or cloud start leaves a
+    // link without one, and it must not stay open and keep feeding the queues.
+    tcp_.close();
+    webSocket_.close();
+    if (device_) {
         std::unique_ptr<Device> gone = std::move(device_);
         udpFilter_ = UDPRRXFilter::allowAll;
-        tcpReceiveBuffer_.reset();
-        txQueue_.clear();
-        rxQueue_.clear();
-        remoteEventQueue_.clear();
+        clearReceiveQueues();
+        clearRemoteQueues();
         keepAlive_.reset();
         downloads_.clear();
         requestedFiles_.clear();
         sendEvent(Event::deviceDisconnected, std::nullopt, std::nullopt, gone.get());
-    } else {
-        // A failed login or cloud start leaves a link without a device; it must
-        // not stay open and keep feeding the queues.
-        tcp_.close();
-        webSocket_.close();
     }
     if (newState) {
         state_ = *newState;
@@ -253,7 +254,6 @@ void RemoteAgentProcessor::completeCloudConnection(
 }
 
 void RemoteAgentProcessor::clearRemoteQueues() {
-    remoteMessageQueue_.clear();
     remoteEventQueue_.clear();
 }
 
@@ -396,8 +396,7 @@ std::size_t RemoteAgentProcessor::pollTCP() {
         std::size_t unread = tcpReceiveBuffer_.unreadBytes().size();
         for (;;) {
             for (RXMessagePtr& message : MessageDecoder::decodeAll(tcpReceiveBuffer_)) {
-                if (!message->isPollReply() &&
-                    !dynamic_cast<const FileDataRXMessage*>(message.get())) {
+                if (reachesMainSide(*message)) {
                     postToMain(std::make_shared<RXWorkerMessage>(message));
                 }
                 rxQueue_.push_back(std::move(message));
@@ -427,14 +426,9 @@ std::size_t RemoteAgentProcessor::pollWebSocketIO() {
     std::size_t count = 0;
     while (auto message = webSocket_.pollRead()) {
         ++count;
-        remoteMessageQueue_.push_back(std::move(*message));
-        while (!remoteMessageQueue_.empty()) {
-            const WebSocketIOMessage next = std::move(remoteMessageQueue_.front());
-            remoteMessageQueue_.pop_front();
-            if (RemoteEventPtr event = EventDecoder::decode(next)) {
-                postToMain(std::make_shared<RemoteEventWorkerMessage>(event));
-                remoteEventQueue_.push_back(std::move(event));
-            }
+        if (RemoteEventPtr event = EventDecoder::decode(*message)) {
+            postToMain(std::make_shared<RemoteEventWorkerMessage>(event));
+            remoteEventQueue_.push_back(std::move(event));
         }
     }
     return count;
@@ -464,7 +458,7 @@ std::size_t RemoteAgentProcessor::pollUDP() {
             !(device_ && device_->address() == datagram->senderAddress)) {
             continue;
         }
-        if (!message->isPollReply() && !dynamic_cast<const FileDataRXMessage*>(message.get())) {
+        if (reachesMainSide(*message)) {
             postToMain(std::make_shared<RXWorkerMessage>(message, datagram->interfaceAddress,
                                                          datagram->senderAddress));
         }

@@ -134,7 +134,6 @@ private:
     TCPTransceiver tcp_;
     ByteDataBuffer tcpReceiveBuffer_;
     WebSocketIOTransceiver webSocket_;
-    std::deque<WebSocketIOMessage> remoteMessageQueue_;
     std::deque<RemoteEventPtr> remoteEventQueue_;
     TXQueue txQueue_;
     std::unique_ptr<KeepAlive> keepAlive_;

@@ -144,10 +144,8 @@ void MultiInterfaceUDPTransceiver::updateInterfaces() {
     updatePending_ = false;
     const std::size_t before = transceivers_.size();
     const std::vector<InterfaceAddress> listed = lister_();
-    interfaceKinds_.clear();
     std::vector<Ipv4Address> wanted;
     for (const auto& item : listed) {
-        interfaceKinds_.emplace_back(item.address, item.type);
         if (std::find(wanted.begin(), wanted.end(), item.address) == wanted.end()) {
             wanted.push_back(item.address);
         }
@@ -155,10 +153,10 @@ void MultiInterfaceUDPTransceiver::updateInterfaces() {
     if (std::find(wanted.begin(), wanted.end(), Ipv4Address::any()) == wanted.end()) {
         wanted.push_back(Ipv4Address::any());
     }
-    auto kindOf = [this](Ipv4Address address) {
-        for (const auto& [a, kind] : interfaceKinds_) {
-            if (a == address) {
-                return kind;
+    auto kindOf = [&listed](Ipv4Address address) {
+        for (const auto& item : listed) {
+            if (item.address == address) {
+                return item.type;
             }
         }
         return NetworkInterfaceType(NetworkInterfaceType::other);

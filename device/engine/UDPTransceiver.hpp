@@ -106,7 +106,6 @@ private:
     InterfacesChanged onInterfacesChanged_;
     InterfaceLister lister_;
     std::vector<std::pair<Ipv4Address, std::unique_ptr<UDPTransceiver>>> transceivers_;
-    std::vector<std::pair<Ipv4Address, NetworkInterfaceType>> interfaceKinds_;
     std::deque<ReceivedDatagram> received_;
     std::unique_ptr<QObject> updateContext_;
     bool updatePending_ = false;

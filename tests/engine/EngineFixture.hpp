@@ -21,55 +21,31 @@ namespace qr::test {
 
 inline const std::string kLabLoginKey = "LabKey-01234567";
 
-// The real engine in its worker, one lab host with a simulated controller on
-// it, and the main side's end of the worker link.
-class EngineLab : public ::testing::Test {
+// The real engine in its worker and the main side's end of the worker link,
+// as the controller agent holds it.
+class WorkerLink : public ::testing::Test {
 protected:
-    LabHost host{1};
     std::vector<WorkerMessagePtr> received;
     ReceivePort port{[this](const WorkerMessagePtr& m) { received.push_back(m); }};
     std::unique_ptr<EngineWorker> worker;
     WorkerPort toWorker;
-    LogCapture log;
 
     void SetUp() override {
-        ASSERT_TRUE(LoginKey::set(kLabLoginKey));
         worker = EngineWorker::spawn(port.sendPort());
         ASSERT_TRUE(waitUntil([&] { return !received.empty(); }));
         const auto* first = dynamic_cast<const PortWorkerMessage*>(received.front().get());
-        ASSERT_NE(first, nullptr);
+        ASSERT_NE(first, nullptr) << "the worker's own port comes first";
         toWorker = first->port;
         received.clear();
     }
 
-    void TearDown() override {
-        worker.reset();
-        LoginKey::set(std::nullopt);
-    }
+    void TearDown() override { worker.reset(); }
 
     void post(WorkerMessagePtr message) { toWorker.post(std::move(message)); }
 
     template <typename M, typename... Args>
     void post(Args&&... args) {
         toWorker.post(std::make_shared<M>(std::forward<Args>(args)...));
-    }
-
-    std::vector<const EventWorkerMessage*> eventMessages() const {
-        std::vector<const EventWorkerMessage*> out;
-        for (const auto& m : received) {
-            if (const auto* e = dynamic_cast<const EventWorkerMessage*>(m.get())) {
-                out.push_back(e);
-            }
-        }
-        return out;
-    }
-
-    std::vector<std::string> events() const {
-        std::vector<std::string> out;
-        for (const auto* e : eventMessages()) {
-            out.push_back(e->event.text());
-        }
-        return out;
     }
 
     template <typename M>
@@ -79,6 +55,18 @@ protected:
             if (const auto* typed = dynamic_cast<const M*>(m.get())) {
                 out.push_back(typed);
             }
+        }
+        return out;
+    }
+
+    std::vector<const EventWorkerMessage*> eventMessages() const {
+        return messagesOf<EventWorkerMessage>();
+    }
+
+    std::vector<std::string> events() const {
+        std::vector<std::string> out;
+        for (const auto* e : eventMessages()) {
+            out.push_back(e->event.text());
         }
         return out;
     }
@@ -101,6 +89,24 @@ protected:
         ProcessorState out = ProcessorState::shutdown;
         worker->inspect([&](RemoteAgentProcessor& p) { out = p.state(); });
         return out;
+    }
+};
+
+// The worker link with one lab host (a simulated controller goes on it) and
+// the login key of the lab's controllers.
+class EngineLab : public WorkerLink {
+protected:
+    LabHost host{1};
+    LogCapture log;
+
+    void SetUp() override {
+        ASSERT_TRUE(LoginKey::set(kLabLoginKey));
+        WorkerLink::SetUp();
+    }
+
+    void TearDown() override {
+        WorkerLink::TearDown();
+        LoginKey::set(std::nullopt);
     }
 
     // A device record of the simulated controller as discovery would make it.

@@ -6,6 +6,7 @@
 #include "device/engine/EngineWorker.hpp"
 #include "device/engine/RemoteAgentProcessor.hpp"
 #include "device/model/DeviceCreator.hpp"
+#include "engine/EngineFixture.hpp"
 #include "support/Lab.hpp"
 #include "support/LogCapture.hpp"
 #include "support/Wait.hpp"
@@ -15,40 +16,8 @@ namespace {
 
 using test::waitUntil;
 
-// The main side of the worker link, as the controller agent will hold it.
-struct MainSide : ::testing::Test {
-    std::vector<WorkerMessagePtr> received;
-    ReceivePort port{[this](const WorkerMessagePtr& m) { received.push_back(m); }};
-    std::unique_ptr<EngineWorker> worker;
-    WorkerPort toWorker;
-
-    void SetUp() override {
-        worker = EngineWorker::spawn(port.sendPort());
-        ASSERT_TRUE(waitUntil([&] { return !received.empty(); }));
-        const auto* first = dynamic_cast<const PortWorkerMessage*>(received.front().get());
-        ASSERT_NE(first, nullptr) << "the worker's own port comes first";
-        toWorker = first->port;
-        received.clear();
-    }
-
-    void TearDown() override { worker.reset(); }
-
-    ProcessorState state() {
-        ProcessorState out = ProcessorState::shutdown;
-        worker->inspect([&](RemoteAgentProcessor& p) { out = p.state(); });
-        return out;
-    }
-
-    std::vector<std::string> events() const {
-        std::vector<std::string> out;
-        for (const auto& m : received) {
-            if (const auto* e = dynamic_cast<const EventWorkerMessage*>(m.get())) {
-                out.push_back(e->event.text());
-            }
-        }
-        return out;
-    }
-
+// The worker link alone: tests make the lab hosts they need themselves.
+struct MainSide : test::WorkerLink {
     // Lets the worker handle what was posted and run a few passes.
     void settle(int millis = 150) { test::spinFor(millis); }
 };

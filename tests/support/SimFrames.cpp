@@ -16,22 +16,8 @@ std::uint16_t readU16(std::span<const std::uint8_t> bytes, std::size_t at) {
     return static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8));
 }
 
-// The program's frames are written here again by hand rather than with its
-// own writers, so that a fault there cannot hide in both sides at once.
-void putUint(Bytes& out, std::uint64_t value, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) {
-        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-    }
-}
-
 void putZeros(Bytes& out, std::size_t n) {
     out.insert(out.end(), n, 0);
-}
-
-void putText(Bytes& out, std::string_view text, std::size_t width) {
-    const std::size_t kept = std::min(text.size(), width);
-    out.insert(out.end(), text.begin(), text.begin() + static_cast<std::ptrdiff_t>(kept));
-    out.insert(out.end(), width - kept, 0);
 }
 
 void requireFits(std::uint64_t value, std::uint64_t limit, const char* what) {
@@ -53,6 +39,20 @@ std::optional<std::size_t> findIdentifier(std::span<const std::uint8_t> bytes, s
 }
 
 }  // namespace
+
+// The program's frames are written here again by hand rather than with its
+// own writers, so that a fault there cannot hide in both sides at once.
+void putUint(Bytes& out, std::uint64_t value, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    }
+}
+
+void putText(Bytes& out, std::string_view text, std::size_t width) {
+    const std::size_t kept = std::min(text.size(), width);
+    out.insert(out.end(), text.begin(), text.begin() + static_cast<std::ptrdiff_t>(kept));
+    out.insert(out.end(), width - kept, 0);
+}
 
 std::string SimFrame::identifierText() const {
     const std::size_t n = std::min(bytes.size(), identifierLength);

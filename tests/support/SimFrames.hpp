@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "device/model/DeviceIdentifier.hpp"
@@ -91,6 +92,11 @@ struct SimIdentity {
     // Only a Brond 1 reports one.
     std::string devicePassword{};
 };
+
+// Field writers of the controller side: a little-endian number of `n` bytes,
+// and a text cut or padded with zeros to `width` bytes.
+void putUint(Bytes& out, std::uint64_t value, std::size_t n);
+void putText(Bytes& out, std::string_view text, std::size_t width);
 
 // A whole frame: identifier text, op code number and body.
 Bytes simFrame(DeviceIdentifier identifier, std::uint16_t code, const Bytes& body);

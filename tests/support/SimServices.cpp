@@ -10,12 +10,6 @@
 namespace qr::test {
 namespace {
 
-void putUint(Bytes& out, std::uint64_t value, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) {
-        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-    }
-}
-
 std::uint64_t getUint(const Bytes& bytes, std::size_t at, std::size_t n) {
     std::uint64_t value = 0;
     for (std::size_t i = 0; i < n && at + i < bytes.size(); ++i) {
@@ -103,9 +97,7 @@ std::shared_ptr<SimFileRecord> installFileServer(SimController& sim, SimFile fil
         const std::size_t take = std::min<std::size_t>(512, file.content.size() - offset);
         const bool more = offset + take < file.content.size();
         Bytes reply;
-        for (std::size_t i = 0; i < 32; ++i) {
-            reply.push_back(i < file.path.size() ? static_cast<std::uint8_t>(file.path[i]) : 0);
-        }
+        putText(reply, file.path, 32);
         putUint(reply, more ? 1 : 0, 1);
         putUint(reply, 0, 1);
         putUint(reply, take, 2);

@@ -20,6 +20,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 
 #include "support/SimController.hpp"
 
@@ -135,22 +136,22 @@ int main(int argc, char** argv) {
         auto& id = options.identity;
         auto text = [&](const char* name) { return parser.value(QString::fromLatin1(name)); };
         auto has = [&](const char* name) { return parser.isSet(QString::fromLatin1(name)); };
+        // A numeric option, when given, into its field; `max` keeps it inside the field.
+        auto numberInto = [&](auto& field, const char* name, std::uint64_t max, const char* what) {
+            if (has(name)) {
+                field = static_cast<std::remove_reference_t<decltype(field)>>(
+                    number(text(name), max, what));
+            }
+        };
         if (has("identifier")) {
             id.identifier = identifierFrom(text("identifier"));
         }
-        if (has("serial")) {
-            id.serial = static_cast<std::uint32_t>(number(text("serial"), 0xFFFFFFFF, "serial"));
-        }
-        if (has("firmware")) {
-            id.firmwareVersion =
-                static_cast<std::uint16_t>(number(text("firmware"), 0xFFFF, "firmware"));
-        }
+        numberInto(id.serial, "serial", 0xFFFFFFFF, "serial");
+        numberInto(id.firmwareVersion, "firmware", 0xFFFF, "firmware");
         if (has("name")) {
             id.name = text("name").toStdString();
         }
-        if (has("tcp-port")) {
-            id.tcpPort = static_cast<std::uint16_t>(number(text("tcp-port"), 0xFFFF, "port"));
-        }
+        numberInto(id.tcpPort, "tcp-port", 0xFFFF, "port");
         if (has("state")) {
             const auto state = DeviceState::fromName(text("state").toStdString());
             if (!state) {
@@ -163,24 +164,14 @@ int main(int argc, char** argv) {
         }
         options.listenTcp = !has("no-tcp");
         const auto big = std::numeric_limits<std::uint32_t>::max();
-        if (has("split")) {
-            faults.splitSize = number(text("split"), big, "split");
-        }
-        if (has("merge")) {
-            faults.mergeFrames = number(text("merge"), big, "merge");
-        }
-        if (has("delay")) {
-            faults.writeDelay = std::chrono::milliseconds(number(text("delay"), big, "delay"));
-        }
+        numberInto(faults.splitSize, "split", big, "split");
+        numberInto(faults.mergeFrames, "merge", big, "merge");
+        numberInto(faults.writeDelay, "delay", big, "delay");
         for (const QString& op : parser.values(QStringLiteral("drop-op"))) {
             faults.dropOpCodes.push_back(opCodeFrom(op));
         }
-        if (has("drop-every")) {
-            faults.dropEvery = number(text("drop-every"), big, "drop-every");
-        }
-        if (has("close-after")) {
-            faults.closeAfterFrames = number(text("close-after"), big, "close-after");
-        }
+        numberInto(faults.dropEvery, "drop-every", big, "drop-every");
+        numberInto(faults.closeAfterFrames, "close-after", big, "close-after");
     } catch (const std::exception& error) {
         std::fprintf(stderr, "sim_controller: %s\n", error.what());
         return 2;
