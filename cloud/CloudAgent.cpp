@@ -1,6 +1,5 @@
 #include "cloud/CloudAgent.hpp"
 
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QTimer>
 
@@ -233,6 +232,24 @@ CloudAgent::Step CloudAgent::storeStep(std::string key, std::optional<std::strin
     };
 }
 
+void CloudAgent::readStored(std::vector<std::string> keys, std::function<void(StoredValues)> done) {
+    auto values = std::make_shared<StoredValues>();
+    std::vector<Step> steps;
+    for (std::string& key : keys) {
+        steps.push_back([this, values, key = std::move(key)](Done next) {
+            secureStorage_->read(
+                key,
+                guarded([values, key, next = std::move(next)](std::optional<std::string> value) {
+                    if (value) {
+                        values->emplace(key, std::move(*value));
+                    }
+                    finish(next);
+                }));
+        });
+    }
+    runInOrder(std::move(steps), [values, done = std::move(done)] { done(std::move(*values)); });
+}
+
 void CloudAgent::runInOrder(std::vector<Step> steps, Done done) {
     auto all = std::make_shared<std::vector<Step>>(std::move(steps));
     auto next = std::make_shared<std::function<void(std::size_t)>>();
@@ -286,15 +303,14 @@ void CloudAgent::fetchUserInfo(std::string accessToken, Done done) {
                  finish(done);
                  return;
              }
-             const QJsonDocument doc =
-                 QJsonDocument::fromJson(QByteArray::fromStdString(response->body));
-             if (!doc.isObject()) {
+             const std::optional<QJsonObject> reply = jsonObjectOf(response->body);
+             if (!reply) {
                  logError(tag, "Unable to get user info");
                  finish(done);
                  return;
              }
              try {
-                 user_ = userOfReply(doc.object());
+                 user_ = userOfReply(*reply);
              } catch (const std::exception& e) {
                  logError(tag, "Unable to get user info : ", e);
                  finish(done);
@@ -385,13 +401,10 @@ void CloudAgent::openWebView(const std::string& address, WebViewPurpose purpose)
         logError(tag, "No web view is available");
         return;
     }
+    // The defaults are the sign-in window's: 1280 x 720, no title, a 40 px
+    // title bar, not maximized.
     WebViewOptions options;
-    options.width = 1280;
-    options.height = 720;
-    options.title = "";
-    options.titleBarHeight = 40;
     options.dataFolder = webViewDataFolder();
-    options.maximized = false;
     options.forgetHistoryOnClose = purpose == WebViewPurpose::accountDeletion;
     std::unique_ptr<WebViewWindow> window = webViews_->open(options);
     if (!window) {
@@ -532,77 +545,72 @@ void CloudAgent::restoreSession(Done done) {
         return;
     }
     restoring_ = true;
-    done = [this, inner = std::move(done)] {
-        restoring_ = false;
-        finish(inner);
-    };
-    struct Stored {
-        std::optional<std::string> access, refresh, uid, displayName, email, role;
-    };
-    auto stored = std::make_shared<Stored>();
-    auto readStep = [this](std::optional<std::string> Stored::*field, std::shared_ptr<Stored> into,
-                           const char* key) -> Step {
-        return [this, field, into = std::move(into), key](Done next) {
-            secureStorage_->read(
-                key,
-                guarded([field, into, next = std::move(next)](std::optional<std::string> value) {
-                    (*into).*field = std::move(value);
-                    finish(next);
-                }));
-        };
-    };
-    runInOrder({readStep(&Stored::access, stored, cloudkeys::accessToken),
-                readStep(&Stored::refresh, stored, cloudkeys::refreshToken)},
-               guarded([this, stored, readStep, done = std::move(done)]() mutable {
-                   if (!stored->access) {
-                       loggedIn_ = false;
-                       loggingIn_ = false;
-                       report(UserAccessState::loggedOut);
-                       user_.reset();
+    readStored({cloudkeys::accessToken, cloudkeys::refreshToken},
+               guarded([this, done = std::move(done)](const StoredValues& tokens) {
+                   restoring_ = false;
+                   const auto access = tokens.find(cloudkeys::accessToken);
+                   if (access == tokens.end()) {
+                       restoreFailed();
                        finish(done);
                        return;
                    }
-                   loggingIn_ = true;
-                   report(UserAccessState::loggingIn);
-                   const auto signedIn = [this](const Done& then) {
-                       loggingIn_ = false;
-                       loggedIn_ = true;
-                       report(UserAccessState::loggedIn);
-                       finish(then);
-                   };
-                   try {
-                       client_ = createClient(*stored->access, stored->refresh);
-                   } catch (const std::exception& e) {
-                       logError(tag, "Error while logging in", e);
-                       loggedIn_ = false;
-                       loggingIn_ = false;
-                       user_.reset();
-                       report(UserAccessState::loggedOut);
-                       finish(done);
-                       return;
-                   }
-                   runInOrder({readStep(&Stored::uid, stored, cloudkeys::uid),
-                               readStep(&Stored::displayName, stored, cloudkeys::displayName),
-                               readStep(&Stored::email, stored, cloudkeys::email),
-                               readStep(&Stored::role, stored, cloudkeys::role)},
-                              guarded([this, stored, signedIn, done = std::move(done)] {
-                                  if (!stored->uid) {
-                                      // A fetch that fails still signs in, without a user.
-                                      fetchUserInfo(*stored->access,
-                                                    guarded([signedIn, done] { signedIn(done); }));
-                                      return;
-                                  }
-                                  CloudUser user;
-                                  user.uid = *stored->uid;
-                                  user.displayName = stored->displayName;
-                                  user.email = stored->email;
-                                  if (stored->role) {
-                                      user.role = userRoleTypeFromJson(*stored->role);
-                                  }
-                                  user_ = std::move(user);
-                                  signedIn(done);
-                              }));
+                   const auto refresh = tokens.find(cloudkeys::refreshToken);
+                   restoreWithTokens(access->second,
+                                     refresh == tokens.end()
+                                         ? std::nullopt
+                                         : std::optional<std::string>(refresh->second),
+                                     done);
                }));
+}
+
+void CloudAgent::restoreWithTokens(const std::string& accessToken,
+                                   std::optional<std::string> refreshToken, Done done) {
+    loggingIn_ = true;
+    report(UserAccessState::loggingIn);
+    try {
+        client_ = createClient(accessToken, std::move(refreshToken));
+    } catch (const std::exception& e) {
+        logError(tag, "Error while logging in", e);
+        restoreFailed();
+        finish(done);
+        return;
+    }
+    Done signedIn = [this, done = std::move(done)] {
+        loggingIn_ = false;
+        loggedIn_ = true;
+        report(UserAccessState::loggedIn);
+        finish(done);
+    };
+    readStored(
+        {cloudkeys::uid, cloudkeys::displayName, cloudkeys::email, cloudkeys::role},
+        guarded([this, accessToken, signedIn = std::move(signedIn)](const StoredValues& stored) {
+            const auto uid = stored.find(cloudkeys::uid);
+            if (uid == stored.end()) {
+                // A fetch that fails still signs in, without a user.
+                fetchUserInfo(accessToken, guarded(signedIn));
+                return;
+            }
+            const auto text = [&](const char* key) -> std::optional<std::string> {
+                const auto it = stored.find(key);
+                return it == stored.end() ? std::nullopt : std::optional(it->second);
+            };
+            CloudUser user;
+            user.uid = uid->second;
+            user.displayName = text(cloudkeys::displayName);
+            user.email = text(cloudkeys::email);
+            if (const auto role = text(cloudkeys::role)) {
+                user.role = userRoleTypeFromJson(*role);
+            }
+            user_ = std::move(user);
+            signedIn();
+        }));
+}
+
+void CloudAgent::restoreFailed() {
+    loggedIn_ = false;
+    loggingIn_ = false;
+    user_.reset();
+    report(UserAccessState::loggedOut);
 }
 
 void CloudAgent::deleteAccount(Done done) {
@@ -627,8 +635,7 @@ void CloudAgent::closeClient() {
 
 void CloudAgent::deleteStoredUser(Done done) {
     std::vector<Step> steps;
-    for (const char* key : {cloudkeys::accessToken, cloudkeys::refreshToken, cloudkeys::uid,
-                            cloudkeys::displayName, cloudkeys::email, cloudkeys::role}) {
+    for (const char* key : cloudkeys::all) {
         steps.push_back(storeStep(key, std::nullopt));
     }
     runInOrder(std::move(steps), std::move(done));

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,6 +61,8 @@ inline constexpr const char* uid = "uid";
 inline constexpr const char* displayName = "displayName";
 inline constexpr const char* email = "email";
 inline constexpr const char* role = "role";
+inline constexpr std::array<const char*, 6> all{accessToken, refreshToken, uid,
+                                                displayName, email,        role};
 }  // namespace cloudkeys
 
 // The dialog of a sign-in that could not start.
@@ -222,8 +225,16 @@ private:
     void report(UserAccessState state);
     void reportResult(const std::optional<HttpResponse>& response, std::optional<int> status,
                       ResultType type);
+    // The values of the keys that are stored.
+    using StoredValues = std::map<std::string, std::string>;
+
     Step storeStep(std::string key, std::optional<std::string> value);
+    void readStored(std::vector<std::string> keys, std::function<void(StoredValues)> done);
     void runInOrder(std::vector<Step> steps, Done done);
+    // The restore once the tokens are read: with the stored user, or fetching it.
+    void restoreWithTokens(const std::string& accessToken, std::optional<std::string> refreshToken,
+                           Done done);
+    void restoreFailed();
     void finishSignIn(std::uint64_t window, const OAuthCredentials& credentials, Done done);
     void failSignIn(std::exception_ptr error, Done done);
     // The window `window` closed by its user.

@@ -1,8 +1,6 @@
 // The account's sites and devices, and what the engine needs to reach one of
 // them through the cloud.
 
-#include <QByteArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <charconv>
@@ -20,15 +18,6 @@ namespace qr {
 namespace {
 
 constexpr std::string_view tag = CloudAgent::tag;
-
-// The body as a JSON object, or none.
-std::optional<QJsonObject> objectOf(const std::string& body) {
-    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(body));
-    if (!doc.isObject()) {
-        return std::nullopt;
-    }
-    return doc.object();
-}
 
 // Digits only: no sign, blank or base prefix, within the range of a serial.
 std::optional<std::int64_t> decimalSerial(const std::string& text) {
@@ -78,7 +67,7 @@ DevicePtr cloudDeviceOf(const APIGetUserCloudControlSummaryDevice& record) {
 }
 
 std::optional<std::vector<CloudSite>> sitesOfReply(const std::string& body) {
-    const std::optional<QJsonObject> json = objectOf(body);
+    const std::optional<QJsonObject> json = jsonObjectOf(body);
     if (!json) {
         return std::nullopt;
     }
@@ -102,7 +91,7 @@ std::optional<std::vector<CloudSite>> sitesOfReply(const std::string& body) {
 }
 
 std::optional<APIGetWrbCloudInstanceInfoData> instanceInfoOfReply(const std::string& body) {
-    const std::optional<QJsonObject> json = objectOf(body);
+    const std::optional<QJsonObject> json = jsonObjectOf(body);
     if (!json) {
         return std::nullopt;
     }

@@ -175,6 +175,15 @@ std::string supportedValues() {
 
 }  // namespace
 
+std::optional<QJsonObject> jsonObjectOf(std::string_view body) {
+    const QJsonDocument doc =
+        QJsonDocument::fromJson(QByteArray(body.data(), static_cast<qsizetype>(body.size())));
+    if (!doc.isObject()) {
+        return std::nullopt;
+    }
+    return doc.object();
+}
+
 namespace {
 
 std::string joinKeys(const std::vector<std::string>& keys) {
@@ -428,14 +437,6 @@ FormFields APIPutDevice::toJson() const {
     if (password) {
         out.emplace_back("password", *password);
     }
-    return out;
-}
-
-std::string webSocketAddress(std::string_view domain, int port) {
-    std::string out = "wss://";
-    out.append(domain);
-    out.push_back(':');
-    out.append(std::to_string(port));
     return out;
 }
 

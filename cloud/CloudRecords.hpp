@@ -20,6 +20,9 @@ namespace qr {
 // throws JsonReadError (or a subclass), and the caller gives none. Numbers are
 // accepted as integers or fractions and truncated where an int is kept.
 
+// A reply body as a JSON object; none when it is not one.
+std::optional<QJsonObject> jsonObjectOf(std::string_view body);
+
 class JsonReadError : public Error {
 public:
     explicit JsonReadError(std::string message) : Error("JsonReadError", std::move(message)) {}
@@ -292,8 +295,5 @@ struct APIPutDevice {
 
     FormFields toJson() const;
 };
-
-// "wss://" + domain + ":" + port.
-std::string webSocketAddress(std::string_view domain, int port);
 
 }  // namespace qr

@@ -6,8 +6,8 @@
 
 namespace qr {
 
-// How a web view window is made. Sizes are of the whole window, title bar
-// included.
+// How a web view window is made; the defaults are those of the cloud
+// account's window. Sizes are of the whole window, title bar included.
 struct WebViewOptions {
     int width = 1280;
     int height = 720;

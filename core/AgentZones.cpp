@@ -10,11 +10,11 @@ namespace {
 constexpr std::uint16_t noScene = 0xFFFF;
 constexpr int noPriority = 0xFFFF;
 
-SceneRuntimeState freshState(std::vector<ExtraColourValue> extraColours, bool modified) {
+// Stopped, with no extra colours.
+SceneRuntimeState freshState(bool modified) {
     SceneRuntimeState state;
     state.playState = SceneState::stopped;
     state.modified = modified;
-    state.extraColours = std::move(extraColours);
     return state;
 }
 
@@ -60,7 +60,7 @@ void addScenesToZones(std::vector<Zone>& zones, const std::vector<ZoneScene>& te
             zones[z].scenes.push_back(ZoneScene{.name = scene.name,
                                                 .sceneIndex = scene.sceneIndex,
                                                 .zoneIndex = static_cast<int>(z),
-                                                .state = freshState({}, modified)});
+                                                .state = freshState(modified)});
         }
     }
 }
@@ -75,7 +75,7 @@ void addPagedScenesToZones(std::vector<Zone>& zones, const std::vector<ZoneScene
                 zones[z].scenes.push_back(ZoneScene{.name = std::to_string(perPage * page + k + 1),
                                                     .sceneIndex = sceneNumber,
                                                     .zoneIndex = static_cast<int>(z),
-                                                    .state = freshState({}, true)});
+                                                    .state = freshState(true)});
                 ++sceneNumber;
             }
         }
@@ -118,7 +118,7 @@ std::optional<ZoneScene> sceneFromNameRecord(const SceneNameRXMessage& record) {
     return ZoneScene{.name = *record.name(),
                      .sceneIndex = *record.scene(),
                      .zoneIndex = 0,
-                     .state = freshState({}, false)};
+                     .state = freshState(false)};
 }
 
 int scale16BitToPercent(int value) {

@@ -195,7 +195,7 @@ void ControllerRemoteAgent::connectCloudDevice(const Device& device,
                 return;
             }
             std::optional<std::string> address =
-                remoteAccessAddress(access->websocketDomain, access->websocketPort);
+                webSocketAddress(access->websocketDomain, access->websocketPort);
             if (!address) {
                 // The domain is not repeated: it is whatever the server sent.
                 logError(tag, "The remote access of " + copy->name() +
@@ -213,11 +213,12 @@ void ControllerRemoteAgent::connectCloudDevice(const Device& device,
 void ControllerRemoteAgent::connectCloudDeviceWithPassword(const Device& device,
                                                            std::string password,
                                                            std::function<void()> done) {
+    if (!done) {
+        done = [] {};
+    }
     const auto* cloud = dynamic_cast<const CloudDevice*>(&device);
     if (cloud == nullptr || cloud->remoteId().empty()) {
-        if (done) {
-            done();
-        }
+        done();
         return;
     }
     std::shared_ptr<const Device> copy = device.clone();
@@ -227,11 +228,7 @@ void ControllerRemoteAgent::connectCloudDeviceWithPassword(const Device& device,
             return;
         }
         if (accepted) {
-            connectCloudDevice(*copy, [done](bool) {
-                if (done) {
-                    done();
-                }
-            });
+            connectCloudDevice(*copy, [done](bool) { done(); });
             return;
         }
         notifiers_.popupMessage.emit(PopupMessage{
@@ -239,9 +236,7 @@ void ControllerRemoteAgent::connectCloudDeviceWithPassword(const Device& device,
             .title = "Authentication error",
             .text = "Please try again.",
         });
-        if (done) {
-            done();
-        }
+        done();
     };
     if (remoteAccess_ == nullptr) {
         logError(tag, "No cloud account to reach " + device.name());
@@ -368,7 +363,7 @@ void ControllerRemoteAgent::onLocalMessage(const RXMessagePtr& message,
 }
 
 void ControllerRemoteAgent::onRemoteEvent(const std::shared_ptr<const RemoteEvent>& event) {
-    if (!event || !device() || device()->deviceClass() != DeviceClass::cloudTalvo11Device) {
+    if (!event || !isRemoteDevice()) {
         return;
     }
     const RemoteEvent* e = event.get();
@@ -434,7 +429,7 @@ void ControllerRemoteAgent::updateValueRanges() {
     if (!device()) {
         return;
     }
-    if (device()->deviceClass() == DeviceClass::cloudTalvo11Device) {
+    if (isRemoteDevice()) {
         notifiers_.dimmerRange = AppStateNotifiers::defaultRange;
         notifiers_.extraColourRange = AppStateNotifiers::defaultRange;
     } else if (isLocalController(*device())) {
@@ -489,12 +484,7 @@ void ControllerRemoteAgent::onSceneNameRecord(const SceneNameRXMessage& record) 
 void ControllerRemoteAgent::showSceneNamesError() {
     cancelSceneNamesTimer();
     notifiers_.popupMessage.emit(PopupMessage{
-        .action =
-            [this, alive = std::weak_ptr<bool>(alive_)] {
-                if (!alive.expired()) {
-                    disconnect();
-                }
-            },
+        .action = disconnectStep(),
         .title = "Scenes error",
         .text = "A problem occurred while getting the scene names.",
     });
@@ -504,12 +494,7 @@ void ControllerRemoteAgent::onShowMapFile(const Bytes& bytes) {
     std::optional<ShowMap> map = ShowMapImporter::import(bytes);
     if (!map) {
         notifiers_.popupMessage.emit(PopupMessage{
-            .action =
-                [this, alive = std::weak_ptr<bool>(alive_)] {
-                    if (!alive.expired()) {
-                        disconnect();
-                    }
-                },
+            .action = disconnectStep(),
             .title = "Show error",
             .text = "A problem occurred while reading show.",
         });
@@ -589,6 +574,14 @@ void ControllerRemoteAgent::postStatusRequests(std::vector<TXMessagePtr> request
         sendLocalMessage((*shared)[next]);
         postStatusRequests(std::move(*shared), next + 1, connection);
     });
+}
+
+ControllerRemoteAgent::Step ControllerRemoteAgent::disconnectStep() {
+    return [this, alive = std::weak_ptr<bool>(alive_)] {
+        if (!alive.expired()) {
+            disconnect();
+        }
+    };
 }
 
 void ControllerRemoteAgent::later(std::chrono::milliseconds delay, Step step) {

@@ -152,6 +152,8 @@ private:
     void cancelSceneNamesTimer();
     // Runs `step` later unless the agent is gone or the connection has changed.
     void later(std::chrono::milliseconds delay, Step step);
+    // A popup's action that disconnects, and does nothing once the agent is gone.
+    Step disconnectStep();
     void postStatusRequests(std::vector<TXMessagePtr> requests, std::size_t next,
                             std::uint64_t connection);
     int extraColourCount() const;

@@ -52,7 +52,7 @@ bool isHostName(std::string_view domain) {
 
 }  // namespace
 
-std::optional<std::string> remoteAccessAddress(std::string_view domain, int port) {
+std::optional<std::string> webSocketAddress(std::string_view domain, int port) {
     if (port < 1 || port > 65535 || !isHostName(domain)) {
         return std::nullopt;
     }

@@ -22,7 +22,7 @@ struct RemoteAccess {
 // dotted IPv4 address) or the port lies outside 1 to 65535. The values come
 // from a server, and anything else (a user part, a port, a path, blanks) would
 // make the engine connect somewhere the record does not name.
-std::optional<std::string> remoteAccessAddress(std::string_view domain, int port);
+std::optional<std::string> webSocketAddress(std::string_view domain, int port);
 
 // The cloud side of cloud devices, as the application core needs it: the cloud
 // account implements it, so that the core knows nothing of the cloud layer.

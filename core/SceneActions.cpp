@@ -39,15 +39,14 @@ void ControllerRemoteAgent::sendAction(const ZoneScene& scene, TriggerCommand co
     const bool start = startsFirst(scene, options);
     const SceneActionValues values = valuesOf(options);
 
-    if (target->deviceClass() == DeviceClass::cloudTalvo11Device) {
-        std::vector<RemoteRequestPtr> requests;
+    if (isRemoteDevice()) {
         if (start) {
-            requests = buildRemoteRequests(*target, scene, TriggerCommand::sceneOn);
+            for (RemoteRequestPtr& request :
+                 buildRemoteRequests(*target, scene, TriggerCommand::sceneOn)) {
+                sendRemoteRequest(std::move(request));
+            }
         }
         for (RemoteRequestPtr& request : buildRemoteRequests(*target, scene, command, values)) {
-            requests.push_back(std::move(request));
-        }
-        for (RemoteRequestPtr& request : requests) {
             sendRemoteRequest(std::move(request));
         }
         return;

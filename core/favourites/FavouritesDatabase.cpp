@@ -141,6 +141,13 @@ std::unique_ptr<FavouritesDatabase> createLazyDatabase(SqlConnection::Opener ope
     return std::make_unique<FavouritesDatabase>(std::move(opener));
 }
 
+SqlColumnValues sceneRowWhere(std::int64_t serial, const SceneRowKey& key) {
+    const auto number = [](std::int64_t v) { return QVariant(static_cast<qlonglong>(v)); };
+    return {{QStringLiteral("serial"), number(serial)},
+            {QStringLiteral("scene_index"), number(key.sceneIndex)},
+            {QStringLiteral("zone_index"), number(key.zoneIndex)}};
+}
+
 void FavouritesDatabase::selectScenesWithColours(std::int64_t serial,
                                                  Done<std::vector<SceneIndexeWithColours>> done) {
     const FavouritesSchema& schema = this->schema();
@@ -212,7 +219,6 @@ void FavouritesDatabase::insertDefaultRows(std::int64_t serial, bool insertDevic
     const FavouritesSchema& schema = this->schema();
     connection_.run<int>(
         [&schema, serial, insertDevice, keys = std::move(keys)](SqlSession& session) {
-            const auto number = [](std::int64_t v) { return QVariant(static_cast<qlonglong>(v)); };
             return session.transaction([&] {
                 if (insertDevice) {
                     session.insert(schema.deviceSerials.insertStatement(
@@ -226,10 +232,8 @@ void FavouritesDatabase::insertDefaultRows(std::int64_t serial, bool insertDevic
                     // A scene row that exists already (stored earlier, or an
                     // earlier scene of this batch with the same indexes) keeps
                     // its palettes; a second insert would only fail on the key.
-                    const SqlStatement exists = schema.sceneIndexes.selectStatement(
-                        {{QStringLiteral("serial"), number(serial)},
-                         {QStringLiteral("scene_index"), number(key.sceneIndex)},
-                         {QStringLiteral("zone_index"), number(key.zoneIndex)}});
+                    const SqlStatement exists =
+                        schema.sceneIndexes.selectStatement(sceneRowWhere(serial, key));
                     if (!session.select(exists, schema.sceneIndexes.resultNames(false)).empty()) {
                         continue;
                     }

@@ -71,6 +71,9 @@ struct SceneRowKey {
     std::int64_t zoneIndex = 0;
 };
 
+// The condition that picks the scene's row of the controller.
+SqlColumnValues sceneRowWhere(std::int64_t serial, const SceneRowKey& key);
+
 // The favourites file behind a connection of its own. Every operation is
 // issued from the owning thread and completes there, in the order issued.
 class FavouritesDatabase {

@@ -20,12 +20,6 @@ QVariant number(std::int64_t value) {
     return QVariant(static_cast<qlonglong>(value));
 }
 
-SqlColumnValues sceneWhere(std::int64_t serial, int sceneIndex, int zoneIndex) {
-    return {{QStringLiteral("serial"), number(serial)},
-            {QStringLiteral("scene_index"), number(sceneIndex)},
-            {QStringLiteral("zone_index"), number(zoneIndex)}};
-}
-
 std::string sceneText(int sceneIndex, int zoneIndex) {
     return "scene " + std::to_string(sceneIndex) + " in zone " + std::to_string(zoneIndex);
 }
@@ -290,7 +284,7 @@ void FavouritesRepository::setFavourite(std::int64_t serial, int sceneIndex, int
     SceneIndexesCompanion values;
     values.isFavourite = flag;
     database_->update(database_->sceneIndexes(), values.toColumns(),
-                      sceneWhere(serial, sceneIndex, zoneIndex),
+                      sceneRowWhere(serial, {sceneIndex, zoneIndex}),
                       [sceneIndex, zoneIndex, done = std::move(done)](SqlOutcome<int> changed) {
                           if (!changed.ok()) {
                               logError(kTag,
@@ -334,7 +328,7 @@ void FavouritesRepository::setColour(const FavouriteColoursTable<Tag>& table, Co
         }
     };
     database_->selectSingleOrNone<SceneIndexe>(
-        database_->sceneIndexes(), sceneWhere(serial, sceneIndex, zoneIndex),
+        database_->sceneIndexes(), sceneRowWhere(serial, {sceneIndex, zoneIndex}),
         [this, &table, slot, stored, fail,
          done = std::move(done)](SqlOutcome<std::optional<SceneIndexe>> found) {
             if (!found.ok()) {

@@ -58,9 +58,9 @@ QVariant variantOf(const std::optional<std::int64_t>& value) {
 }
 
 template <typename T>
-void addIfPresent(SqlColumnValues& out, const char* column, const ColumnValue<T>& field) {
+void addIfPresent(SqlColumnValues& out, const QString& column, const ColumnValue<T>& field) {
     if (field.present()) {
-        out.emplace_back(QString::fromLatin1(column), variantOf(field.value()));
+        out.emplace_back(column, variantOf(field.value()));
     }
 }
 
@@ -184,7 +184,7 @@ std::string DeviceSerialsCompanion::text() const {
 
 SqlColumnValues DeviceSerialsCompanion::toColumns() const {
     SqlColumnValues out;
-    addIfPresent(out, "device_serial", deviceSerial);
+    addIfPresent(out, QStringLiteral("device_serial"), deviceSerial);
     return out;
 }
 
@@ -211,13 +211,13 @@ std::string SceneIndexesCompanion::text() const {
 
 SqlColumnValues SceneIndexesCompanion::toColumns() const {
     SqlColumnValues out;
-    addIfPresent(out, "scene_index", sceneIndex);
-    addIfPresent(out, "zone_index", zoneIndex);
-    addIfPresent(out, "serial", serial);
-    addIfPresent(out, "is_favourite", isFavourite);
-    addIfPresent(out, "favourite_wheel_colours", favouriteWheelColours);
-    addIfPresent(out, "favourite_temperature_colours", favouriteTemperatureColours);
-    addIfPresent(out, "rowid", rowid);
+    addIfPresent(out, QStringLiteral("scene_index"), sceneIndex);
+    addIfPresent(out, QStringLiteral("zone_index"), zoneIndex);
+    addIfPresent(out, QStringLiteral("serial"), serial);
+    addIfPresent(out, QStringLiteral("is_favourite"), isFavourite);
+    addIfPresent(out, QStringLiteral("favourite_wheel_colours"), favouriteWheelColours);
+    addIfPresent(out, QStringLiteral("favourite_temperature_colours"), favouriteTemperatureColours);
+    addIfPresent(out, QStringLiteral("rowid"), rowid);
     return out;
 }
 
@@ -246,12 +246,9 @@ std::string FavouriteColoursCompanion<Tag>::text() const {
 template <typename Tag>
 SqlColumnValues FavouriteColoursCompanion<Tag>::toColumns() const {
     SqlColumnValues out;
-    addIfPresent(out, "id", id);
+    addIfPresent(out, QStringLiteral("id"), id);
     for (const ColourOrder& slot : ColourOrder::values()) {
-        const auto& field = colour(slot);
-        if (field.present()) {
-            out.emplace_back(qs(slot.column()), variantOf(field.value()));
-        }
+        addIfPresent(out, qs(slot.column()), colour(slot));
     }
     return out;
 }
@@ -306,11 +303,14 @@ QString SqlTable::createStatement() const {
            parts.join(QStringLiteral(", ")) + QLatin1Char(')');
 }
 
-bool SqlTable::knows(const QString& column) const {
+void SqlTable::requireColumn(const QString& column) const {
     // Every table here keeps its rowid.
-    return column == QStringLiteral("rowid") ||
-           std::any_of(columns_.begin(), columns_.end(),
-                       [&column](const SqlColumn& c) { return c.name == column; });
+    const bool known = column == QStringLiteral("rowid") ||
+                       std::any_of(columns_.begin(), columns_.end(),
+                                   [&column](const SqlColumn& c) { return c.name == column; });
+    if (!known) {
+        throw SqlError::invalidData("Table " + utf8(name_) + " has no column " + utf8(column));
+    }
 }
 
 QString SqlTable::whereClause(const SqlColumnValues& where, QVariantList& values) const {
@@ -319,9 +319,7 @@ QString SqlTable::whereClause(const SqlColumnValues& where, QVariantList& values
     }
     QStringList terms;
     for (const auto& [column, value] : where) {
-        if (!knows(column)) {
-            throw SqlError::invalidData("Table " + utf8(name_) + " has no column " + utf8(column));
-        }
+        requireColumn(column);
         terms.append(quoted(column) + QStringLiteral(" = ?"));
         values.append(value);
     }
@@ -346,9 +344,7 @@ SqlStatement SqlTable::insertStatement(const SqlColumnValues& values) const {
     QStringList names;
     QStringList marks;
     for (const auto& [column, value] : values) {
-        if (!knows(column)) {
-            throw SqlError::invalidData("Table " + utf8(name_) + " has no column " + utf8(column));
-        }
+        requireColumn(column);
         names.append(quoted(column));
         marks.append(QStringLiteral("?"));
         statement.values.append(value);
@@ -367,9 +363,7 @@ SqlStatement SqlTable::updateStatement(const SqlColumnValues& values,
     SqlStatement statement;
     QStringList assignments;
     for (const auto& [column, value] : values) {
-        if (!knows(column)) {
-            throw SqlError::invalidData("Table " + utf8(name_) + " has no column " + utf8(column));
-        }
+        requireColumn(column);
         assignments.append(quoted(column) + QStringLiteral(" = ?"));
         statement.values.append(value);
     }

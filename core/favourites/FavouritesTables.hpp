@@ -234,7 +234,8 @@ protected:
     bool readBoolean(const SqlRow& row, const QString& column, bool prefixed) const;
 
 private:
-    bool knows(const QString& column) const;
+    // Throws SqlError unless the table has the column (or it is the rowid).
+    void requireColumn(const QString& column) const;
     QString whereClause(const SqlColumnValues& where, QVariantList& values) const;
 
     QString name_;

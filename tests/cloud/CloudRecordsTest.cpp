@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cloud/CloudRecords.hpp"
+#include "core/RemoteAccess.hpp"
 
 namespace qr {
 namespace {

@@ -25,6 +25,15 @@ public:
     const std::string label;
 };
 
+// A device "Stage", serial 4242, at 10.0.0.9.
+inline std::unique_ptr<Device> createDevice(DeviceIdentifier identifier, int firmwareVersion = 7,
+                                            DeviceCreationOptions options = {.port = 2431}) {
+    auto device = DeviceCreator::createDevice(identifier, firmwareVersion, "Stage", 4242,
+                                              Ipv4Address(10, 0, 0, 9), std::move(options));
+    EXPECT_NE(device, nullptr) << identifier.text();
+    return device;
+}
+
 // The controller agent without a worker: a spawner that keeps the agent's own
 // port, and a capture port standing in for the worker's. Every test gets a
 // fresh application object, so that a test may also run without one.
@@ -87,10 +96,7 @@ protected:
 
     static std::unique_ptr<Device> makeDevice(DeviceIdentifier identifier,
                                               DeviceCreationOptions options = {.port = 2431}) {
-        auto device = DeviceCreator::createDevice(identifier, 7, "Stage", 4242,
-                                                  Ipv4Address(10, 0, 0, 9), std::move(options));
-        EXPECT_NE(device, nullptr) << identifier.text();
-        return device;
+        return createDevice(identifier, 7, std::move(options));
     }
     static std::unique_ptr<Device> makeCloudDevice() {
         return makeDevice(DeviceIdentifier::talvo11A,

@@ -23,6 +23,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::AgentHarness;
+using test::createDevice;
 using test::hex;
 using test::LogCapture;
 
@@ -36,14 +37,6 @@ public:
     using ControllerRemoteAgent::sceneNamesTimerActive;
     using ControllerRemoteAgent::sceneNamesWaiting;
 };
-
-std::unique_ptr<Device> createDevice(DeviceIdentifier identifier, int firmwareVersion = 7,
-                                     DeviceCreationOptions options = {.port = 2431}) {
-    auto device = DeviceCreator::createDevice(identifier, firmwareVersion, "Stage", 4242,
-                                              Ipv4Address(10, 0, 0, 9), std::move(options));
-    EXPECT_NE(device, nullptr) << identifier.text();
-    return device;
-}
 
 SceneRuntimeState stateOf(SceneState play, int extras = 0) {
     SceneRuntimeState state;

@@ -1,26 +1,9 @@
-#include <gtest/gtest.h>
-
-#include <QCoreApplication>
-
-#include <memory>
+#include "support/QtApplication.hpp"
 
 namespace {
 
-// Completions of the database arrive through the main thread's event loop,
-// which needs an application object for the whole run.
-class QtApplicationEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { app_ = std::make_unique<QCoreApplication>(argc_, argv_); }
-    void TearDown() override { app_.reset(); }
-
-private:
-    int argc_ = 1;
-    char name_[16] = "favourites";
-    char* argv_[2] = {name_, nullptr};
-    std::unique_ptr<QCoreApplication> app_;
-};
-
+// The database's completions need the application's event loop.
 [[maybe_unused]] ::testing::Environment* const environment =
-    ::testing::AddGlobalTestEnvironment(new QtApplicationEnvironment);
+    ::testing::AddGlobalTestEnvironment(new qr::test::QtApplicationEnvironment);
 
 }  // namespace

@@ -36,32 +36,17 @@ const http = require('http');
 const https = require('https');
 const readline = require('readline');
 const { Server } = require('socket.io');
+const { parseOptions, record } = require('./peer');
 
-function options() {
-  const out = {
-    host: '127.0.0.1',
-    port: '0',
-    path: '/agent/socket.io',
-    connect: 'answer',
-    start: 'ok',
-    'push-before-start': '1',
-  };
-  for (const arg of process.argv.slice(2)) {
-    const m = /^--([a-z-]+)=(.*)$/.exec(arg);
-    if (!m) {
-      throw new Error('bad argument: ' + arg);
-    }
-    out[m[1]] = m[2];
-  }
-  return out;
-}
-
-const opt = options();
+const opt = parseOptions({
+  host: '127.0.0.1',
+  port: '0',
+  path: '/agent/socket.io',
+  connect: 'answer',
+  start: 'ok',
+  'push-before-start': '1',
+});
 const token = process.env.AGENT_TOKEN || '';
-
-function record(item) {
-  process.stdout.write(JSON.stringify(item) + '\n');
-}
 
 // Integer-like keys: a JavaScript object would list them in numeric order, so
 // the event is written as text to keep the agent's order.

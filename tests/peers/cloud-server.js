@@ -52,20 +52,9 @@
 const crypto = require('crypto');
 const http = require('http');
 const readline = require('readline');
+const { parseOptions, record } = require('./peer');
 
-function options() {
-  const out = { host: '127.0.0.1', port: '0' };
-  for (const arg of process.argv.slice(2)) {
-    const m = /^--([a-z-]+)=(.*)$/.exec(arg);
-    if (!m) {
-      throw new Error('bad argument: ' + arg);
-    }
-    out[m[1]] = m[2];
-  }
-  return out;
-}
-
-const opt = options();
+const opt = parseOptions({ host: '127.0.0.1', port: '0' });
 const client = {
   id: process.env.CLOUD_CLIENT_ID || '',
   secret: process.env.CLOUD_CLIENT_SECRET || '',
@@ -77,10 +66,6 @@ const refreshFields = ['grant_type', 'refresh_token', 'scope', 'client_id', 'cli
   'redirect_uri'];
 const exchangeFields = ['grant_type', 'code', 'redirect_uri', 'code_verifier', 'client_id',
   'client_secret'];
-
-function record(item) {
-  process.stdout.write(JSON.stringify(item) + '\n');
-}
 
 // --- state ------------------------------------------------------------------
 

@@ -31,7 +31,7 @@ TEST(RemoteAccessAddress, HostNamesAndDottedAddressesWithAPortInRange) {
         {longest, 443, "wss://" + longest + ":443"},
     };
     for (const AddressCase& c : cases) {
-        EXPECT_EQ(remoteAccessAddress(c.domain, c.port), c.address) << c.domain << " " << c.port;
+        EXPECT_EQ(webSocketAddress(c.domain, c.port), c.address) << c.domain << " " << c.port;
     }
 }
 
@@ -73,7 +73,7 @@ TEST(RemoteAccessAddress, AnythingElseGivesNone) {
         {"2130706433", 443, std::nullopt},
     };
     for (const AddressCase& c : cases) {
-        EXPECT_EQ(remoteAccessAddress(c.domain, c.port), std::nullopt) << c.domain << " " << c.port;
+        EXPECT_EQ(webSocketAddress(c.domain, c.port), std::nullopt) << c.domain << " " << c.port;
     }
 }
 

@@ -1,37 +1,19 @@
 #include "CloudTestSupport.hpp"
 
-#include <QCoreApplication>
 #include <QTimer>
 
 #include <ostream>
 
 #include "cloud/HttpClient.hpp"
+#include "support/QtApplication.hpp"
 #include "support/Wait.hpp"
 
 namespace qr::test {
 namespace {
 
-// The network classes need an application object and its event loop. A lab
-// suite's main has made one already.
-class QtEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        if (QCoreApplication::instance() != nullptr) {
-            return;
-        }
-        static int argc = 1;
-        static char name[] = "cloud_server_tests";
-        static char* argv[] = {name, nullptr};
-        app_ = std::make_unique<QCoreApplication>(argc, argv);
-    }
-    void TearDown() override { app_.reset(); }
-
-private:
-    std::unique_ptr<QCoreApplication> app_;
-};
-
+// The network classes need an application object and its event loop.
 [[maybe_unused]] ::testing::Environment* const qtEnvironment =
-    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+    ::testing::AddGlobalTestEnvironment(new QtApplicationEnvironment);
 
 }  // namespace
 

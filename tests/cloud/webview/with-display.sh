@@ -41,14 +41,12 @@ exec "$keyring" sh -c '
   fi
   # The X keyboard library hands strndup a buffer without a final NUL, as
   # strndup allows; strict string checks of the sanitizer would stop there.
-  if [ -n "${ASAN_OPTIONS:-}" ]; then
-    # The browser engine frees some of its objects through a base without a
-    # virtual destructor of the size the sanitizer expects, and keeps
-    # process-wide objects (its own, the font caches) until the process ends,
-    # beyond what the leak checker can trace. Our own code of these tests is
-    # leak-checked in the suites without the engine.
-    export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0:new_delete_type_mismatch=0:detect_leaks=0"
-  fi
+  # The browser engine frees some of its objects through a base without a
+  # virtual destructor of the size the sanitizer expects, and keeps
+  # process-wide objects (its own, the font caches) until the process ends,
+  # beyond what the leak checker can trace. Our own code of these tests is
+  # leak-checked in the suites without the engine.
+  export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}strict_string_checks=0:new_delete_type_mismatch=0:detect_leaks=0"
   # Nothing but the test pages: no background traffic of the engine.
   export QTWEBENGINE_CHROMIUM_FLAGS="--disable-background-networking --disable-component-update --disable-sync --disable-gpu --no-first-run"
   status=0

@@ -1,7 +1,6 @@
 #include "core/SecureStorage.hpp"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -107,21 +106,8 @@ TEST_F(SecureStorageNoServiceTest, FailedPasswordWriteLeavesTheSecretNowhere) {
         EXPECT_FALSE(*saved);
         EXPECT_EQ(readNow(settings->secureStorage(), "4711"), std::nullopt);
     }
-    EXPECT_EQ(testing::internal::GetCapturedStdout().find(password), std::string::npos);
-    EXPECT_EQ(testing::internal::GetCapturedStderr().find(password), std::string::npos);
-    for (const auto& line : log.lines()) {
-        EXPECT_EQ(line.find(password), std::string::npos) << line;
-    }
-    QDirIterator files(root(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    int count = 0;
-    while (files.hasNext()) {
-        QFile file(files.next());
-        ++count;
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
-        EXPECT_FALSE(file.readAll().contains(QByteArray::fromStdString(password)))
-            << file.fileName().toStdString();
-    }
-    EXPECT_GE(count, 1);  // the preference file
+    test::expectSecretNotPrinted(password, log);
+    EXPECT_GE(test::expectNoFileHolds(root(), password), 1);  // the preference file
 }
 
 }  // namespace

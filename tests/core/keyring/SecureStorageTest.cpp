@@ -1,7 +1,6 @@
 #include "core/SecureStorage.hpp"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 
@@ -136,13 +135,7 @@ TEST_F(SecureStorageTest, PasswordsGoToTheSecureStoreUnderTheSerialOnly) {
         EXPECT_EQ(read, password);
         EXPECT_EQ(readNow(storage, "4711"), password);
     }
-    const std::string out = testing::internal::GetCapturedStdout();
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(out.find(password), std::string::npos);
-    EXPECT_EQ(err.find(password), std::string::npos);
-    for (const auto& line : log.lines()) {
-        EXPECT_EQ(line.find(password), std::string::npos) << line;
-    }
+    test::expectSecretNotPrinted(password, log);
 
     // Neither the preference file nor any other file outside the keyring's
     // own (encrypted) folder holds the password.
@@ -150,14 +143,7 @@ TEST_F(SecureStorageTest, PasswordsGoToTheSecureStoreUnderTheSerialOnly) {
     ASSERT_TRUE(prefs.open(QIODevice::ReadOnly));
     EXPECT_FALSE(prefs.readAll().contains(QByteArray::fromStdString(password)));
     for (const char* variable : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
-        QDirIterator files(QString::fromLocal8Bit(std::getenv(variable)),
-                           QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-        while (files.hasNext()) {
-            QFile file(files.next());
-            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
-            EXPECT_FALSE(file.readAll().contains(QByteArray::fromStdString(password)))
-                << file.fileName().toStdString();
-        }
+        test::expectNoFileHolds(QString::fromLocal8Bit(std::getenv(variable)), password);
     }
 }
 

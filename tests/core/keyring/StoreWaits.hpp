@@ -1,6 +1,10 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QString>
 
 #include <gtest/gtest.h>
 
@@ -9,25 +13,11 @@
 #include <string>
 
 #include "core/SecureStorage.hpp"
+#include "support/LogCapture.hpp"
+#include "support/QtApplication.hpp"
 #include "support/Wait.hpp"
 
 namespace qr::test {
-
-// The store's jobs report through the event loop, so these suites need an
-// application object for their whole run.
-class QtApplicationEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "keyring-tests";
-        static char* argv[] = {name, nullptr};
-        app_ = std::make_unique<QCoreApplication>(argc, argv);
-    }
-    void TearDown() override { app_.reset(); }
-
-private:
-    std::unique_ptr<QCoreApplication> app_;
-};
 
 // The results of the store's calls, taken by running the event loop until the
 // callback has run. The limit only keeps a broken store from hanging the run.
@@ -56,6 +46,35 @@ inline bool removeNow(SecureStorage& storage, const std::string& key) {
     storage.remove(key, [&](bool ok) { result = ok; });
     EXPECT_TRUE(waitUntil([&] { return result.has_value(); }, storeWaitMillis)) << "remove " << key;
     return result.value_or(false);
+}
+
+// Fails when the secret shows on the console or in a log line. Standard
+// output and standard error must be under gtest's capture since before the
+// secret was handed over; this ends both captures.
+inline void expectSecretNotPrinted(const std::string& secret, const LogCapture& log) {
+    EXPECT_EQ(testing::internal::GetCapturedStdout().find(secret), std::string::npos);
+    EXPECT_EQ(testing::internal::GetCapturedStderr().find(secret), std::string::npos);
+    for (const auto& line : log.lines()) {
+        EXPECT_EQ(line.find(secret), std::string::npos) << line;
+    }
+}
+
+// Reads every file below the folder, hidden ones included, and fails for each
+// that cannot be read or holds the secret; gives how many files it found.
+inline int expectNoFileHolds(const QString& folder, const std::string& secret) {
+    QDirIterator files(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    int count = 0;
+    while (files.hasNext()) {
+        QFile file(files.next());
+        ++count;
+        if (!file.open(QIODevice::ReadOnly)) {
+            ADD_FAILURE() << "cannot read " << file.fileName().toStdString();
+            continue;
+        }
+        EXPECT_FALSE(file.readAll().contains(QByteArray::fromStdString(secret)))
+            << file.fileName().toStdString();
+    }
+    return count;
 }
 
 }  // namespace qr::test

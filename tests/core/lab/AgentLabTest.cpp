@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/AgentHarness.hpp"
 #include "core/AppStateNotifiers.hpp"
 #include "core/ControllerRemoteAgent.hpp"
 #include "device/engine/EngineWorker.hpp"
@@ -25,14 +26,6 @@ namespace {
 using namespace qr::test;
 
 const std::string kKey = "LabKey-01234567";
-
-// Put into the stream of the agent's posts to show where something happened.
-class Marker final : public WorkerMessage {
-public:
-    explicit Marker(std::string labelIn) : label(std::move(labelIn)) {}
-    std::string text() const override { return "marker " + label; }
-    const std::string label;
-};
 
 // Notes what the agent's device was each time the event handler ran.
 class WatchedAgent : public ControllerRemoteAgent {
@@ -76,7 +69,7 @@ protected:
     std::vector<std::string> fromWorker;
     ReceivePort spy{[this](const WorkerMessagePtr& m) {
         toWorker.push_back(m->text());
-        if (!dynamic_cast<const Marker*>(m.get()) && workerPort) {
+        if (!dynamic_cast<const MarkerMessage*>(m.get()) && workerPort) {
             workerPort->post(m);
         }
     }};
@@ -151,7 +144,8 @@ TEST_F(AgentLab, NothingBeforeThePortThenSelectStartupAndPolling) {
     // too, at a moment this test does not pin down.
     Subscription token = notifiers.statusEvent.addListener([&] {
         if (notifiers.statusEvent.value() == Event::startup) {
-            spy.sendPort().post(std::make_shared<Marker>(notifiers.statusEvent.value().text()));
+            spy.sendPort().post(
+                std::make_shared<MarkerMessage>(notifiers.statusEvent.value().text()));
         }
     });
     agent->disconnect();
