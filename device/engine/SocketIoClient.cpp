@@ -1,6 +1,5 @@
 #include "device/engine/SocketIoClient.hpp"
 
-#include <QHostAddress>
 #include <QNetworkRequest>
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -12,6 +11,8 @@
 #include <algorithm>
 #include <limits>
 #include <stdexcept>
+
+#include "device/remote/LinkPolicy.hpp"
 
 namespace qr {
 namespace socketio {
@@ -148,18 +149,6 @@ Frame decodeSocketPacket(std::string_view text) {
     return frame;
 }
 
-bool isPlainLinkAllowed(const QString& host) {
-    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) {
-        return true;
-    }
-    QHostAddress address;
-    if (!address.setAddress(host)) {
-        return false;
-    }
-    return address.isLoopback() ||
-           address.isInSubnet(QHostAddress(QStringLiteral("10.99.0.0")), 16);
-}
-
 }  // namespace
 
 QUrl buildUrl(std::string_view address, std::string_view path) {
@@ -168,20 +157,16 @@ QUrl buildUrl(std::string_view address, std::string_view path) {
     if (!in.isValid() || in.host().isEmpty()) {
         throw std::invalid_argument("Invalid Socket.IO server address");
     }
-    const QString scheme = in.scheme().toLower();
-    QUrl out;
-    if (scheme == QLatin1String("https") || scheme == QLatin1String("wss")) {
-        out.setScheme(QStringLiteral("wss"));
-    } else if (scheme == QLatin1String("http") || scheme == QLatin1String("ws")) {
-        if (!isPlainLinkAllowed(in.host())) {
-            throw std::invalid_argument("Unencrypted Socket.IO link refused to " +
-                                        in.host().toStdString());
-        }
-        out.setScheme(QStringLiteral("ws"));
-    } else {
+    if (!LinkPolicy::isEncrypted(in) && !LinkPolicy::isPlain(in)) {
         throw std::invalid_argument("Unsupported Socket.IO address scheme: " +
-                                    scheme.toStdString());
+                                    in.scheme().toLower().toStdString());
     }
+    if (!LinkPolicy::allows(in)) {
+        throw std::invalid_argument("Unencrypted Socket.IO link refused to " +
+                                    in.host().toStdString());
+    }
+    QUrl out;
+    out.setScheme(LinkPolicy::isEncrypted(in) ? QStringLiteral("wss") : QStringLiteral("ws"));
     out.setHost(in.host());
     out.setPort(in.port());
 

@@ -80,8 +80,8 @@ public:
 // The WebSocket address for a Socket.IO server: scheme, host and port of
 // `address` (https and wss give wss, http and ws give ws), the path with
 // exactly one trailing "/", and the Engine.IO query. Unencrypted links are
-// refused except to loopback and to the test hosts of the lab network
-// (10.99.0.0/16). Throws std::invalid_argument.
+// refused unless LinkPolicy allows them (only tests do). Throws
+// std::invalid_argument.
 QUrl buildUrl(std::string_view address, std::string_view path);
 
 // Parses JSON text, keeping key order, refusing nesting beyond maxJsonDepth.

@@ -49,6 +49,9 @@ std::string TestCertificate::certFile() const {
 }
 
 AgentServer::AgentServer(Options options) : options_(std::move(options)) {
+    if (!options_.certificate) {
+        plainLinks_.emplace();
+    }
     if (!QFileInfo::exists(peersDir() + QStringLiteral("/node_modules/socket.io/package.json"))) {
         throw std::runtime_error(
             "tests/peers has no node_modules: run scripts/install-deps (npm ci in tests/peers)");

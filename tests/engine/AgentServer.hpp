@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "device/remote/WebSocketIOMessage.hpp"
+#include "support/PlainLinks.hpp"
 
 namespace qr::test {
 
@@ -69,6 +70,8 @@ private:
     void readOutput();
 
     Options options_;
+    // Without a certificate the server speaks plain ws, which only tests allow.
+    std::optional<PlainLinksToTestServers> plainLinks_;
     QProcess process_;
     std::string pending_;
     std::vector<Json> records_;

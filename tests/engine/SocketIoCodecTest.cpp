@@ -8,6 +8,7 @@
 #include "device/engine/SocketIoClient.hpp"
 #include "device/engine/WebSocketIOTransceiver.hpp"
 #include "support/LogCapture.hpp"
+#include "support/PlainLinks.hpp"
 
 namespace qr {
 namespace {
@@ -38,18 +39,28 @@ TEST(SocketIoUrl, TakesSchemeHostAndPortAndOneTrailingSlash) {
         {"http://[::1]:4000", "/p", "ws://[::1]:4000/p/?EIO=4&transport=websocket"},
         {"ws://10.99.2.2:2431", "/agent", "ws://10.99.2.2:2431/agent/?EIO=4&transport=websocket"},
     };
+    const test::PlainLinksToTestServers plainLinks;
     for (const Case& c : cases) {
         EXPECT_EQ(socketio::buildUrl(c.address, c.path).toString().toStdString(), c.expected)
             << c.address << " " << c.path;
     }
 }
 
-TEST(SocketIoUrl, RefusesPlainLinksOutsideLoopbackAndLabAndOtherSchemes) {
+TEST(SocketIoUrl, RefusesPlainLinksOutsideTheAllowedTestHostsAndOtherSchemes) {
+    const test::PlainLinksToTestServers plainLinks;
     const std::vector<const char*> refused{
         "http://agent.example.net", "ws://192.168.1.20:3000", "ws://10.98.0.2", "ws://10.100.0.2",
         "ftp://agent.example.net",  "agent.example.net",      "https://",       "",
     };
     for (const char* address : refused) {
+        EXPECT_THROW(socketio::buildUrl(address, "/agent"), std::invalid_argument) << address;
+    }
+}
+
+TEST(SocketIoUrl, RefusesEveryPlainLinkByDefault) {
+    for (const char* address :
+         {"http://127.0.0.1:3000", "ws://127.0.0.1:3000", "ws://localhost:8080",
+          "http://[::1]:4000", "ws://10.99.2.2:2431"}) {
         EXPECT_THROW(socketio::buildUrl(address, "/agent"), std::invalid_argument) << address;
     }
 }
