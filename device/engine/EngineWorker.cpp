@@ -3,6 +3,7 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QSemaphore>
+#include <QDeadlineTimer>
 #include <QThread>
 
 #include "device/engine/RemoteAgentProcessor.hpp"
@@ -11,8 +12,8 @@ namespace qr {
 
 class EngineWorker::Thread : public QThread {
 public:
-    Thread(WorkerPort mainPort, const MonotonicClock& clock)
-        : mainPort_(std::move(mainPort)), clock_(clock) {}
+    Thread(WorkerPort mainPort, Scheduler& scheduler)
+        : mainPort_(std::move(mainPort)), scheduler_(scheduler) {}
 
     QSemaphore started;
     QObject* context = nullptr;
@@ -21,7 +22,7 @@ public:
 protected:
     void run() override {
         QObject localContext;
-        RemoteAgentProcessor engine(mainPort_, clock_);
+        RemoteAgentProcessor engine(mainPort_, scheduler_);
         context = &localContext;
         processor = &engine;
         engine.run();
@@ -34,13 +35,18 @@ protected:
 
 private:
     WorkerPort mainPort_;
-    const MonotonicClock& clock_;
+    Scheduler& scheduler_;
 };
 
-std::unique_ptr<EngineWorker> EngineWorker::spawn(WorkerPort mainPort,
-                                                  const MonotonicClock& clock) {
+namespace {
+// The engine bounds its own shutdown by the close-flush time on its clock; a
+// clock that does not move (in tests) must not hold the program's exit.
+constexpr int shutdownGraceMillis = 5000;
+}  // namespace
+
+std::unique_ptr<EngineWorker> EngineWorker::spawn(WorkerPort mainPort, Scheduler& scheduler) {
     std::unique_ptr<EngineWorker> worker(new EngineWorker());
-    worker->thread_ = std::make_unique<Thread>(std::move(mainPort), clock);
+    worker->thread_ = std::make_unique<Thread>(std::move(mainPort), scheduler);
     worker->thread_->start();
     worker->thread_->started.acquire();
     return worker;
@@ -54,8 +60,21 @@ void EngineWorker::stop() {
     if (!thread_ || thread_->isFinished()) {
         return;
     }
-    thread_->quit();
-    thread_->wait();
+    Thread* thread = thread_.get();
+    QMetaObject::invokeMethod(
+        thread->context,
+        [thread] {
+            if (thread->processor) {
+                thread->processor->shutdown([thread] { thread->quit(); });
+            } else {
+                thread->quit();
+            }
+        },
+        Qt::QueuedConnection);
+    if (!thread_->wait(QDeadlineTimer(shutdownGraceMillis))) {
+        thread_->quit();
+        thread_->wait();
+    }
 }
 
 void EngineWorker::inspect(const std::function<void(RemoteAgentProcessor&)>& body) {

@@ -1,6 +1,6 @@
 #include "device/engine/RemoteAgentProcessor.hpp"
 
-#include <QTimer>
+#include <algorithm>
 
 #include "device/engine/Connectors.hpp"
 #include "device/engine/SocketException.hpp"
@@ -15,6 +15,8 @@ constexpr const char* tag = "RemoteAgentProcessor";
 constexpr std::int64_t udpReopenMillis = 4000;
 constexpr std::size_t tcpReceiveGrowth = 2048;
 constexpr std::size_t maxPendingTcpBytes = 1024 * 1024;
+constexpr std::int64_t idleSleepMillis = 50;
+constexpr std::int64_t activeSleepMillis = 5;
 
 bool isUdpDevice(const Device* device) {
     return dynamic_cast<const UdpDevice*>(device);
@@ -34,21 +36,27 @@ bool reachesMainSide(const RXMessage& message) {
 
 }  // namespace
 
-RemoteAgentProcessor::RemoteAgentProcessor(WorkerPort mainPort, const MonotonicClock& clock)
+RemoteAgentProcessor::RemoteAgentProcessor(WorkerPort mainPort, Scheduler& scheduler)
     : mainPort_(std::move(mainPort)),
-      clock_(clock),
-      udpReopenTimer_(ElapsedTimer::createdElapsed(clock)),
+      scheduler_(scheduler),
+      udpReopenTimer_(ElapsedTimer::createdElapsed(scheduler.clock())),
       udp_([this](const std::vector<Ipv4Address>& addresses) {
           postToMain(std::make_shared<NetworkInterfacesWorkerMessage>(addresses));
       }),
+      tcp_(scheduler),
       tcpReceiveBuffer_(tcpReceiveGrowth),
+      webSocket_(scheduler),
       discoveredDevices_(*this) {
     receivePort_ = std::make_unique<ReceivePort>(
         [this](const WorkerMessagePtr& message) { onWorkerMessage(message); });
+    udp_.setActivityListener([this] { wake(); });
+    tcp_.setActivityListener([this] { wake(); });
+    webSocket_.setActivityListener([this] { wake(); });
 }
 
 RemoteAgentProcessor::~RemoteAgentProcessor() {
-    loopTimer_.reset();
+    loopAlarm_.reset();
+    shutdownDeadline_.reset();
     if (!stopped_) {
         closeSockets();
     }
@@ -56,15 +64,71 @@ RemoteAgentProcessor::~RemoteAgentProcessor() {
 
 void RemoteAgentProcessor::run() {
     postToMain(std::make_shared<PortWorkerMessage>(receivePort_->sendPort()));
-    loopTimer_ = std::make_unique<QTimer>();
-    loopTimer_->setSingleShot(true);
-    QObject::connect(loopTimer_.get(), &QTimer::timeout, loopTimer_.get(), [this] {
-        if (state_ == ProcessorState::shutdown) {
-            return;
+    loopAlarm_ = std::make_unique<Alarm>(scheduler_, [this] { runPass(); });
+    loopAlarm_->setAt(scheduler_.nowMillis());
+}
+
+void RemoteAgentProcessor::runPass() {
+    if (state_ == ProcessorState::shutdown) {
+        return;
+    }
+    const std::int64_t sleep = pass();
+    if (state_ != ProcessorState::shutdown && loopAlarm_) {
+        loopAlarm_->setAfter(sleep);
+    }
+}
+
+void RemoteAgentProcessor::wake() {
+    if (state_ == ProcessorState::shutdown) {
+        checkShutdown();
+        return;
+    }
+    // A pass runs without yielding, so what it sets off is seen by its own
+    // later steps or by the pass its alarm already holds.
+    if (!inPass_ && loopAlarm_) {
+        loopAlarm_->setNoLaterThan(scheduler_.nowMillis());
+    }
+}
+
+void RemoteAgentProcessor::shutdown(std::function<void()> done) {
+    if (stopped_ || state_ == ProcessorState::shutdown) {
+        stop();
+        if (done) {
+            done();
         }
-        scheduleNextPass(pass());
-    });
-    loopTimer_->start(0);
+        return;
+    }
+    if (loopAlarm_) {
+        loopAlarm_->cancel();
+    }
+    shutdownDone_ = std::move(done);
+    try {
+        disconnect(true, true);
+    } catch (const std::exception& error) {
+        reportError("Error closing sockets", false, false, &error);
+    }
+    state_ = ProcessorState::shutdown;
+    prober_.reset();
+    poller_.reset();
+    shutdownDeadline_ = std::make_unique<Alarm>(scheduler_, [this] { finishShutdown(); });
+    shutdownDeadline_->setAfter(TCPTransceiver::closeFlushMillis);
+    checkShutdown();
+}
+
+void RemoteAgentProcessor::checkShutdown() {
+    if (shutdownDone_ && !tcp_.isFlushing() && !webSocket_.isFlushing()) {
+        finishShutdown();
+    }
+}
+
+void RemoteAgentProcessor::finishShutdown() {
+    if (!shutdownDone_) {
+        return;
+    }
+    stop();
+    std::function<void()> done = std::move(shutdownDone_);
+    shutdownDone_ = nullptr;
+    done();
 }
 
 void RemoteAgentProcessor::stop() {
@@ -72,18 +136,11 @@ void RemoteAgentProcessor::stop() {
         return;
     }
     state_ = ProcessorState::shutdown;
-    if (loopTimer_) {
-        loopTimer_->stop();
+    if (loopAlarm_) {
+        loopAlarm_->cancel();
     }
     closeSockets();
     stopped_ = true;
-}
-
-void RemoteAgentProcessor::scheduleNextPass(int sleepMillis) {
-    lastSleep_ = sleepMillis;
-    if (state_ != ProcessorState::shutdown && loopTimer_) {
-        loopTimer_->start(sleepMillis);
-    }
 }
 
 void RemoteAgentProcessor::onWorkerMessage(const WorkerMessagePtr& message) {
@@ -93,6 +150,7 @@ void RemoteAgentProcessor::onWorkerMessage(const WorkerMessagePtr& message) {
         reportError("Error processing isolate message (" + message->text() + ") from agent", true,
                     true, &error);
     }
+    wake();
 }
 
 void RemoteAgentProcessor::handle(const WorkerMessagePtr& message) {
@@ -192,6 +250,7 @@ void RemoteAgentProcessor::disconnect(bool sendQuit, bool dropConnectors,
         clearReceiveQueues();
         clearRemoteQueues();
         keepAlive_.reset();
+        overflowReported_ = false;
         downloads_.clear();
         requestedFiles_.clear();
         sendEvent(Event::deviceDisconnected, std::nullopt, std::nullopt, gone.get());
@@ -212,7 +271,7 @@ void RemoteAgentProcessor::sendTX(const TXMessagePtr& message, const Device* dev
         udp_.sendPacket(udpDevice->address(), udpPort, frame, udpDevice->receivingInterface());
     } else if (isTcpDevice(target)) {
         tcp_.sendData(frame);
-        lastTxTime_ = clock_.nowMillis();
+        lastTxTime_ = clock().nowMillis();
     }
     // Cloud devices take remote requests instead.
 }
@@ -223,13 +282,7 @@ void RemoteAgentProcessor::queueTX(const TXMessagePtr& message, std::optional<st
         sendTX(message);
         return;
     }
-    const bool wasEmpty = txQueue_.empty();
     txQueue_.enqueue(message, std::move(key));
-    // A message landing in an empty queue need not wait out an idle sleep; the
-    // pacing interval still decides when it is sent.
-    if (wasEmpty && !inPass_ && loopTimer_ && loopTimer_->isActive()) {
-        loopTimer_->start(0);
-    }
 }
 
 void RemoteAgentProcessor::completeConnection(std::unique_ptr<Device> device) {
@@ -237,7 +290,7 @@ void RemoteAgentProcessor::completeConnection(std::unique_ptr<Device> device) {
     device_ = std::move(device);
     udpFilter_ = UDPRRXFilter::pollResponsesAndConnected;
     keepAlive_ =
-        std::make_unique<KeepAlive>(clock_, [this](TXMessagePtr message) { sendTX(message); });
+        std::make_unique<KeepAlive>(clock(), [this](TXMessagePtr message) { sendTX(message); });
     state_ = ProcessorState::connected;
     connector_.reset();
 }
@@ -309,7 +362,7 @@ void RemoteAgentProcessor::closeSockets() {
     }
 }
 
-int RemoteAgentProcessor::pass() {
+std::int64_t RemoteAgentProcessor::pass() {
     ++passCount_;
     inPass_ = true;
     bool busy = false;
@@ -320,19 +373,28 @@ int RemoteAgentProcessor::pass() {
         reportError("Error in main loop", true, !socketFailure, &error);
     }
     inPass_ = false;
+    return sleepAfterPass(busy);
+}
+
+std::int64_t RemoteAgentProcessor::sleepAfterPass(bool busy) const {
     switch (state_) {
         case ProcessorState::disconnected:
-            return 50;
+            return idleSleepMillis;
         case ProcessorState::probing:
         case ProcessorState::connecting:
-            return 5;
-        case ProcessorState::connected:
-            if (!txQueue_.empty()) {
-                return 1;
+            return activeSleepMillis;
+        case ProcessorState::connected: {
+            const int rate = device_ ? device_->sendRate() : 0;
+            if (!txQueue_.empty() && rate >= 1 && tcp_.isConnected()) {
+                // Wake when the next paced message is due rather than spinning
+                // until then; input and new messages wake the loop anyway.
+                const std::int64_t due = lastTxTime_ + 1000 / rate - clock().nowMillis();
+                return std::clamp<std::int64_t>(due, 0, idleSleepMillis);
             }
-            return busy ? 5 : 50;
+            return busy ? activeSleepMillis : idleSleepMillis;
+        }
         default:
-            return 5;
+            return activeSleepMillis;
     }
 }
 
@@ -366,7 +428,7 @@ void RemoteAgentProcessor::sendPaced(bool& busy) {
     const int rate = device_->sendRate();
     if (rate >= 1) {
         const std::int64_t interval = 1000 / rate;
-        while (clock_.nowMillis() - lastTxTime_ >= interval) {
+        while (clock().nowMillis() - lastTxTime_ >= interval) {
             TXMessagePtr message = txQueue_.dequeue();
             if (!message) {
                 break;
@@ -399,7 +461,7 @@ std::size_t RemoteAgentProcessor::pollTCP() {
                 if (reachesMainSide(*message)) {
                     postToMain(std::make_shared<RXWorkerMessage>(message));
                 }
-                rxQueue_.push_back(std::move(message));
+                enqueueReceived(std::move(message));
             }
             const std::size_t left = tcpReceiveBuffer_.unreadBytes().size();
             if (left == 0 || left >= unread) {
@@ -428,7 +490,7 @@ std::size_t RemoteAgentProcessor::pollWebSocketIO() {
         ++count;
         if (RemoteEventPtr event = EventDecoder::decode(*message)) {
             postToMain(std::make_shared<RemoteEventWorkerMessage>(event));
-            remoteEventQueue_.push_back(std::move(event));
+            enqueueRemoteEvent(std::move(event));
         }
     }
     return count;
@@ -462,9 +524,59 @@ std::size_t RemoteAgentProcessor::pollUDP() {
             postToMain(std::make_shared<RXWorkerMessage>(message, datagram->interfaceAddress,
                                                          datagram->senderAddress));
         }
-        rxQueue_.push_back(std::move(message));
+        enqueueReceived(std::move(message));
     }
     return count;
+}
+
+void RemoteAgentProcessor::lookAt(const RXMessagePtr& message) {
+    if (message->isPollReply() && state_ != ProcessorState::shutdown &&
+        (devicesSelected_ || poller_)) {
+        discoveredDevices_.onRXMessage(*message);
+    }
+    if (state_ == ProcessorState::connected) {
+        if (const auto* block = dynamic_cast<const FileDataRXMessage*>(message.get())) {
+            onFileData(*block);
+        }
+    }
+}
+
+// Only what a step of a pass will look at is kept: the prober and the
+// connectors look at anything, discovery at poll replies, a download at its
+// file blocks. Everything else has gone to the main side already.
+void RemoteAgentProcessor::enqueueReceived(RXMessagePtr message) {
+    const bool stateMachineWaits =
+        state_ == ProcessorState::probing || state_ == ProcessorState::connecting;
+    const bool forDiscovery = message->isPollReply() && (devicesSelected_ || poller_);
+    const bool forDownload = state_ == ProcessorState::connected &&
+                             dynamic_cast<const FileDataRXMessage*>(message.get()) != nullptr;
+    if (!stateMachineWaits && !forDiscovery && !forDownload) {
+        return;
+    }
+    if (rxQueue_.size() >= maxQueuedMessages) {
+        rxQueue_.pop_front();
+        if (!overflowReported_) {
+            overflowReported_ = true;
+            logError(tag, "Receive queue full: the oldest messages are dropped");
+        }
+    }
+    rxQueue_.push_back(std::move(message));
+}
+
+// Remote events wait only for the cloud connector; once connected they have
+// all gone to the main side.
+void RemoteAgentProcessor::enqueueRemoteEvent(RemoteEventPtr event) {
+    if (state_ != ProcessorState::connecting) {
+        return;
+    }
+    if (remoteEventQueue_.size() >= maxQueuedMessages) {
+        remoteEventQueue_.pop_front();
+        if (!overflowReported_) {
+            overflowReported_ = true;
+            logError(tag, "Remote event queue full: the oldest events are dropped");
+        }
+    }
+    remoteEventQueue_.push_back(std::move(event));
 }
 
 void RemoteAgentProcessor::runPassSteps(bool& busy) {
@@ -490,7 +602,7 @@ void RemoteAgentProcessor::runPassSteps(bool& busy) {
     if (pollUDP() > 0) {
         busy = true;
     }
-    // 6. One message for the state steps.
+    // 6. One message and one remote event for the state steps.
     RXMessagePtr message;
     if (!rxQueue_.empty()) {
         message = std::move(rxQueue_.front());
@@ -527,16 +639,17 @@ void RemoteAgentProcessor::runPassSteps(bool& busy) {
                     false, false);
         cloudConnector_.reset();
     }
-    // 8. Discovery.
-    if (message && message->isPollReply() && state_ != ProcessorState::shutdown &&
-        (devicesSelected_ || poller_)) {
-        discoveredDevices_.onRXMessage(*message);
+    // 8, 9. Discovery and file blocks. With no state machine waiting for the
+    // queue, the rest of it goes through these two steps as well: one message
+    // a pass could never keep up with a controller that streams status.
+    if (message) {
+        lookAt(message);
     }
-    // 9. File blocks.
-    if (state_ == ProcessorState::connected && message) {
-        if (const auto* block = dynamic_cast<const FileDataRXMessage*>(message.get())) {
-            onFileData(*block);
-        }
+    while (!rxQueue_.empty() && state_ != ProcessorState::probing &&
+           state_ != ProcessorState::connecting) {
+        RXMessagePtr next = std::move(rxQueue_.front());
+        rxQueue_.pop_front();
+        lookAt(next);
     }
     // 10. Clean-up after a disconnect request.
     if (state_ == ProcessorState::disconnected &&

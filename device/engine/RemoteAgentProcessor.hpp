@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -13,6 +14,7 @@
 #include "device/engine/ElapsedTimer.hpp"
 #include "device/engine/FileDownload.hpp"
 #include "device/engine/KeepAlive.hpp"
+#include "device/engine/Scheduler.hpp"
 #include "device/engine/TCPTransceiver.hpp"
 #include "device/engine/TXQueue.hpp"
 #include "device/engine/UDPTransceiver.hpp"
@@ -23,8 +25,6 @@
 #include "device/protocol/ByteDataBuffer.hpp"
 #include "device/remote/RemoteEvents.hpp"
 #include "device/remote/RemoteRequests.hpp"
-
-class QTimer;
 
 namespace qr {
 
@@ -43,21 +43,32 @@ public:
 
 // The connection engine. Lives on the background worker's thread and owns
 // every socket, the discovery and connection state machines, the send and
-// receive queues and the connected device. Its loop runs one pass, then asks
-// the thread's event loop to come back after 1, 5 or 50 ms, so messages from
-// the main side and socket events are handled between passes.
+// receive queues and the connected device. Its loop runs one pass, then sets
+// an alarm for the next one after 5 or 50 ms, or for the moment the next paced
+// message is due; a message from the main side or input on a link brings the
+// next pass forward. Messages and socket events are handled between passes.
 class RemoteAgentProcessor {
 public:
-    RemoteAgentProcessor(WorkerPort mainPort, const MonotonicClock& clock);
+    // Received messages and remote events waiting for the steps of a pass are
+    // bounded: a flood drops the oldest rather than growing without end.
+    static constexpr std::size_t maxQueuedMessages = 1024;
+
+    RemoteAgentProcessor(WorkerPort mainPort, Scheduler& scheduler);
     ~RemoteAgentProcessor();
     RemoteAgentProcessor(const RemoteAgentProcessor&) = delete;
     RemoteAgentProcessor& operator=(const RemoteAgentProcessor&) = delete;
 
     // Posts the own port, starts listening and enters the loop.
     void run();
-    // Ends the loop: state shutdown, sockets closed.
+    // Ends the loop while the thread's event loop still runs: a connected
+    // device gets its quit message, the links close and hand over what they
+    // hold, then every socket is closed and `done` runs (at the latest after
+    // the close-flush time).
+    void shutdown(std::function<void()> done);
+    // Ends the loop at once: state shutdown, sockets closed.
     void stop();
-    bool isStopped() const { return stopped_; }
+    // Brings the next pass forward to now (work has arrived).
+    void wake();
 
     void onWorkerMessage(const WorkerMessagePtr& message);
 
@@ -73,7 +84,7 @@ public:
     void closeSockets();
 
     // One pass of the loop; returns the sleep before the next one.
-    int pass();
+    std::int64_t pass();
 
     // State read by the discovery and connection steps.
     ProcessorState state() const { return state_; }
@@ -89,7 +100,8 @@ public:
     WebSocketIOTransceiver& webSocket() { return webSocket_; }
     TXQueue& txQueue() { return txQueue_; }
     DiscoveredDevices& discoveredDevices() { return discoveredDevices_; }
-    const MonotonicClock& clock() const { return clock_; }
+    const MonotonicClock& clock() const { return scheduler_.clock(); }
+    Scheduler& scheduler() const { return scheduler_; }
     void postToMain(WorkerMessagePtr message) const { mainPort_.post(std::move(message)); }
     // A connector is done: the engine takes its device and is connected.
     void completeConnection(std::unique_ptr<Device> device);
@@ -104,14 +116,21 @@ public:
     bool hasPoller() const { return poller_ != nullptr; }
     bool hasProber() const { return prober_ != nullptr; }
     std::size_t downloadCount() const { return downloads_.size(); }
-    // Passes run so far, and the sleep chosen after the last one (tests bound
-    // the idle cost with them).
+    // Passes run so far (tests bound the idle cost with it) and the received
+    // messages and remote events waiting for the steps of a pass.
     std::uint64_t passCount() const { return passCount_; }
-    int lastSleep() const { return lastSleep_; }
+    std::size_t queuedMessageCount() const { return rxQueue_.size(); }
+    std::size_t queuedRemoteEventCount() const { return remoteEventQueue_.size(); }
 
 private:
-    void scheduleNextPass(int sleepMillis);
+    void runPass();
+    std::int64_t sleepAfterPass(bool busy) const;
     void runPassSteps(bool& busy);
+    void lookAt(const RXMessagePtr& message);
+    void enqueueReceived(RXMessagePtr message);
+    void enqueueRemoteEvent(RemoteEventPtr event);
+    void checkShutdown();
+    void finishShutdown();
     void reopenUdp();
     void checkDrops();
     void sendPaced(bool& busy);
@@ -124,7 +143,7 @@ private:
 
     WorkerPort mainPort_;
     std::unique_ptr<ReceivePort> receivePort_;
-    const MonotonicClock& clock_;
+    Scheduler& scheduler_;
     DeviceSet selectedDeviceSet_ = DeviceSet::controllers;
     bool devicesSelected_ = false;
     ProcessorState state_ = ProcessorState::disconnected;
@@ -149,10 +168,12 @@ private:
     // requested on this connection (blocks of any other path are refused).
     std::map<std::string, FileDownload> downloads_;
     std::set<std::string> requestedFiles_;
-    std::unique_ptr<QTimer> loopTimer_;
+    std::unique_ptr<Alarm> loopAlarm_;
+    std::unique_ptr<Alarm> shutdownDeadline_;
+    std::function<void()> shutdownDone_;
     bool stopped_ = false;
     bool inPass_ = false;
-    int lastSleep_ = 50;
+    bool overflowReported_ = false;
     std::uint64_t passCount_ = 0;
 };
 

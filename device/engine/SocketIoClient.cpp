@@ -6,6 +6,8 @@
 #include <QSslError>
 #include <QSslSocket>
 #include <QTimer>
+
+#include "device/engine/Scheduler.hpp"
 #include <QWebSocket>
 
 #include <algorithm>
@@ -354,26 +356,19 @@ void SocketIoClient::connect() {
         fail(text);
     });
 
-    auto makeTimer = [] {
-        auto timer = std::make_unique<QTimer>();
-        timer->setSingleShot(true);
-        return timer;
-    };
-    connectTimer_ = makeTimer();
-    pingTimer_ = makeTimer();
-    lingerTimer_ = makeTimer();
-    QObject::connect(connectTimer_.get(), &QTimer::timeout, raw, [this] {
+    Scheduler& scheduler = options_.scheduler ? *options_.scheduler : Scheduler::system();
+    connectTimer_ = std::make_unique<Alarm>(scheduler, [this] {
         fail("Connect timed out after " + std::to_string(options_.connectTimeoutMillis) + " ms");
     });
-    QObject::connect(pingTimer_.get(), &QTimer::timeout, raw, [this] { fail("Ping timeout"); });
-    QObject::connect(lingerTimer_.get(), &QTimer::timeout, raw, [this] {
-        state_ = SocketIoClientState::closed;
+    pingTimer_ = std::make_unique<Alarm>(scheduler, [this] { fail("Ping timeout"); });
+    lingerTimer_ = std::make_unique<Alarm>(scheduler, [this] {
         socket_->abort();
+        setClosed();
     });
 
     socket_ = std::move(socket);
     state_ = SocketIoClientState::opening;
-    connectTimer_->start(options_.connectTimeoutMillis);
+    connectTimer_->setAfter(options_.connectTimeoutMillis);
     socket_->open(QNetworkRequest(options_.url));
 }
 
@@ -412,7 +407,7 @@ void SocketIoClient::close() {
         // The close frame goes out behind the frames already written, and the
         // WebSocket ends once the server answered it.
         state_ = SocketIoClientState::closing;
-        lingerTimer_->start(closeLingerMillis);
+        lingerTimer_->setAfter(closeLingerMillis);
         socket_->close(QWebSocketProtocol::CloseCodeNormal);
     } else {
         state_ = SocketIoClientState::closed;
@@ -450,8 +445,8 @@ void SocketIoClient::onBinary() {
 
 void SocketIoClient::onDisconnected() {
     if (state_ == SocketIoClientState::closing) {
-        lingerTimer_->stop();
-        state_ = SocketIoClientState::closed;
+        lingerTimer_->cancel();
+        setClosed();
         return;
     }
     std::string reason = "Connection closed";
@@ -463,8 +458,8 @@ void SocketIoClient::onDisconnected() {
 
 void SocketIoClient::onSocketError() {
     if (state_ == SocketIoClientState::closing) {
-        lingerTimer_->stop();
-        state_ = SocketIoClientState::closed;
+        lingerTimer_->cancel();
+        setClosed();
         return;
     }
     fail("WebSocket error: " + socket_->errorString().toStdString());
@@ -484,12 +479,12 @@ void SocketIoClient::handle(const socketio::Frame& frame) {
             break;
         case FrameType::ping:
             send(socketio::encodePong(frame.data));
-            pingTimer_->start(pingDeadlineMillis_);
+            pingTimer_->setAfter(pingDeadlineMillis_);
             break;
         case FrameType::connect:
             if (state_ == SocketIoClientState::awaitingConnect) {
                 state_ = SocketIoClientState::connected;
-                connectTimer_->stop();
+                connectTimer_->cancel();
                 std::vector<std::string> queued;
                 queued.swap(queued_);
                 for (const std::string& text : queued) {
@@ -550,7 +545,7 @@ void SocketIoClient::onOpenPacket(const socketio::Frame& frame) {
     pingDeadlineMillis_ = static_cast<int>(std::clamp<std::uint64_t>(sum, 1, limit));
     send(socketio::encodeConnect(options_.auth));
     state_ = SocketIoClientState::awaitingConnect;
-    pingTimer_->start(pingDeadlineMillis_);
+    pingTimer_->setAfter(pingDeadlineMillis_);
 }
 
 void SocketIoClient::send(const std::string& text) {
@@ -573,9 +568,16 @@ void SocketIoClient::fail(const std::string& reason) {
 }
 
 void SocketIoClient::stopTimers() {
-    connectTimer_->stop();
-    pingTimer_->stop();
-    lingerTimer_->stop();
+    connectTimer_->cancel();
+    pingTimer_->cancel();
+    lingerTimer_->cancel();
+}
+
+void SocketIoClient::setClosed() {
+    state_ = SocketIoClientState::closed;
+    if (options_.onClosed) {
+        options_.onClosed();
+    }
 }
 
 std::string SocketIoClient::redacted(std::string text) const {

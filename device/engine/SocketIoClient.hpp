@@ -15,10 +15,12 @@
 #include "device/model/EnumClass.hpp"
 #include "device/remote/WebSocketIOMessage.hpp"
 
-class QTimer;
 class QWebSocket;
 
 namespace qr {
+
+class Alarm;
+class Scheduler;
 
 // A small Socket.IO v5 client over Engine.IO v4, WebSocket transport only.
 // Debian ships no C++ Socket.IO client, and the remote agent needs little of
@@ -137,6 +139,9 @@ public:
         Json auth = Json::object();
         int connectTimeoutMillis = 2000;  // until the server answers CONNECT
         std::string extraCaFile;          // PEM certificates trusted besides the system's
+        Scheduler* scheduler = nullptr;   // the deadlines' clock; none: the system's
+        // Called once the client has ended for good, after a close too.
+        std::function<void()> onClosed;
     };
 
     // How long a closed link may take to hand over its last frames.
@@ -172,6 +177,7 @@ private:
     void send(const std::string& text);
     void fail(const std::string& reason);
     void stopTimers();
+    void setClosed();
     std::string redacted(std::string text) const;
 
     Options options_;
@@ -179,9 +185,9 @@ private:
     ErrorListener onError_;
     SocketIoClientState state_ = SocketIoClientState::idle;
     std::unique_ptr<QWebSocket> socket_;
-    std::unique_ptr<QTimer> connectTimer_;
-    std::unique_ptr<QTimer> pingTimer_;
-    std::unique_ptr<QTimer> lingerTimer_;
+    std::unique_ptr<Alarm> connectTimer_;
+    std::unique_ptr<Alarm> pingTimer_;
+    std::unique_ptr<Alarm> lingerTimer_;
     int pingDeadlineMillis_ = 0;
     std::size_t pendingAttachments_ = 0;
     std::vector<std::string> queued_;

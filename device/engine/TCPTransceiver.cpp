@@ -8,6 +8,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
+
 #include "device/engine/SocketException.hpp"
 #include "device/log/Log.hpp"
 
@@ -22,6 +24,11 @@ std::string target(Ipv4Address address, std::uint16_t port) {
 
 }  // namespace
 
+struct TCPTransceiver::Closing {
+    std::unique_ptr<QTcpSocket> socket;
+    std::unique_ptr<Alarm> deadline;
+};
+
 struct TCPTransceiver::Attempt {
     Ipv4Address address;
     std::uint16_t port = 0;
@@ -30,15 +37,28 @@ struct TCPTransceiver::Attempt {
     std::size_t next = 0;
     bool perInterface = false;
     std::unique_ptr<QTcpSocket> socket;
-    std::unique_ptr<QTimer> timer;
+    std::unique_ptr<Alarm> timer;
     std::exception_ptr lastFailure;
 };
 
-TCPTransceiver::TCPTransceiver(InterfaceLister lister) : lister_(std::move(lister)) {}
+TCPTransceiver::TCPTransceiver(Scheduler& scheduler, InterfaceLister lister)
+    : scheduler_(scheduler), lister_(std::move(lister)), context_(std::make_unique<QObject>()) {}
 
 TCPTransceiver::~TCPTransceiver() {
     attempt_.reset();
+    onActivity_ = nullptr;
     close();
+    for (auto& closing : closing_) {
+        closing->socket->disconnect();
+        closing->socket->abort();
+    }
+    closing_.clear();
+}
+
+void TCPTransceiver::notify() {
+    if (onActivity_) {
+        onActivity_();
+    }
 }
 
 void TCPTransceiver::connect(Ipv4Address address, std::uint16_t port,
@@ -93,8 +113,6 @@ void TCPTransceiver::startNextAttempt() {
                          target(a.address, a.port));
     }
     a.socket = std::make_unique<QTcpSocket>();
-    a.timer = std::make_unique<QTimer>();
-    a.timer->setSingleShot(true);
     QTcpSocket* socket = a.socket.get();
     const std::uint64_t generation = ++generation_;
     auto failed = [this, generation](const std::string& why) {
@@ -102,8 +120,9 @@ void TCPTransceiver::startNextAttempt() {
             return;
         }
         attempt_->lastFailure = std::make_exception_ptr(SocketException(why));
+        attempt_->timer->cancel();
         // Leave the socket's own signal before it is destroyed.
-        QTimer::singleShot(0, attempt_->timer.get(), [this, generation] {
+        QTimer::singleShot(0, context_.get(), [this, generation] {
             if (attempt_ && generation == generation_) {
                 attempt_->socket.reset();
                 startNextAttempt();
@@ -114,7 +133,7 @@ void TCPTransceiver::startNextAttempt() {
         if (!attempt_ || generation != generation_) {
             return;
         }
-        attempt_->timer->stop();
+        attempt_->timer->cancel();
         std::unique_ptr<QTcpSocket> done = std::move(attempt_->socket);
         done->disconnect();
         finishAttempt(std::move(done), nullptr);
@@ -124,12 +143,12 @@ void TCPTransceiver::startNextAttempt() {
                          socket->disconnect();
                          failed(socket->errorString().toStdString());
                      });
-    QObject::connect(a.timer.get(), &QTimer::timeout, socket, [socket, failed] {
+    a.timer = std::make_unique<Alarm>(scheduler_, [socket, failed] {
         socket->disconnect();
         socket->abort();
         failed("Connection timed out");
     });
-    a.timer->start(a.perInterface ? perInterfaceTimeoutMillis : connectTimeoutMillis);
+    a.timer->setAfter(a.perInterface ? perInterfaceTimeoutMillis : connectTimeoutMillis);
     if (source && !socket->bind(QHostAddress(source->value()), 0)) {
         failed(socket->errorString().toStdString());
         return;
@@ -157,6 +176,7 @@ void TCPTransceiver::finishAttempt(std::unique_ptr<QTcpSocket> socket, std::exce
     if (attempt && attempt->done) {
         attempt->done(failure);
     }
+    notify();
 }
 
 void TCPTransceiver::adopt(std::unique_ptr<QTcpSocket> socket) {
@@ -165,16 +185,26 @@ void TCPTransceiver::adopt(std::unique_ptr<QTcpSocket> socket) {
     socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     setKeepAliveOptions();
     QTcpSocket* raw = socket_.get();
-    QObject::connect(raw, &QTcpSocket::readyRead, raw, [this] { onReadable(); });
+    QObject::connect(raw, &QTcpSocket::readyRead, raw, [this] {
+        onReadable();
+        notify();
+    });
     QObject::connect(
         raw, &QAbstractSocket::errorOccurred, raw, [this, raw](QAbstractSocket::SocketError error) {
             if (error != QAbstractSocket::RemoteHostClosedError) {
                 logError(tag, "onError", "SocketException: " + raw->errorString().toStdString());
             }
-            QTimer::singleShot(0, raw, [this] { close(); });
+            QTimer::singleShot(0, raw, [this] {
+                close();
+                notify();
+            });
         });
-    QObject::connect(raw, &QAbstractSocket::disconnected, raw,
-                     [this, raw] { QTimer::singleShot(0, raw, [this] { close(); }); });
+    QObject::connect(raw, &QAbstractSocket::disconnected, raw, [this, raw] {
+        QTimer::singleShot(0, raw, [this] {
+            close();
+            notify();
+        });
+    });
     onReadable();
 }
 
@@ -243,20 +273,41 @@ void TCPTransceiver::close() {
     }
     // The socket leaves this transceiver at once; what was already written (a
     // quit message) still goes out before the FIN, for at most a second.
-    QTcpSocket* socket = socket_.release();
+    std::unique_ptr<QTcpSocket> socket = std::move(socket_);
     socket->disconnect();
-    if (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() > 0) {
-        QObject::connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
-        QObject::connect(socket, &QAbstractSocket::errorOccurred, socket, &QObject::deleteLater);
-        QTimer::singleShot(closeFlushMillis, socket, [socket] {
-            socket->abort();
-            socket->deleteLater();
-        });
-        socket->disconnectFromHost();
-    } else {
+    if (socket->state() != QAbstractSocket::ConnectedState || socket->bytesToWrite() == 0) {
         socket->abort();
-        socket->deleteLater();
+        return;
     }
+    QTcpSocket* raw = socket.get();
+    auto closing = std::make_unique<Closing>();
+    closing->socket = std::move(socket);
+    closing->deadline = std::make_unique<Alarm>(scheduler_, [this, raw] {
+        raw->disconnect();
+        raw->abort();
+        dropClosing(raw);
+    });
+    closing->deadline->setAfter(closeFlushMillis);
+    // The socket may not be destroyed inside its own signal: drop it from a
+    // later turn of the loop (never, once this transceiver is gone).
+    auto finished = [this, raw] {
+        raw->disconnect();
+        QTimer::singleShot(0, context_.get(), [this, raw] { dropClosing(raw); });
+    };
+    QObject::connect(raw, &QAbstractSocket::disconnected, raw, finished);
+    QObject::connect(raw, &QAbstractSocket::errorOccurred, raw, finished);
+    closing_.push_back(std::move(closing));
+    raw->disconnectFromHost();
+}
+
+void TCPTransceiver::dropClosing(QTcpSocket* socket) {
+    const auto it = std::find_if(closing_.begin(), closing_.end(),
+                                 [socket](const auto& c) { return c->socket.get() == socket; });
+    if (it == closing_.end()) {
+        return;
+    }
+    closing_.erase(it);
+    notify();
 }
 
 int TCPTransceiver::socketDescriptor() const {

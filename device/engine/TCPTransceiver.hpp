@@ -9,11 +9,12 @@
 #include <vector>
 
 #include "device/engine/NetworkInterfaces.hpp"
+#include "device/engine/Scheduler.hpp"
 #include "device/model/Ipv4Address.hpp"
 #include "device/protocol/Bytes.hpp"
 
+class QObject;
 class QTcpSocket;
-class QTimer;
 
 namespace qr {
 
@@ -35,7 +36,8 @@ public:
     using ConnectDone = std::function<void(std::exception_ptr)>;
     using InterfaceLister = std::function<std::vector<InterfaceAddress>()>;
 
-    explicit TCPTransceiver(InterfaceLister lister = listInterfaceAddresses);
+    explicit TCPTransceiver(Scheduler& scheduler = Scheduler::system(),
+                            InterfaceLister lister = listInterfaceAddresses);
     ~TCPTransceiver();
     TCPTransceiver(const TCPTransceiver&) = delete;
     TCPTransceiver& operator=(const TCPTransceiver&) = delete;
@@ -51,7 +53,15 @@ public:
     void sendData(const Bytes& bytes);
     // All bytes received since the last call, or none.
     std::optional<Bytes> pollRead();
+    // Hands what was written to the system, for at most closeFlushMillis,
+    // then closes; the transceiver is free for a new link at once.
     void close();
+    // A closed link is still handing over its last bytes.
+    bool isFlushing() const { return !closing_.empty(); }
+
+    // Called after socket events (input, connection, loss, a flushed close):
+    // the owner's loop has something to look at.
+    void setActivityListener(std::function<void()> listener) { onActivity_ = std::move(listener); }
 
     // Throws SocketException "TCP socket is not connected in <operation>".
     void checkConnected(const std::string& operation);
@@ -62,13 +72,22 @@ public:
 
 private:
     struct Attempt;
+    struct Closing;
     void startNextAttempt();
     void finishAttempt(std::unique_ptr<QTcpSocket> socket, std::exception_ptr failure);
     void adopt(std::unique_ptr<QTcpSocket> socket);
     void setKeepAliveOptions();
     void onReadable();
+    void notify();
+    void dropClosing(QTcpSocket* socket);
 
+    Scheduler& scheduler_;
     InterfaceLister lister_;
+    std::function<void()> onActivity_;
+    // Links handed over by close() until their last bytes are out; owned here
+    // so none outlives the transceiver.
+    std::vector<std::unique_ptr<Closing>> closing_;
+    std::unique_ptr<QObject> context_;
     std::unique_ptr<QTcpSocket> socket_;
     std::unique_ptr<Attempt> attempt_;
     Bytes rxBuffer_;

@@ -52,12 +52,22 @@ bool UDPTransceiver::open() {
         }
         setBroadcast(*socket, true);
         QUdpSocket* raw = socket.get();
-        QObject::connect(raw, &QUdpSocket::readyRead, raw, [this] { onReadable(); });
+        QObject::connect(raw, &QUdpSocket::readyRead, raw, [this] {
+            onReadable();
+            if (onActivity_) {
+                onActivity_();
+            }
+        });
         QObject::connect(
             raw, &QAbstractSocket::errorOccurred, raw, [this, raw](QAbstractSocket::SocketError) {
                 logError(udpTag, "onError", "SocketException: " + raw->errorString().toStdString());
                 // Closing deletes the socket: leave its signal first.
-                QTimer::singleShot(0, raw, [this] { close(); });
+                QTimer::singleShot(0, raw, [this] {
+                    close();
+                    if (onActivity_) {
+                        onActivity_();
+                    }
+                });
             });
         outgoing_.clear();
         received_.clear();
@@ -170,7 +180,13 @@ void MultiInterfaceUDPTransceiver::updateInterfaces() {
             continue;
         }
         logInfo(multiTag, "Adding " + address.toString());
-        transceivers_.emplace_back(address, std::make_unique<UDPTransceiver>(address));
+        auto transceiver = std::make_unique<UDPTransceiver>(address);
+        transceiver->setActivityListener([this] {
+            if (onActivity_) {
+                onActivity_();
+            }
+        });
+        transceivers_.emplace_back(address, std::move(transceiver));
     }
     for (auto it = transceivers_.begin(); it != transceivers_.end();) {
         if (std::find(wanted.begin(), wanted.end(), it->first) != wanted.end()) {

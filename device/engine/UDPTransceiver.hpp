@@ -55,11 +55,15 @@ public:
     // Moves every received datagram to the end of `into`.
     void takeReceived(std::deque<ReceivedDatagram>& into);
 
+    // Called when datagrams arrived or the socket failed.
+    void setActivityListener(std::function<void()> listener) { onActivity_ = std::move(listener); }
+
 private:
     void onReadable();
     void flush();
 
     Ipv4Address interfaceAddress_;
+    std::function<void()> onActivity_;
     std::unique_ptr<QUdpSocket> socket_;
     std::deque<OutgoingDatagram> outgoing_;
     std::deque<ReceivedDatagram> received_;
@@ -102,8 +106,12 @@ public:
 
     std::vector<Ipv4Address> transceiverAddresses() const;
 
+    // Called when any socket received datagrams or failed.
+    void setActivityListener(std::function<void()> listener) { onActivity_ = std::move(listener); }
+
 private:
     InterfacesChanged onInterfacesChanged_;
+    std::function<void()> onActivity_;
     InterfaceLister lister_;
     std::vector<std::pair<Ipv4Address, std::unique_ptr<UDPTransceiver>>> transceivers_;
     std::deque<ReceivedDatagram> received_;

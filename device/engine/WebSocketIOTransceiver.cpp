@@ -12,10 +12,22 @@ constexpr const char* tag = "WebSocketIOTransceiver";
 
 }  // namespace
 
-WebSocketIOTransceiver::WebSocketIOTransceiver() = default;
+WebSocketIOTransceiver::WebSocketIOTransceiver(Scheduler& scheduler) : scheduler_(scheduler) {}
 
 WebSocketIOTransceiver::~WebSocketIOTransceiver() {
+    onActivity_ = nullptr;
     close();
+}
+
+void WebSocketIOTransceiver::notify() {
+    if (onActivity_) {
+        onActivity_();
+    }
+}
+
+bool WebSocketIOTransceiver::isFlushing() const {
+    return std::any_of(retired_.begin(), retired_.end(),
+                       [](const auto& client) { return !client->isFinished(); });
 }
 
 void WebSocketIOTransceiver::open(const std::string& path, const std::string& token,
@@ -29,12 +41,18 @@ void WebSocketIOTransceiver::open(const std::string& path, const std::string& to
         options.auth["token"] = token;
         options.connectTimeoutMillis = connectTimeoutMillis;
         options.extraCaFile = extraCaFile_;
+        options.scheduler = &scheduler_;
+        options.onClosed = [this] { notify(); };
         socket_ = std::make_unique<SocketIoClient>(
             std::move(options),
-            [this](WebSocketIOMessage message) { received_.push_back(std::move(message)); },
+            [this](WebSocketIOMessage message) {
+                received_.push_back(std::move(message));
+                notify();
+            },
             [this](const std::string& data) {
                 logError(tag, "onError", data);
                 close();
+                notify();
             });
         socket_->connect();
     } catch (const std::exception& error) {

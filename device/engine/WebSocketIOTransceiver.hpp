@@ -1,11 +1,13 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "device/engine/Scheduler.hpp"
 #include "device/engine/SocketIoClient.hpp"
 #include "device/remote/WebSocketIOMessage.hpp"
 
@@ -20,7 +22,7 @@ class WebSocketIOTransceiver {
 public:
     static constexpr int connectTimeoutMillis = 2000;
 
-    WebSocketIOTransceiver();
+    explicit WebSocketIOTransceiver(Scheduler& scheduler = Scheduler::system());
     ~WebSocketIOTransceiver();
     WebSocketIOTransceiver(const WebSocketIOTransceiver&) = delete;
     WebSocketIOTransceiver& operator=(const WebSocketIOTransceiver&) = delete;
@@ -40,6 +42,12 @@ public:
     SocketIoClient& checkConnected(const std::string& operation);
 
     bool isConnected() const { return socket_ != nullptr; }
+    // A closed link is still handing over its last frames.
+    bool isFlushing() const;
+
+    // Called after link events (an event received, the link lost, a close
+    // finished): the owner's loop has something to look at.
+    void setActivityListener(std::function<void()> listener) { onActivity_ = std::move(listener); }
     // The server has accepted the connection (emits now go out at once).
     bool isEstablished() const {
         return socket_ && socket_->state() == SocketIoClientState::connected;
@@ -47,7 +55,10 @@ public:
 
 private:
     void dropFinished();
+    void notify();
 
+    Scheduler& scheduler_;
+    std::function<void()> onActivity_;
     std::unique_ptr<SocketIoClient> socket_;
     std::deque<WebSocketIOMessage> received_;
     // Closed clients live on until their last frames are out; they are

@@ -2,7 +2,7 @@
 
 #include "device/engine/FileDownload.hpp"
 #include "device/engine/RemoteAgentProcessor.hpp"
-#include "support/FakeClock.hpp"
+#include "support/ManualScheduler.hpp"
 #include "support/LogCapture.hpp"
 
 namespace qr {
@@ -19,8 +19,8 @@ FileDataRXMessage sizedBlock(std::size_t length, bool last, int statedLength = -
 
 // No sockets are opened: the processor is only the download's owner here.
 struct DownloadUnit : ::testing::Test {
-    test::FakeClock clock;
-    RemoteAgentProcessor processor{WorkerPort(), clock};
+    test::ManualScheduler scheduler;
+    RemoteAgentProcessor processor{WorkerPort(), scheduler};
     FileDownload download{processor, "Show1/show_map.xml"};
     test::LogCapture log;
 };
