@@ -1,9 +1,9 @@
 #include "cloud/CloudSettings.hpp"
 
-#include <QHostAddress>
 #include <QUrl>
 
 #include "device/protocol/BuildSettings.hpp"
+#include "device/remote/LinkPolicy.hpp"
 
 namespace qr {
 
@@ -19,25 +19,11 @@ CloudSettings CloudSettings::fromBuildSettings() {
 }
 
 bool isAllowedServiceAddress(const QUrl& address) {
-    if (!address.isValid() || address.host().isEmpty()) {
-        return false;
-    }
-    const QString scheme = address.scheme().toLower();
-    if (scheme == QLatin1String("https")) {
-        return true;
-    }
-    if (scheme != QLatin1String("http")) {
-        return false;
-    }
-    const QString host = address.host();
-    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) {
-        return true;
-    }
-    QHostAddress ip;
-    if (!ip.setAddress(host)) {
-        return false;
-    }
-    return ip.isLoopback() || ip.isInSubnet(QHostAddress(QStringLiteral("10.99.0.0")), 16);
+    // Web requests only: the Socket.IO schemes are no service address.
+    const QString scheme = address.scheme();
+    const bool web = scheme.compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ||
+                     scheme.compare(QLatin1String("http"), Qt::CaseInsensitive) == 0;
+    return web && LinkPolicy::allows(address);
 }
 
 std::string serviceAddress(std::string_view base, std::string_view path) {

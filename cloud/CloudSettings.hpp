@@ -26,8 +26,8 @@ struct CloudSettings {
     static CloudSettings fromBuildSettings();
 };
 
-// The services are reached over https only. Plain http is allowed to loopback
-// (the test servers) and to the lab network's test hosts (10.99.0.0/16).
+// The services are reached over https only (plain http only where
+// LinkPolicy allows it, which only tests do).
 bool isAllowedServiceAddress(const QUrl& address);
 
 // `base` followed by `path`, with exactly one '/' between them.

@@ -80,8 +80,8 @@ public:
 };
 
 // The platform's client, over QNetworkAccessManager. Besides the transfer:
-// requests to addresses other than https (or loopback and the lab hosts) are
-// refused; redirects are followed only within the same origin, so a bearer
+// requests to addresses that isAllowedServiceAddress refuses stay here;
+// redirects are followed only within the same origin, so a bearer
 // token never travels to another host; a transfer that stalls for the time-out
 // and a body beyond maxResponseBytes count as no response.
 class NetworkHttpClient : public HttpClient {

@@ -11,6 +11,7 @@
 #include "cloud/CloudSettings.hpp"
 #include "cloud/HttpClient.hpp"
 #include "device/protocol/BuildSettings.hpp"
+#include "support/PlainLinks.hpp"
 
 namespace qr {
 namespace {
@@ -93,27 +94,38 @@ TEST(CloudRequests, FormComponentsArePercentEncoded) {
     EXPECT_EQ(encodeForm({}), "");
 }
 
-TEST(CloudSettings, OnlyHttpsLeavesTheMachine) {
-    const std::vector<std::pair<std::string, bool>> cases{
-        {"https://core.example.test/api/", true},
-        {"HTTPS://core.example.test", true},
-        {"http://127.0.0.1:4000/core/", true},
-        {"http://127.9.9.9/", true},
-        {"http://localhost:8080/", true},
-        {"http://[::1]:8080/", true},
-        {"http://10.99.0.2:3000/", true},
-        {"http://10.99.255.1/", true},
-        {"http://10.98.0.1/", false},
-        {"http://core.example.test/", false},
-        {"http://203.0.113.7/", false},
-        {"ws://127.0.0.1/", false},
-        {"ftp://127.0.0.1/", false},
-        {"https://", false},
-        {"", false},
+TEST(CloudSettings, OnlyHttpsLeavesTheMachineUnlessATestAllowsPlainLinks) {
+    struct Case {
+        const char* address;
+        bool allowed;            // by the program's rule
+        bool allowedWhenTested;  // while plain links to the test servers are allowed
     };
-    for (const auto& [address, allowed] : cases) {
-        EXPECT_EQ(isAllowedServiceAddress(QUrl(QString::fromStdString(address))), allowed)
-            << address;
+    const std::vector<Case> cases{
+        {"https://core.example.test/api/", true, true},
+        {"HTTPS://core.example.test", true, true},
+        {"http://127.0.0.1:4000/core/", false, true},
+        {"http://127.9.9.9/", false, true},
+        {"http://localhost:8080/", false, true},
+        {"http://[::1]:8080/", false, true},
+        {"http://10.99.0.2:3000/", false, true},
+        {"http://10.99.255.1/", false, true},
+        {"http://10.98.0.1/", false, false},
+        {"http://core.example.test/", false, false},
+        {"http://203.0.113.7/", false, false},
+        {"ws://127.0.0.1/", false, false},
+        {"wss://core.example.test/", false, false},
+        {"ftp://127.0.0.1/", false, false},
+        {"https://", false, false},
+        {"", false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(isAllowedServiceAddress(QUrl(QString::fromUtf8(c.address))), c.allowed)
+            << c.address;
+    }
+    const test::PlainLinksToTestServers plainLinks;
+    for (const Case& c : cases) {
+        EXPECT_EQ(isAllowedServiceAddress(QUrl(QString::fromUtf8(c.address))), c.allowedWhenTested)
+            << c.address << " (plain links to the test servers allowed)";
     }
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cloud/CloudSettings.hpp"
+#include "support/PlainLinks.hpp"
 
 namespace qr::test {
 
@@ -61,6 +62,8 @@ private:
     void readOutput();
 
     Options options_;
+    // The server speaks plain http, which only tests allow.
+    PlainLinksToTestServers plainLinks_;
     QProcess process_;
     QByteArray pending_;
     std::vector<QJsonObject> records_;
