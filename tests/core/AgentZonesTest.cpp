@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -526,6 +527,269 @@ TEST_F(AgentZones, ModifiedFlagOfOtherFamiliesIsTheUpdates) {
     EXPECT_TRUE(st(1, 0).modified);
     EXPECT_EQ(st(1, 0).playState, SceneState::paused);
     EXPECT_TRUE(notifiers.activeSceneState.value());
+}
+
+// ---- Merge rules ------------------------------------------------------------
+
+// The play state of every scene of a zone by name; "-" for a scene without one.
+std::vector<std::string> playOf(const Zone& z) {
+    std::vector<std::string> out;
+    for (const ZoneScene& s : z.scenes) {
+        out.emplace_back(s.state && s.state->playState ? s.state->playState->name() : "-");
+    }
+    return out;
+}
+
+std::vector<std::vector<std::string>> playOf(const std::vector<Zone>& list) {
+    std::vector<std::vector<std::string>> out;
+    for (const Zone& z : list) {
+        out.push_back(playOf(z));
+    }
+    return out;
+}
+
+std::vector<Zone> zonesPlaying(const std::vector<std::vector<SceneState>>& plays) {
+    std::vector<Zone> out;
+    for (const std::vector<SceneState>& each : plays) {
+        std::vector<ZoneScene> scenes;
+        for (std::size_t i = 0; i < each.size(); ++i) {
+            scenes.push_back(scene(static_cast<int>(i + 1), each[i]));
+        }
+        out.push_back(zone("Z" + std::to_string(out.size()), std::move(scenes)));
+    }
+    return out;
+}
+
+TEST_F(AgentZones, BrondThreeZoneReportStopsTheFirstPlayingSceneOnly) {
+    using S = SceneState;
+    using Plays = std::vector<std::vector<std::string>>;
+    struct Case {
+        const char* what;
+        std::vector<std::vector<SceneState>> before;
+        std::uint8_t zone;
+        Plays after;
+        bool flipped;
+    };
+    const std::vector<Case> cases{
+        {"a paused scene is playing",
+         {{S::stopped, S::paused, S::running}},
+         0,
+         Plays{{"stopped", "stopped", "running"}},
+         true},
+        {"the first of two running scenes",
+         {{S::running, S::running}},
+         0,
+         Plays{{"stopped", "running"}},
+         true},
+        {"nothing playing", {{S::stopped, S::stopped}}, 0, Plays{{"stopped", "stopped"}}, false},
+        {"the named zone only",
+         {{S::running}, {S::stopped, S::running, S::paused}},
+         1,
+         Plays{{"running"}, {"stopped", "stopped", "paused"}},
+         true},
+        {"a zone past the list", {{S::running}}, 1, Plays{{"running"}}, false},
+    };
+    connect(createDevice(DeviceIdentifier::brond3A));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        publish(zonesPlaying(c.before));
+        const bool flag = notifiers.scenesChanged.value();
+        // The panel's own play state does not name the scene it concerns.
+        UiStatusV2RXMessage::Fields panel;
+        panel.zoneNumber = c.zone;
+        panel.sceneState = S::running;
+        rx(std::make_shared<UiStatusV2RXMessage>(DeviceIdentifier::brond3A, panel));
+        EXPECT_EQ(playOf(zones()), c.after);
+        EXPECT_EQ(notifiers.scenesChanged.value() != flag, c.flipped);
+    }
+}
+
+TEST_F(AgentZones, OtherScenesOfTheZoneStopUnlessTheirScenesRunSideBySide) {
+    struct Case {
+        DeviceIdentifier identifier;
+        std::vector<std::string> after;
+    };
+    const std::vector<std::string> kept{"running", "running", "paused"};
+    const std::vector<std::string> stopped{"stopped", "running", "stopped"};
+    const std::vector<Case> cases{
+        {DeviceIdentifier::talvo11A, kept},   {DeviceIdentifier::talvo11B, kept},
+        {DeviceIdentifier::talvo11D, kept},   {DeviceIdentifier::mero1A, kept},
+        {DeviceIdentifier::mero2A, kept},     {DeviceIdentifier::talvo10A, stopped},
+        {DeviceIdentifier::talvo7B, stopped}, {DeviceIdentifier::brond3A, stopped},
+        {DeviceIdentifier::brond5A, stopped}, {DeviceIdentifier::brondU1, stopped},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.identifier.text());
+        connect(createDevice(c.identifier));
+        publish(
+            {zone("Z", {scene(3, SceneState::running), scene(5), scene(7, SceneState::paused)})});
+        SceneStateUpdate update;
+        update.sceneIndex = 5;
+        update.state.playState = SceneState::running;
+        agent.applySceneStateUpdate(update, 0);
+        EXPECT_EQ(playOf(zones()[0]), c.after);
+        report(Event::deviceDisconnected);
+    }
+}
+
+TEST_F(AgentZones, ARepeatedSceneIndexIsMergedOnceOnTalvoElevenFamilies) {
+    struct Case {
+        DeviceIdentifier identifier;
+        std::vector<std::string> plays;
+        std::optional<int> secondDimmer;
+    };
+    const std::vector<Case> cases{
+        {DeviceIdentifier::talvo11A, {"running", "stopped"}, std::nullopt},
+        {DeviceIdentifier::mero2A, {"running", "stopped"}, std::nullopt},
+        {DeviceIdentifier::talvo10A, {"running", "running"}, 50},
+        {DeviceIdentifier::brond5A, {"running", "running"}, 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.identifier.text());
+        connect(createDevice(c.identifier));
+        publish({zone("Z", {scene(5), scene(5)})});
+        SceneStateUpdate update;
+        update.sceneIndex = 5;
+        update.state.playState = SceneState::running;
+        update.state.dimmer = 50;
+        agent.applySceneStateUpdate(update, 0);
+        EXPECT_EQ(playOf(zones()[0]), c.plays);
+        EXPECT_EQ(st(0, 0).dimmer, 50);
+        EXPECT_EQ(st(0, 1).dimmer, c.secondDimmer);
+        report(Event::deviceDisconnected);
+    }
+}
+
+TEST_F(AgentZones, TalvoElevenModifiedFlagFollowsTheReportedValues) {
+    connect(createDevice(DeviceIdentifier::talvo11A));
+    const int n = static_cast<int>(device->extraColourNames().size());
+    ASSERT_EQ(n, 3);
+    struct Case {
+        const char* what;
+        bool before;
+        void (*report)(SceneRuntimeState&);
+        bool after;
+    };
+    const std::vector<Case> cases{
+        {"a play state alone keeps a set flag", true,
+         [](SceneRuntimeState& u) { u.modified = false; }, true},
+        {"a play state alone keeps a clear flag", false,
+         [](SceneRuntimeState& u) { u.modified = true; }, false},
+        {"the default values clear it", true,
+         [](SceneRuntimeState& u) {
+             u.dimmer = 100;
+             u.speed = 17;
+             u.colour = 0xFF000000U;
+             u.extraColours = {{0, 0}, {1, 0}, {2, 0}};
+         },
+         false},
+        {"a dimmer away from the default sets it", false,
+         [](SceneRuntimeState& u) { u.dimmer = 50; }, true},
+        {"an extra colour sets it", false,
+         [](SceneRuntimeState& u) {
+             u.extraColours = {{1, 30}};
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZoneScene s = scene(4);
+        s.state = SceneRuntimeState::withDefaults(n);
+        s.state->modified = c.before;
+        publish({zone("Z", {s})});
+        SceneStateUpdate update;
+        update.sceneIndex = 4;
+        update.state.playState = SceneState::running;
+        c.report(update.state);
+        agent.applySceneStateUpdate(update, 0);
+        EXPECT_EQ(st(0, 0).modified, c.after);
+        EXPECT_EQ(st(0, 0).playState, SceneState::running);
+    }
+}
+
+TEST_F(AgentZones, SceneOnlyReportsReachEveryZoneExceptOnBrondOne) {
+    using Plays = std::vector<std::vector<std::string>>;
+    struct Case {
+        const char* what;
+        DeviceIdentifier identifier;
+        std::function<void()> prepare;
+        RXMessagePtr message;
+        Plays after;
+    };
+    const auto litButtonOne = std::make_shared<Brond1LedScenesStateRXMessage>(
+        DeviceIdentifier::brondU1, Mode::mode0, std::uint16_t{1});
+    const std::vector<Case> cases{
+        {"Talvo 11, no zone in the report", DeviceIdentifier::talvo11A, [] {},
+         std::make_shared<SceneStatusRXMessage>(
+             DeviceIdentifier::talvo11A, 1,
+             std::vector<StatusItem>{SceneStateStatusItem{SceneState::running}}),
+         Plays{{"running", "stopped"}, {"running"}}},
+        // The panel knows the lit button's zone but not yet its page, so the
+        // report names a scene and no zone.
+        {"Brond 1, no page known", DeviceIdentifier::brondU1,
+         [this] { dynamic_cast<Brond1Device&>(*agent.device()).panelState().rawZone = 1; },
+         litButtonOne, Plays{{"stopped", "stopped"}, {"stopped"}}},
+        {"Brond 1, its page known", DeviceIdentifier::brondU1,
+         [this] {
+             rx(std::make_shared<Brond1LedZoneStateRXMessage>(DeviceIdentifier::brondU1,
+                                                              Mode::mode0, std::uint16_t{1}));
+         },
+         litButtonOne, Plays{{"running", "stopped"}, {"stopped"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        connect(createDevice(c.identifier));
+        publish({zone("A", {scene(1), scene(2)}), zone("B", {scene(1)})});
+        c.prepare();
+        rx(c.message);
+        EXPECT_EQ(playOf(zones()), c.after);
+        report(Event::deviceDisconnected);
+    }
+}
+
+TEST_F(AgentZones, LocalUpdatesMergeExtraColoursByIndex) {
+    struct Case {
+        const char* what;
+        DeviceIdentifier identifier;
+        std::vector<ExtraColourValue> received;
+        std::vector<ExtraColourValue> after;
+    };
+    const std::vector<Case> cases{
+        {"one value", DeviceIdentifier::talvo11A, {{0, 40}}, {{0, 40}, {1, 20}, {2, 30}}},
+        {"by index, a none value left out",
+         DeviceIdentifier::talvo11A,
+         {{2, 5}, {0, std::nullopt}},
+         {{0, 10}, {1, 20}, {2, 5}}},
+        {"0 is a value", DeviceIdentifier::mero2A, {{1, 0}}, {{0, 10}, {1, 0}, {2, 30}}},
+        {"an index the scene lacks",
+         DeviceIdentifier::talvo11A,
+         {{7, 99}},
+         {{0, 10}, {1, 20}, {2, 30}}},
+        {"other families too", DeviceIdentifier::talvo10A, {{1, 60}}, {{0, 10}, {1, 60}, {2, 30}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        connect(createDevice(c.identifier));
+        ZoneScene s = scene(6);
+        s.state->extraColours = {{0, 10}, {1, 20}, {2, 30}};
+        publish({zone("Z", {s})});
+        SceneStateUpdate update;
+        update.sceneIndex = 6;
+        update.state.extraColours = c.received;
+        agent.applySceneStateUpdate(update, 0);
+        EXPECT_EQ(st(0, 0).extraColours, c.after);
+        report(Event::deviceDisconnected);
+    }
+
+    // From the wire: a Talvo 11 report gives every extra colour it does not
+    // name the value 0.
+    connect(createDevice(DeviceIdentifier::talvo11A));
+    ZoneScene s = scene(6);
+    s.state->extraColours = {{0, 10}, {1, 20}, {2, 30}};
+    publish({zone("Z", {s})});
+    rx(std::make_shared<SceneStatusRXMessage>(
+        DeviceIdentifier::talvo11A, 6, std::vector<StatusItem>{ExtraColourStatusItem{1, 65535}}));
+    EXPECT_EQ(st(0, 0).extraColours, (std::vector<ExtraColourValue>{{0, 0}, {1, 100}, {2, 0}}));
 }
 
 // ---- Status requests --------------------------------------------------------
