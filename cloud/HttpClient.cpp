@@ -64,68 +64,66 @@ HttpResult readReply(QNetworkReply& reply) {
     return result;
 }
 
-bool isSecretKey(const QString& key) {
-    const QString k = key.toLower();
-    for (const char* fragment : {"token", "password", "secret", "authorization", "verifier",
-                                 "cookie", "session", "jwt", "apikey", "api_key"}) {
-        if (k.contains(QLatin1String(fragment))) {
-            return true;
+// The fields of the services' error replies that say what went wrong and
+// never carry a credential. A "code" is shown only as a number: as text it may
+// be an authorization code.
+enum class Field { hidden, shown, number };
+
+Field fieldOf(const QString& key) {
+    for (const char* name : {"error", "error_description", "message", "msg", "status", "statusCode",
+                             "title", "type"}) {
+        if (key == QLatin1String(name)) {
+            return Field::shown;
         }
     }
-    for (const char* exact : {"at", "rt", "_id", "key", "signature"}) {
-        if (k == QLatin1String(exact)) {
-            return true;
-        }
-    }
-    return false;
+    return key == QLatin1String("code") ? Field::number : Field::hidden;
 }
 
-const QRegularExpression& opaqueRun() {
-    static const QRegularExpression re(QStringLiteral("[A-Za-z0-9\\-_.~+/=]{32,}"));
-    return re;
+// Even a harmless field loses bearer values and long opaque runs.
+QString maskCredentials(QString text) {
+    static const QRegularExpression bearer(QStringLiteral("(?i)(bearer\\s+)[^\\s\"',;]+"));
+    static const QRegularExpression opaqueRun(QStringLiteral("[A-Za-z0-9\\-_.~+/=]{32,}"));
+    text.replace(bearer, QStringLiteral("\\1***"));
+    text.replace(opaqueRun, QStringLiteral("***"));
+    return text;
 }
 
-bool looksOpaque(const QString& text) {
-    return text.startsWith(QLatin1String("eyJ")) || opaqueRun().match(text).hasMatch();
-}
-
-QJsonValue redactValue(const QJsonValue& value, bool secretKey) {
-    const QJsonValue hidden(QStringLiteral("***"));
+// Objects and arrays keep their shape; in an object every key decides for its
+// own value, array items follow the key that holds the array.
+QJsonValue redactValue(const QJsonValue& value, Field field) {
     switch (value.type()) {
         case QJsonValue::Object: {
             QJsonObject out;
             const QJsonObject in = value.toObject();
             for (auto it = in.begin(); it != in.end(); ++it) {
-                out.insert(it.key(), redactValue(it.value(), isSecretKey(it.key())));
+                out.insert(it.key(), redactValue(it.value(), fieldOf(it.key())));
             }
             return out;
         }
         case QJsonValue::Array: {
             QJsonArray out;
             for (const QJsonValue& item : value.toArray()) {
-                out.append(redactValue(item, secretKey));
+                out.append(redactValue(item, field));
             }
             return out;
         }
+        case QJsonValue::Null:
+            return value;  // holds nothing to hide
         case QJsonValue::String:
-            return secretKey || looksOpaque(value.toString()) ? hidden : value;
+            if (field == Field::shown) {
+                return maskCredentials(value.toString());
+            }
+            break;
         case QJsonValue::Double:
         case QJsonValue::Bool:
-            return secretKey ? hidden : value;
+            if (field == Field::shown || (field == Field::number && value.isDouble())) {
+                return value;
+            }
+            break;
         default:
-            return value;
+            break;
     }
-}
-
-QString redactText(QString text) {
-    static const QRegularExpression bearer(QStringLiteral("(?i)(bearer\\s+)[^\\s\"',;]+"));
-    static const QRegularExpression pair(QStringLiteral(
-        "(?i)((?:token|password|secret|verifier|authorization)[a-z_]*[\"']?\\s*[:=]\\s*[\"']?)"
-        "[^\"'&\\s,;}]+"));
-    text.replace(bearer, QStringLiteral("\\1***"));
-    text.replace(pair, QStringLiteral("\\1***"));
-    text.replace(opaqueRun(), QStringLiteral("***"));
-    return text;
+    return QStringLiteral("***");
 }
 
 }  // namespace
@@ -236,35 +234,31 @@ void NetworkHttpClient::send(HttpRequest request, ResponseHandler done) {
 }
 
 std::string redactedBody(std::string_view body, std::size_t limit) {
+    if (body.empty()) {
+        return {};
+    }
     const QByteArray bytes(body.data(), static_cast<qsizetype>(body.size()));
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
-    QString text;
-    if (error.error == QJsonParseError::NoError && (doc.isObject() || doc.isArray())) {
-        const QJsonValue cleaned =
-            redactValue(doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array()), false);
-        const QJsonDocument out = cleaned.isObject() ? QJsonDocument(cleaned.toObject())
-                                                     : QJsonDocument(cleaned.toArray());
-        text = redactText(QString::fromUtf8(out.toJson(QJsonDocument::Compact)));
-    } else {
-        text = redactText(QString::fromUtf8(bytes));
+    if (error.error != QJsonParseError::NoError || !(doc.isObject() || doc.isArray())) {
+        // Forms, pages and plain text have no fields to choose from.
+        return "[" + std::to_string(body.size()) + " bytes, not a JSON object or array]";
     }
-    for (QChar& c : text) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f) {
-            c = QLatin1Char(' ');
-        }
-    }
-    std::string out = text.toStdString();
-    if (out.size() > limit) {
+    const QJsonValue cleaned = redactValue(
+        doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array()), Field::hidden);
+    const QJsonDocument out =
+        cleaned.isObject() ? QJsonDocument(cleaned.toObject()) : QJsonDocument(cleaned.toArray());
+    std::string text = out.toJson(QJsonDocument::Compact).toStdString();
+    if (text.size() > limit) {
         std::size_t cut = limit;
         // Never split a UTF-8 sequence.
-        while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) {
+        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) {
             --cut;
         }
-        out.resize(cut);
-        out.append("...");
+        text.resize(cut);
+        text.append("...");
     }
-    return out;
+    return text;
 }
 
 }  // namespace qr

@@ -101,9 +101,10 @@ private:
     std::unique_ptr<QNetworkAccessManager> manager_;
 };
 
-// A response body made fit for a log line: secret-looking values (tokens,
-// passwords, secrets, codes, long opaque strings) replaced by "***", line
-// breaks flattened, and cut after `limit` bytes.
+// A response body made fit for a log line: of a JSON object or array only
+// the values of a few harmless fields (error, message, status and the like,
+// a code only as a number), every other value "***"; of any other body only
+// its length. Cut after `limit` bytes.
 std::string redactedBody(std::string_view body, std::size_t limit = 512);
 
 }  // namespace qr

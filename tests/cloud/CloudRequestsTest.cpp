@@ -166,24 +166,47 @@ TEST(CloudSettings, ComeFromTheBuildSettings) {
     EXPECT_EQ(s.transferTimeoutMillis, 30000);
 }
 
-TEST(LoggedBodies, SecretLookingValuesAreHidden) {
-    const std::vector<std::pair<std::string, std::string>> cases{
+TEST(LoggedBodies, OnlyHarmlessFieldsAreShown) {
+    struct Case {
+        const char* body;
+        const char* logged;
+    };
+    const std::vector<Case> cases{
         {R"({"message":"no","token":"abc"})", R"({"message":"no","token":"***"})"},
         {R"({"data":{"at":"A1","rt":"R1","_id":"I","type":"bearer","exp":3600}})",
-         R"({"data":{"_id":"***","at":"***","exp":3600,"rt":"***","type":"bearer"}})"},
+         R"({"data":{"_id":"***","at":"***","exp":"***","rt":"***","type":"bearer"}})"},
         {R"({"user":{"password":"p","nested":[{"access_token":"x"}],"n":5}})",
-         R"({"user":{"n":5,"nested":[{"access_token":"***"}],"password":"***"}})"},
+         R"({"user":{"n":"***","nested":[{"access_token":"***"}],"password":"***"}})"},
         {R"({"client_secret":"s","code":"E401","jwt":"eyJhbGciOi"})",
-         R"({"client_secret":"***","code":"E401","jwt":"***"})"},
-        {R"(["eyJhbGciOiJIUzI1NiJ9.x.y", "ok"])", R"(["***","ok"])"},
-        {"token=abc&x=1&password=p%20q", "token=***&x=1&password=***"},
-        {"Authorization: Bearer abc.def\r\nnext", "Authorization: *** ***  next"},
-        {"id 0123456789abcdef0123456789abcdef01 end", "id *** end"},
-        {"<html>\n<b>Bad gateway</b>\n</html>", "<html> <b>Bad gateway</b> </html>"},
+         R"({"client_secret":"***","code":"***","jwt":"***"})"},
+        {R"(["eyJhbGciOiJIUzI1NiJ9.x.y", "ok"])", R"(["***","***"])"},
+        // An authorization code, nested credentials, a token held in an object.
+        {R"({"code":"Zx81-auth-code"})", R"({"code":"***"})"},
+        {R"({"credentials":{"access":"acc-Q9","more":{"k":"v"}}})",
+         R"({"credentials":{"access":"***","more":{"k":"***"}}})"},
+        {R"({"token":{"value":"abc"}})", R"({"token":{"value":"***"}})"},
+        // The fields that tell what went wrong stay; a code only as a number.
+        {R"({"code":401,"status":"failed","error":"invalid_grant","error_description":"Expired"})",
+         R"({"code":401,"error":"invalid_grant","error_description":"Expired","status":"failed"})"},
+        {R"({"$metadata":{"status":401,"msg":"Error","date":"2026-01-01"},"data":null,)"
+         R"("errors":[{"code":"E_UNAUTHORIZED","statusCode":401,"message":"Not valid"}]})",
+         R"({"$metadata":{"date":"***","msg":"Error","status":401},"data":null,)"
+         R"("errors":[{"code":"***","message":"Not valid","statusCode":401}]})"},
+        {R"({"message":{"detail":"x"},"title":["a",{"b":1}],"type":true})",
+         R"({"message":{"detail":"***"},"title":["a",{"b":"***"}],"type":true})"},
+        // Even a harmless field loses what looks like a credential.
+        {R"({"message":"denied for Bearer tok-LEAK-78","title":"0123456789abcdef0123456789abcdef01"})",
+         R"({"message":"denied for Bearer ***","title":"***"})"},
+        // Other bodies are not shown at all.
+        {"code=Zx81&state=s-42", "[20 bytes, not a JSON object or array]"},
+        {"token=abc&x=1&password=p%20q", "[28 bytes, not a JSON object or array]"},
+        {"Authorization: Bearer abc.def\r\nnext", "[35 bytes, not a JSON object or array]"},
+        {"<html>\n<b>Bad gateway</b>\n</html>", "[33 bytes, not a JSON object or array]"},
+        {R"({"token":"abc")", "[14 bytes, not a JSON object or array]"},
         {"", ""},
     };
-    for (const auto& [body, logged] : cases) {
-        EXPECT_EQ(redactedBody(body), logged) << body;
+    for (const Case& c : cases) {
+        EXPECT_EQ(redactedBody(c.body), c.logged) << c.body;
     }
 }
 
@@ -192,9 +215,10 @@ TEST(LoggedBodies, LongBodiesAreCutWithoutSplittingACharacter) {
     for (int i = 0; i < 200; ++i) {
         words += "ab ";
     }
-    EXPECT_EQ(redactedBody(words, 512), words.substr(0, 512) + "...");
-    EXPECT_EQ(redactedBody("x y z w", 3), "x y...");
-    EXPECT_EQ(redactedBody("ab\xC3\xA4", 3), "ab...");
+    const std::string body = R"({"message":")" + words + R"("})";
+    EXPECT_EQ(redactedBody(body, 512), body.substr(0, 512) + "...");
+    EXPECT_EQ(redactedBody(R"({"message":"x y z w"})", 15), R"({"message":"x y...)");
+    EXPECT_EQ(redactedBody("{\"message\":\"ab\xC3\xA4\"}", 15), R"({"message":"ab...)");
 }
 
 }  // namespace

@@ -172,7 +172,7 @@ TEST_F(RestClient, OtherStatusesAreReturnedAndLoggedWithARedactedBody) {
                   "E CloudAgent : Status code not ok :500, API all info response = "
                   "{\"message\":\"down\",\"token\":\"***\"} ",
                   "E CloudAgent : Status code not authorized :401, API all info response = "
-                  "denied for Bearer *** retry ",
+                  "[35 bytes, not a JSON object or array] ",
               }));
     EXPECT_EQ(routes(), (std::vector<std::string>{"summary", "summary"}));
 }
