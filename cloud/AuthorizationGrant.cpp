@@ -7,7 +7,7 @@
 #include <QUrl>
 #include <QUrlQuery>
 
-#include <array>
+#include <vector>
 
 #include "cloud/CloudRequests.hpp"
 #include "cloud/CloudSettings.hpp"
@@ -19,16 +19,6 @@ namespace {
 std::string base64Url(const QByteArray& bytes) {
     return bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)
         .toStdString();
-}
-
-// From the operating system's generator: these values guard the sign-in, so
-// they must not be guessable.
-QByteArray randomBytes(std::size_t count) {
-    std::array<quint32, 8> words{};
-    const std::size_t wordCount = (count + 3) / 4;
-    QRandomGenerator::system()->generate(words.begin(),
-                                         words.begin() + static_cast<std::ptrdiff_t>(wordCount));
-    return QByteArray(reinterpret_cast<const char*>(words.data()), static_cast<qsizetype>(count));
 }
 
 std::optional<std::string> parameter(const AuthorizationGrant::Parameters& parameters,
@@ -59,8 +49,18 @@ AuthorizationGrant::AuthorizationGrant(Options options, std::weak_ptr<HttpClient
     }
 }
 
+// From the operating system's generator: these values guard the sign-in, so
+// they must not be guessable.
+std::string AuthorizationGrant::randomBytes(std::size_t count) {
+    // The generator hands out whole words; the buffer holds as many as cover
+    // `count`, and the bytes past it are dropped.
+    std::vector<quint32> words((count + 3) / 4);
+    QRandomGenerator::system()->generate(words.begin(), words.end());
+    return std::string(reinterpret_cast<const char*>(words.data()), count);
+}
+
 std::string AuthorizationGrant::makeCodeVerifier() {
-    return base64Url(randomBytes(32));
+    return base64Url(QByteArray::fromStdString(randomBytes(32)));
 }
 
 std::string AuthorizationGrant::codeChallenge(const std::string& verifier) {
@@ -69,7 +69,7 @@ std::string AuthorizationGrant::codeChallenge(const std::string& verifier) {
 }
 
 std::string AuthorizationGrant::makeState() {
-    return base64Url(randomBytes(16));
+    return base64Url(QByteArray::fromStdString(randomBytes(16)));
 }
 
 std::string AuthorizationGrant::authorizationUrl(const std::string& redirectUri,

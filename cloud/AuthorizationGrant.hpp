@@ -56,6 +56,8 @@ public:
     static std::string codeChallenge(const std::string& verifier);
     // 128 random bits in base64url: a state no one can guess.
     static std::string makeState();
+    // `count` bytes from the operating system's generator.
+    static std::string randomBytes(std::size_t count);
 
 private:
     enum class Stage { fresh, awaitingRedirect, finished };
