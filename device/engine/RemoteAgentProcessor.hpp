@@ -119,6 +119,10 @@ public:
     // Passes run so far (tests bound the idle cost with it) and the received
     // messages and remote events waiting for the steps of a pass.
     std::uint64_t passCount() const { return passCount_; }
+    // When the next pass is due, if the loop runs.
+    std::optional<std::int64_t> nextPassAt() const {
+        return loopAlarm_ ? loopAlarm_->deadline() : std::nullopt;
+    }
     std::size_t queuedMessageCount() const { return rxQueue_.size(); }
     std::size_t queuedRemoteEventCount() const { return remoteEventQueue_.size(); }
 

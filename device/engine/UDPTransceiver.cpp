@@ -134,8 +134,11 @@ void UDPTransceiver::onReadable() {
     }
 }
 
+// Datagrams are read only when the socket says they are there: reading one
+// outside that signal can leave Qt's read notifier switched off (its signal
+// then finds nothing, reads nothing and never switches it back on), and the
+// socket would fall silent.
 void UDPTransceiver::takeReceived(std::deque<ReceivedDatagram>& into) {
-    onReadable();
     std::move(received_.begin(), received_.end(), std::back_inserter(into));
     received_.clear();
 }

@@ -60,10 +60,20 @@ TEST_F(CloudLink, StartReplyConnectsAndEarlierEventsComeAgainAfterwards) {
     auto server = startServer();
     connectCloud(*server);
     ASSERT_TRUE(waitForEvent(Event::deviceConnected));
-    spinFor(300);  // the re-posted events follow the connected event
-    const auto seen = timeline();
     const std::string status = typeid(RemoteStatusEvent).name();
     const std::string start = typeid(RemoteStartReply).name();
+    // The re-posted events follow the connected event: as many as came between
+    // the connecting event and the start reply.
+    auto repostedAll = [&] {
+        const auto seen = timeline();
+        const auto connected = std::find(seen.begin(), seen.end(), "Event.deviceConnected");
+        const auto startReply = std::find(seen.begin(), seen.end(), start);
+        return connected != seen.end() && startReply < connected &&
+               seen.end() - connected - 1 >= startReply - seen.begin() - 1;
+    };
+    ASSERT_TRUE(waitUntil(repostedAll));
+    settle();
+    const auto seen = timeline();
     const auto connected = std::find(seen.begin(), seen.end(), "Event.deviceConnected");
     ASSERT_NE(connected, seen.end());
     const std::vector<std::string> before(seen.begin(), connected);
@@ -99,11 +109,21 @@ TEST_F(CloudLink, BadCredentialsAreAPasswordRefusal) {
     expectNoTokenInTheLog();
 }
 
-TEST_F(CloudLink, NoStartReplyTimesOut) {
+class CloudLinkOnManualTime : public CloudLink {
+protected:
+    CloudLinkOnManualTime() { useManualTime(); }
+};
+
+TEST_F(CloudLinkOnManualTime, NoStartReplyTimesOut) {
     auto server = startServer("none");
     connectCloud(*server);
     ASSERT_TRUE(waitForEvent(Event::deviceConnecting));
-    ASSERT_TRUE(waitForEvent(Event::errorTimeout, 14000));
+    ASSERT_TRUE(server->waitForPacket(R"(42["remoteControl::start"])"));
+    settle();
+    advance(9990);
+    EXPECT_EQ(state(), ProcessorState::connecting) << "still waiting for the start reply";
+    advance(10);
+    ASSERT_TRUE(waitForEvent(Event::errorTimeout));
     EXPECT_EQ(eventMessages().back()->message, "Timed out waiting for remote start");
     EXPECT_EQ(state(), ProcessorState::disconnected);
     expectNoTokenInTheLog();

@@ -63,18 +63,24 @@ TEST_F(Login, SaltStatusIsReportedWithoutADevice) {
     ASSERT_TRUE(waitUntil([&] { return !sim->clientConnected(); }));
 }
 
-TEST_F(Login, ForgedUdpReplyDoesNotConnectAndTheSaltDeadlineHolds) {
+class LoginOnManualTime : public Login {
+protected:
+    LoginOnManualTime() { useManualTime(); }
+};
+
+TEST_F(LoginOnManualTime, ForgedUdpReplyDoesNotConnectAndTheSaltDeadlineHolds) {
     withLogin({.answerSalt = false});
     auto device = simDevice(identity, host.hostAddress());
     post<ConnectLocalWorkerMessage>(*device, std::nullopt);
     ASSERT_TRUE(sim->waitForFrame(OpCode::tcpGetSalt, ms(3000)));
-    const auto started = std::chrono::steady_clock::now();
     // Any host can send a datagram that looks like the awaited reply.
     Bytes forged = simFrame(DeviceIdentifier::talvo11A, 71, Bytes(8, 0));
     forged.insert(forged.end(), 4 + 32, 0);
-    sim->sendUdp(host.programAddress(), 2430, forged);
-    ASSERT_TRUE(waitForEvent(Event::errorTimeout, 13000));
-    EXPECT_GT(std::chrono::steady_clock::now() - started, ms(9500));
+    deliver([&] { sim->sendUdp(host.programAddress(), 2430, forged); });
+    advance(9990);
+    EXPECT_EQ(state(), ProcessorState::connecting) << "neither connected nor timed out yet";
+    advance(10);
+    ASSERT_TRUE(waitForEvent(Event::errorTimeout));
     EXPECT_EQ(events(), (std::vector<std::string>{"Event.deviceConnecting", "Event.errorTimeout"}));
     EXPECT_EQ(eventMessages().back()->message, "Timed out waiting for salt");
     EXPECT_TRUE(log.contains("E RemoteAgentProcessor : Timed out waiting for salt "));
@@ -133,7 +139,7 @@ TEST_F(Login, StoredBrond1IsCheckedAgainstTheDiscoveredRecord) {
     post<SelectDeviceSetWorkerMessage>(DeviceSet::controllers, true);
     post<ConnectLocalWorkerMessage>(*stored, std::string("1234"));
     ASSERT_TRUE(waitForEvent(Event::deviceConnecting));
-    spinFor(300);
+    settle();
     EXPECT_EQ(state(), ProcessorState::connecting) << "it waits for discovery to find the panel";
     post<StartPollingWorkerMessage>();
     ASSERT_TRUE(waitForEvent(Event::deviceConnected));

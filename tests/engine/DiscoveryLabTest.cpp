@@ -17,7 +17,13 @@ protected:
     HostedSimController sim{host, identity};
 };
 
-TEST_F(Discovery, PollingWindowFindsTheControllerOnceAndEnds) {
+// Discovery on a clock that only the test moves.
+class DiscoveryOnManualTime : public Discovery {
+protected:
+    DiscoveryOnManualTime() { useManualTime(); }
+};
+
+TEST_F(DiscoveryOnManualTime, PollingWindowFindsTheControllerOnceAndEnds) {
     LabHost second(2);
     HostedSimController software(
         second,
@@ -25,11 +31,9 @@ TEST_F(Discovery, PollingWindowFindsTheControllerOnceAndEnds) {
     post<SelectDeviceSetWorkerMessage>(DeviceSet::controllers, true);
     post<StartPollingWorkerMessage>();
     ASSERT_TRUE(waitForEvent(Event::pollingStarted));
-    const auto started = std::chrono::steady_clock::now();
-    ASSERT_TRUE(waitForEvent(Event::pollingFinished, 9000));
-    const auto window = std::chrono::steady_clock::now() - started;
-    EXPECT_GT(window, ms(4500));
-    EXPECT_LT(window, ms(7000));
+    ASSERT_TRUE(waitUntil([&] { return messagesOf<DeviceListWorkerMessage>().size() == 2; }))
+        << "the controller answers the first round";
+    EXPECT_EQ(advanceUntil(Event::pollingFinished, 50, 10000), 5000) << "a 5 s window";
 
     const auto lists = messagesOf<DeviceListWorkerMessage>();
     ASSERT_EQ(lists.size(), 2U) << "the reset list, then one per new address";
@@ -56,21 +60,20 @@ TEST_F(Discovery, PollingWindowFindsTheControllerOnceAndEnds) {
               (std::vector<std::string>{"Brond_U1", "Brond_U1", "Talvo_7B", "Talvo_7B", "KORV_ALL",
                                         "KORV_ALL"}));
     const auto rounds = std::count(order.begin(), order.end(), "KORV_ALL") / 2;
-    EXPECT_GE(rounds, 8);
-    EXPECT_LE(rounds, 11);
+    EXPECT_EQ(rounds, 10) << "one round every 500 ms";
     EXPECT_EQ(std::count(order.begin(), order.end(), "Brond_U1"),
               std::count(order.begin(), order.end(), "Talvo_7B"));
 }
 
-TEST_F(Discovery, RepliesOutsideTheWindowCountOnceSelectedAndResetsStartOver) {
+TEST_F(DiscoveryOnManualTime, RepliesOutsideTheWindowCountOnceSelectedAndResetsStartOver) {
     post<SelectDeviceSetWorkerMessage>(DeviceSet::controllers, true);
     post<StartPollingWorkerMessage>();
-    ASSERT_TRUE(waitForEvent(Event::pollingFinished, 9000));
+    ASSERT_TRUE(waitUntil([&] { return messagesOf<DeviceListWorkerMessage>().size() == 2; }));
+    ASSERT_TRUE(advanceUntil(Event::pollingFinished, 50, 10000));
     ASSERT_EQ(messagesOf<DeviceListWorkerMessage>().size(), 2U);
 
     // A reply from a known address is no news; after a reset it is again.
-    sim->sendUdp(host.programAddress(), 2430, pollReplyFrame(identity));
-    spinFor(300);
+    deliver([&] { sim->sendUdp(host.programAddress(), 2430, pollReplyFrame(identity)); });
     EXPECT_EQ(messagesOf<DeviceListWorkerMessage>().size(), 2U);
     post<StartPollingWorkerMessage>();
     ASSERT_TRUE(waitUntil([&] { return messagesOf<DeviceListWorkerMessage>().size() == 4; }));
@@ -122,24 +125,28 @@ TEST_F(Discovery, ProbeOfAClosedPortReportsACommunicationError) {
     EXPECT_EQ(state(), ProcessorState::disconnected);
 }
 
-TEST_F(Discovery, StrayUdpPollReplyIsNoProbeResult) {
+TEST_F(DiscoveryOnManualTime, StrayUdpPollReplyIsNoProbeResult) {
     sim->onFrame(OpCode::poll, [](const SimFrame&) { return std::vector<Bytes>{}; });
     post<ProbeWorkerMessage>(host.hostAddress(), std::vector<std::uint16_t>{2431});
     ASSERT_TRUE(waitForEvent(Event::probingStarted));
     ASSERT_TRUE(sim->waitForClient(ms(3000)));
-    sim->sendUdp(host.programAddress(), 2430, pollReplyFrame(identity));
-    spinFor(500);
+    // The prober looks at one message a pass: let it see the datagram.
+    deliver([&] { sim->sendUdp(host.programAddress(), 2430, pollReplyFrame(identity)); });
+    advance(5);
     EXPECT_EQ(events(), std::vector<std::string>{"Event.probingStarted"});
     EXPECT_EQ(state(), ProcessorState::probing);
 }
 
-TEST_F(Discovery, ProbeGivesUpAfterTenSecondsWithoutAReply) {
+TEST_F(DiscoveryOnManualTime, ProbeGivesUpAfterTenSecondsWithoutAReply) {
     sim->onFrame(OpCode::poll, [](const SimFrame&) { return std::vector<Bytes>{}; });
     post<ProbeWorkerMessage>(host.hostAddress(), std::vector<std::uint16_t>{2431});
     ASSERT_TRUE(waitForEvent(Event::probingStarted));
-    const auto started = std::chrono::steady_clock::now();
-    ASSERT_TRUE(waitForEvent(Event::errorTimeout, 13000));
-    EXPECT_GT(std::chrono::steady_clock::now() - started, ms(9500));
+    ASSERT_TRUE(sim->waitForFrame(OpCode::poll, ms(3000)));
+    settle();
+    advance(9990);
+    EXPECT_EQ(state(), ProcessorState::probing) << "still waiting for the reply";
+    advance(10);
+    ASSERT_TRUE(waitForEvent(Event::errorTimeout));
     EXPECT_EQ(events(), (std::vector<std::string>{"Event.probingStarted", "Event.probingFinished",
                                                   "Event.errorTimeout"}));
     EXPECT_EQ(eventMessages()[2]->message, "Timed out waiting for poll reply");

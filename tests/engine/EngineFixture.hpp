@@ -13,6 +13,7 @@
 #include "device/protocol/LoginKey.hpp"
 #include "support/Lab.hpp"
 #include "support/LogCapture.hpp"
+#include "support/ManualScheduler.hpp"
 #include "support/SimController.hpp"
 #include "support/SimServices.hpp"
 #include "support/Wait.hpp"
@@ -22,16 +23,22 @@ namespace qr::test {
 inline const std::string kLabLoginKey = "LabKey-01234567";
 
 // The real engine in its worker and the main side's end of the worker link,
-// as the controller agent holds it.
+// as the controller agent holds it. A fixture that tests deadlines calls
+// useManualTime() in its constructor: the engine then runs on a clock that
+// only the test moves.
 class WorkerLink : public ::testing::Test {
 protected:
     std::vector<WorkerMessagePtr> received;
     ReceivePort port{[this](const WorkerMessagePtr& m) { received.push_back(m); }};
+    std::unique_ptr<ManualScheduler> manualTime;
     std::unique_ptr<EngineWorker> worker;
     WorkerPort toWorker;
 
+    void useManualTime() { manualTime = std::make_unique<ManualScheduler>(); }
+
     void SetUp() override {
-        worker = EngineWorker::spawn(port.sendPort());
+        worker = manualTime ? EngineWorker::spawn(port.sendPort(), *manualTime)
+                            : EngineWorker::spawn(port.sendPort());
         ASSERT_TRUE(waitUntil([&] { return !received.empty(); }));
         const auto* first = dynamic_cast<const PortWorkerMessage*>(received.front().get());
         ASSERT_NE(first, nullptr) << "the worker's own port comes first";
@@ -71,24 +78,75 @@ protected:
         return out;
     }
 
-    bool waitForEvent(Event::Value event, int timeoutMillis = 8000) {
+    bool hasEvent(Event::Value event) const {
         const std::string name = Event(event).text();
-        return waitUntil(
-            [&] {
-                for (const auto& e : events()) {
-                    if (e == name) {
-                        return true;
-                    }
-                }
-                return false;
-            },
-            timeoutMillis);
+        for (const auto& e : events()) {
+            if (e == name) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    bool waitForEvent(Event::Value event, int timeoutMillis = 8000) {
+        return waitUntil([&] { return hasEvent(event); }, timeoutMillis);
     }
 
     ProcessorState state() {
         ProcessorState out = ProcessorState::shutdown;
         worker->inspect([&](RemoteAgentProcessor& p) { out = p.state(); });
         return out;
+    }
+
+    std::uint64_t passes() {
+        std::uint64_t n = 0;
+        worker->inspect([&](RemoteAgentProcessor& p) { n = p.passCount(); });
+        return n;
+    }
+
+    // Everything the worker had to do so far is done (no pass is due any
+    // more), and what it posted has reached this side.
+    void settle() {
+        waitUntil([&] {
+            bool due = false;
+            worker->inspect([&](RemoteAgentProcessor& p) {
+                const auto next = p.nextPassAt();
+                due = next && *next <= p.clock().nowMillis();
+            });
+            return !due;
+        });
+        QCoreApplication::processEvents();
+    }
+
+    // Moves the engine's clock (manual time only) and lets the worker run
+    // what came due: the alarms are posted to it before the settling call.
+    void advance(std::int64_t millis) {
+        manualTime->advance(millis);
+        settle();
+    }
+
+    // Moves the clock in steps until `event` was reported; how far it moved,
+    // or none when `limitMillis` passed first.
+    std::optional<std::int64_t> advanceUntil(Event::Value event, std::int64_t stepMillis,
+                                             std::int64_t limitMillis) {
+        for (std::int64_t moved = 0; moved <= limitMillis; moved += stepMillis) {
+            if (hasEvent(event)) {
+                return moved;
+            }
+            advance(stepMillis);
+        }
+        return std::nullopt;
+    }
+
+    // Lets something arrive from outside (a datagram, a frame) that wakes the
+    // engine, and waits for the pass it brings (on manual time no other pass
+    // runs meanwhile).
+    template <typename Send>
+    void deliver(Send send) {
+        const std::uint64_t before = passes();
+        send();
+        ASSERT_TRUE(waitUntil([&] { return passes() > before; }));
+        settle();
     }
 };
 

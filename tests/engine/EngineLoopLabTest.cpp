@@ -68,8 +68,9 @@ TEST_F(Loop, PacedDeviceSendsOnePerIntervalAndCoalescesByKey) {
     ASSERT_TRUE(waitUntil([&] { return zonesAtSim().size() == 4; }));
     EXPECT_EQ(zonesAtSim(), (std::vector<int>{100, 3, 2, 4}))
         << "the newest under a key goes in the first one's place";
-    spinFor(200);
-    EXPECT_EQ(zonesAtSim().size(), 4U);
+    std::size_t waiting = 1;
+    worker->inspect([&](RemoteAgentProcessor& p) { waiting = p.txQueue().length(); });
+    EXPECT_EQ(waiting, 0U) << "nothing is left to send";
     // Sent at least 50 ms apart; arrival times carry the scheduling jitter of a
     // loaded machine, so the check is on the whole span rather than each gap.
     const auto frames = sim->frames();
@@ -116,9 +117,38 @@ TEST_F(Loop, StrangersDatagramDoesNotCostTheDevice) {
     other->sendUdp(stranger.programAddress(), 2430, ascii("Talvo11A") + hex("F4 01 00 00"));
     other->sendUdp(Ipv4Address::broadcast(), 2430, ascii("Talvo11A") + hex("F4 01 00 00"));
     ASSERT_TRUE(waitUntil([&] { return log.contains("Unknown op code: 500"); }));
-    spinFor(200);
+    settle();
     EXPECT_EQ(state(), ProcessorState::connected);
     EXPECT_TRUE(events().empty());
+}
+
+TEST_F(Loop, StatusBurstLeavesNoQueueBehind) {
+    connectSim(identity);
+    Bytes burst;
+    for (std::uint16_t i = 0; i < 5000; ++i) {
+        const Bytes frame = zoneStatusFrame(i % 64);
+        burst.insert(burst.end(), frame.begin(), frame.end());
+    }
+    ASSERT_TRUE(sim->sendTcp(burst));
+    std::size_t atMain = 0;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            atMain = messagesOf<RXWorkerMessage>().size();
+            return atMain == 5000;
+        },
+        20000))
+        << atMain;
+    std::size_t queued = 1;
+    worker->inspect([&](RemoteAgentProcessor& p) { queued = p.queuedMessageCount(); });
+    EXPECT_EQ(queued, 0U) << "status replies have gone to the main side; nothing waits for them";
+    EXPECT_EQ(state(), ProcessorState::connected);
+}
+
+TEST_F(Loop, StoppingTheWorkerSendsQuitWhileTheLoopStillRuns) {
+    connectSim(identity);
+    worker->stop();
+    ASSERT_TRUE(sim->waitForFrame(OpCode::quit, ms(2000)));
+    ASSERT_TRUE(waitUntil([&] { return !sim->clientConnected(); }));
 }
 
 TEST_F(Loop, PeerClosingTheLinkDisconnectsWithoutAnError) {
@@ -140,48 +170,59 @@ TEST_F(Loop, DisconnectSendsQuitBeforeTheFinAndReportsOnce) {
     ASSERT_TRUE(waitUntil([&] { return !sim->clientConnected(); }));
     EXPECT_TRUE(sim->frames().back().hasCode(OpCode::quit) || sim->frames().back().bytes.empty());
     post<DisconnectWorkerMessage>();
-    spinFor(200);
+    settle();
     EXPECT_EQ(events(), std::vector<std::string>{"Event.deviceDisconnected"});
     EXPECT_EQ(messagesOf<EventWorkerMessage>()[0]->device->address(), host.hostAddress());
 }
 
-TEST_F(Loop, SilentPeerGetsAlivesThenIsGivenUp) {
-    connectSim(identity);
-    const auto start = std::chrono::steady_clock::now();
-    ASSERT_TRUE(waitForEvent(Event::deviceDisconnected, 14000));
-    const auto end = std::chrono::steady_clock::now();
-    EXPECT_GT(end - start, ms(9800));
-    EXPECT_EQ(events(), std::vector<std::string>{"Event.deviceDisconnected"}) << "and no error";
-    std::vector<std::int64_t> aliveAt;
-    for (const auto& frame : sim->frames()) {
-        if (frame.hasCode(OpCode::tcpAlive)) {
-            aliveAt.push_back(
-                std::chrono::duration_cast<std::chrono::milliseconds>(frame.receivedAt - start)
-                    .count());
+// The same loop on a clock that only the test moves.
+class LoopOnManualTime : public Loop {
+protected:
+    LoopOnManualTime() { useManualTime(); }
+
+    std::size_t alivesAtSim() {
+        std::size_t n = 0;
+        for (const auto& frame : sim->frames()) {
+            n += frame.hasCode(OpCode::tcpAlive) ? 1U : 0U;
         }
+        return n;
     }
-    ASSERT_GE(aliveAt.size(), 5U);
-    EXPECT_NEAR(static_cast<double>(aliveAt[0]), 5000.0, 700.0);
-    EXPECT_NEAR(static_cast<double>(aliveAt[1]), 6000.0, 700.0);
+};
+
+TEST_F(LoopOnManualTime, SilentPeerGetsAlivesThenIsGivenUp) {
+    connectSim(identity);
+    // Each move ends in a pass: the loop sleeps 50 ms at most.
+    advance(4950);
+    EXPECT_EQ(alivesAtSim(), 0U) << "quiet for less than 5 s";
+    advance(50);
+    ASSERT_TRUE(waitUntil([&] { return alivesAtSim() == 1; })) << "the first alive at 5 s";
+    for (std::size_t n = 2; n <= 5; ++n) {
+        advance(1000);
+        ASSERT_TRUE(waitUntil([&] { return alivesAtSim() == n; })) << "then one a second";
+    }
+    EXPECT_TRUE(events().empty());
+    advance(1001);
+    ASSERT_TRUE(waitForEvent(Event::deviceDisconnected));
+    EXPECT_EQ(events(), std::vector<std::string>{"Event.deviceDisconnected"}) << "and no error";
     EXPECT_TRUE(log.contains("TCP connection idle time limit reached - disconnecting"));
 }
 
-TEST_F(Loop, IdleLoopSleepsLong) {
-    auto passes = [&] {
-        std::uint64_t n = 0;
-        worker->inspect([&](RemoteAgentProcessor& p) { n = p.passCount(); });
-        return n;
+TEST_F(LoopOnManualTime, IdleLoopRunsTwentyPassesASecond) {
+    // One second in steps of 10 ms, each run to its end before the next.
+    auto passesInOneSecond = [&] {
+        const std::uint64_t before = passes();
+        for (int step = 0; step < 100; ++step) {
+            advance(10);
+        }
+        return passes() - before;
     };
-    std::uint64_t before = passes();
-    spinFor(1000);
-    EXPECT_LE(passes() - before, 25U) << "disconnected: about 20 passes a second";
+    const std::uint64_t disconnected = passesInOneSecond();
+    EXPECT_GE(disconnected, 19U) << "the loop is alive";
+    EXPECT_LE(disconnected, 21U) << "disconnected: one pass every 50 ms";
     connectSim(identity);
-    sim->onFrame(OpCode::tcpAlive, [](const SimFrame&) {
-        return std::vector<Bytes>{simFrame(DeviceIdentifier::talvo11A, 18, Bytes(8, 0))};
-    });
-    before = passes();
-    spinFor(1000);
-    EXPECT_LE(passes() - before, 40U) << "connected and idle: mostly 50 ms sleeps";
+    const std::uint64_t connected = passesInOneSecond();
+    EXPECT_GE(connected, 19U) << "the loop is alive";
+    EXPECT_LE(connected, 21U) << "connected and idle: one pass every 50 ms";
 }
 
 TEST_F(Loop, SendWithoutADeviceIsAnErrorEventWithoutALogLine) {

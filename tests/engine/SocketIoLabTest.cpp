@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
+#include <QCoreApplication>
 
 #include <memory>
 #include <string>
@@ -10,17 +10,18 @@
 #include "device/engine/SocketException.hpp"
 #include "device/engine/WebSocketIOTransceiver.hpp"
 #include "support/LogCapture.hpp"
+#include "support/ManualScheduler.hpp"
 #include "support/Wait.hpp"
 
 // The Socket.IO link against the real Socket.IO server (the remote-agent
 // emulation in tests/peers), over wss on loopback with a certificate made for
-// the test and trusted through the link's extra CA file.
+// the test and trusted through the link's extra CA file. The link's deadlines
+// run on a clock that the tests move by hand.
 
 namespace qr {
 namespace {
 
 using test::AgentServer;
-using test::spinFor;
 using test::waitUntil;
 
 constexpr const char* token = "tok-7Hq2-secret-c0ffee";
@@ -58,7 +59,7 @@ protected:
 
     WebSocketIOTransceiver& open(AgentServer& server, const std::string& withToken = token,
                                  bool trustTestCertificate = true) {
-        link_ = std::make_unique<WebSocketIOTransceiver>();
+        link_ = std::make_unique<WebSocketIOTransceiver>(time_);
         if (trustTestCertificate) {
             link_->setExtraCaFile(certificate_.certFile());
         }
@@ -109,6 +110,7 @@ protected:
     }
 
     test::LogCapture log_;
+    test::ManualScheduler time_;
     test::TestCertificate certificate_;
     std::unique_ptr<WebSocketIOTransceiver> link_;
     std::vector<WebSocketIOMessage> received_;
@@ -229,7 +231,7 @@ TEST_F(SocketIoLink, FailedConnectReportsOneErrorAndDropsTheLink) {
         const char* clientToken;
         bool trusted;
         const char* error;  // start of the error line after "onError "
-        int atLeastMillis;
+        int timeoutMillis;  // the client gives up after this long; 0: the server refuses
     };
     const std::vector<Case> cases{
         // The server echoes the token it was given; the line must not.
@@ -246,21 +248,29 @@ TEST_F(SocketIoLink, FailedConnectReportsOneErrorAndDropsTheLink) {
          token,
          true,
          "Connect timed out after 2000 ms",
-         1900},
+         2000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto server = startServer(c.server);
         const std::size_t before = errorLines().size();
-        QElapsedTimer timer;
-        timer.start();
         open(*server, c.clientToken, c.trusted);
         link_->sendData({"remoteControl::start", std::nullopt});
+        if (c.timeoutMillis > 0) {
+            // The client's CONNECT reached the silent server.
+            ASSERT_TRUE(server->waitForRecord([](const Json& r) {
+                return r.value("kind", "") == "packet" && r.value("data", "").rfind("40", 0) == 0;
+            }));
+            time_.advance(c.timeoutMillis - 1);
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(link_->isConnected()) << "not given up before its time";
+            time_.advance(1);
+        }
         ASSERT_TRUE(waitUntil([&] { return !link_->isConnected(); }, 10000));
-        const qint64 elapsed = timer.elapsed();
-        EXPECT_GE(elapsed, c.atLeastMillis);
         expectNotConnected();
-        spinFor(100);  // nothing further is reported
+        // Nothing further is reported, whatever time passes.
+        time_.advance(60'000);
+        QCoreApplication::processEvents();
         const auto lines = errorLines();
         ASSERT_EQ(lines.size(), before + 1);
         EXPECT_EQ(
@@ -277,12 +287,18 @@ TEST_F(SocketIoLink, ShortHeartbeatKeepsTheLinkUpUntilPingsStop) {
     auto server = startServer({.pingIntervalMillis = 300, .pingTimeoutMillis = 200});
     open(*server);
     ASSERT_TRUE(waitEstablished());
-    spinFor(3000);
-    EXPECT_TRUE(link_->isEstablished());
-    EXPECT_GE(server->countOf("pong"), 5u);
+    // Each ping gives the link another 500 ms: after five of them, 2 s have
+    // passed on the link's clock and it is still up.
+    for (std::size_t pongs = server->countOf("pong") + 1, n = 0; n < 5; ++pongs, ++n) {
+        ASSERT_TRUE(waitUntil([&] { return server->countOf("pong") >= pongs; }));
+        time_.advance(400);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(link_->isEstablished()) << "after ping " << n + 1;
+    }
     EXPECT_TRUE(errorLines().empty());
 
     server->pause();
+    time_.advance(500);
     ASSERT_TRUE(waitUntil([&] { return !link_->isConnected(); }, 5000));
     server->resume();
     ASSERT_EQ(errorLines().size(), 1u);

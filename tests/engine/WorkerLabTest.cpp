@@ -17,10 +17,7 @@ namespace {
 using test::waitUntil;
 
 // The worker link alone: tests make the lab hosts they need themselves.
-struct MainSide : test::WorkerLink {
-    // Lets the worker handle what was posted and run a few passes.
-    void settle(int millis = 150) { test::spinFor(millis); }
-};
+struct MainSide : test::WorkerLink {};
 
 TEST(ProcessorStateTable, Flags) {
     struct Row {
