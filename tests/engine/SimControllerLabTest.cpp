@@ -363,8 +363,8 @@ TEST(SimControllerLab, SplitDelayAndMergeShapeTheWrites) {
     ASSERT_TRUE(client.waitForBytes(3 * 18));
     ASSERT_EQ(client.chunks().size(), 1U);
     EXPECT_EQ(client.chunks()[0].bytes, tcpAlive(1) + tcpAlive(2) + tcpAlive(3));
-    test::spinFor(100);
-    EXPECT_EQ(client.received().size(), 3U * 18) << "the fourth waits for two more";
+    EXPECT_EQ(sim->heldFrameCount(), 1U) << "the fourth waits for two more";
+    EXPECT_EQ(client.received().size(), 3U * 18);
     sim->flushMerged();
     ASSERT_TRUE(client.waitForBytes(4 * 18));
     EXPECT_EQ(client.chunks().back().bytes, tcpAlive(4));

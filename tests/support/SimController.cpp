@@ -206,6 +206,12 @@ void SimController::flushMerged() {
     runOnOwner([&] { flushMergedHere(); });
 }
 
+std::size_t SimController::heldFrameCount() {
+    std::size_t count = 0;
+    runOnOwner([&] { count = mergedCount_; });
+    return count;
+}
+
 void SimController::closeLink() {
     runOnOwner([&] { closeHere(); });
 }

@@ -113,6 +113,8 @@ public:
     bool sendTcp(const Bytes& frame);
     // Writes the frames gathered by the merge fault at once.
     void flushMerged();
+    // How many frames the merge fault holds back.
+    std::size_t heldFrameCount();
     // Closes the TCP link once the writes queued before have gone out.
     void closeLink();
     // One datagram from port 2430.
