@@ -39,8 +39,8 @@ public:
     std::string_view column() const { return columns[static_cast<std::size_t>(ordinal())]; }
 };
 
-// A palette with all eight keys and no colours; a new map on every call, so
-// that no two scenes or palettes share one.
+// A palette with all eight keys in slot order and no colours; a new map on
+// every call, so that no two scenes or palettes share one.
 FavouriteColourMap emptyFavouriteColours();
 
 // A stored colour column: 32-bit ARGB as a non-negative integer, NULL for an

@@ -1,6 +1,39 @@
 #include "device/showmap/SceneRuntimeState.hpp"
 
+#include <algorithm>
+#include <stdexcept>
+
 namespace qr {
+
+FavouriteColourMap::const_iterator FavouriteColourMap::find(std::string_view key) const {
+    return std::find_if(entries_.begin(), entries_.end(),
+                        [key](const Entry& entry) { return entry.first == key; });
+}
+
+std::optional<Argb>& FavouriteColourMap::operator[](std::string_view key) {
+    for (Entry& entry : entries_) {
+        if (entry.first == key) {
+            return entry.second;
+        }
+    }
+    return entries_.emplace_back(std::string(key), std::nullopt).second;
+}
+
+const std::optional<Argb>& FavouriteColourMap::at(std::string_view key) const {
+    const const_iterator found = find(key);
+    if (found == end()) {
+        throw std::out_of_range("No favourite colour slot " + std::string(key));
+    }
+    return found->second;
+}
+
+bool FavouriteColourMap::emplace(std::string key, std::optional<Argb> colour) {
+    if (contains(key)) {
+        return false;
+    }
+    entries_.emplace_back(std::move(key), colour);
+    return true;
+}
 
 std::vector<ExtraColourValue> emptyExtraColourValues(int n) {
     std::vector<ExtraColourValue> out;

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "device/model/ProtocolValues.hpp"
@@ -31,8 +33,37 @@ bool anyExtraColourSet(std::span<const ExtraColourValue> values);
 bool noExtraColourSet(std::span<const ExtraColourValue> values);
 
 // A favourite palette: the slot key texts ("firstColour" ... "eighthColour"),
-// each with a colour or none. Every scene owns its own copies.
-using FavouriteColourMap = std::map<std::string, std::optional<Argb>>;
+// each with a colour or none, looked up by key like a map. The entries keep
+// the order they were added in, which is slot order for every palette built
+// from emptyFavouriteColours: the palette on screen fills its slots in this
+// order, so a sorted map would put "eighthColour" first. Two palettes are
+// equal only with the same entries in the same order. Every scene owns its
+// own copies.
+class FavouriteColourMap {
+public:
+    using Entry = std::pair<std::string, std::optional<Argb>>;
+    using const_iterator = std::vector<Entry>::const_iterator;
+
+    // The colour of key; a key not yet present is added last, without colour.
+    std::optional<Argb>& operator[](std::string_view key);
+    // Throws std::out_of_range for a key that is not present.
+    const std::optional<Argb>& at(std::string_view key) const;
+    // Adds key last unless present; true when it was added.
+    bool emplace(std::string key, std::optional<Argb> colour);
+    bool contains(std::string_view key) const { return find(key) != end(); }
+    std::size_t count(std::string_view key) const { return contains(key) ? 1 : 0; }
+    const_iterator find(std::string_view key) const;
+
+    std::size_t size() const { return entries_.size(); }
+    bool empty() const { return entries_.empty(); }
+    const_iterator begin() const { return entries_.begin(); }
+    const_iterator end() const { return entries_.end(); }
+
+    friend bool operator==(const FavouriteColourMap&, const FavouriteColourMap&) = default;
+
+private:
+    std::vector<Entry> entries_;
+};
 
 // Live state of one scene. The same record carries the values of a received
 // update, where none means "not reported" and is never merged.

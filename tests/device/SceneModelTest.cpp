@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "device/showmap/SceneStateUpdate.hpp"
@@ -26,6 +30,36 @@ TEST(SceneDefaults, StoppedSpeed17Dimmer100OpaqueBlack) {
     EXPECT_EQ(d.extraColours, (Extras{{0, 0}, {1, 0}, {2, 0}}));
     EXPECT_FALSE(d.isModified(3));
     EXPECT_TRUE(SceneRuntimeState::withDefaults(0).extraColours.empty());
+}
+
+TEST(FavouriteColourMapModel, KeepsTheOrderOfAdditionAndLooksUpByKey) {
+    using Entries = std::vector<std::pair<std::string, std::optional<Argb>>>;
+    FavouriteColourMap map;
+    EXPECT_TRUE(map.empty());
+    EXPECT_TRUE(map.emplace("secondColour", std::nullopt));
+    EXPECT_TRUE(map.emplace("firstColour", 0xFF0000FF));
+    EXPECT_FALSE(map.emplace("secondColour", 0xFFFFFFFF)) << "a present key keeps its colour";
+    map["secondColour"] = 0xFF00FF00;
+    map["thirdColour"] = 0xFFFF0000;
+    EXPECT_EQ(Entries(map.begin(), map.end()), (Entries{{"secondColour", 0xFF00FF00},
+                                                        {"firstColour", 0xFF0000FF},
+                                                        {"thirdColour", 0xFFFF0000}}));
+    EXPECT_EQ(map.size(), 3U);
+    EXPECT_EQ(map.at("firstColour"), 0xFF0000FFU);
+    EXPECT_EQ(map.count("thirdColour"), 1U);
+    EXPECT_FALSE(map.contains("eighthColour"));
+    EXPECT_EQ(map.find("eighthColour"), map.end());
+    EXPECT_THROW(static_cast<void>(map.at("eighthColour")), std::out_of_range);
+
+    FavouriteColourMap reordered;
+    reordered["firstColour"] = 0xFF0000FF;
+    reordered["secondColour"] = 0xFF00FF00;
+    reordered["thirdColour"] = 0xFFFF0000;
+    EXPECT_NE(map, reordered) << "the same colours in another slot order";
+    FavouriteColourMap copy = map;
+    EXPECT_EQ(copy, map);
+    copy["firstColour"] = std::nullopt;
+    EXPECT_NE(copy, map);
 }
 
 TEST(ExtraColourHelpers, EmptyAnyAndNone) {

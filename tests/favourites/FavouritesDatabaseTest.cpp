@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -330,6 +331,12 @@ TEST(ColourOrderSlots, KeysColumnsAndTextForms) {
     }
     FavouriteColourMap empty = emptyFavouriteColours();
     EXPECT_EQ(empty.size(), 8U);
+    // The palette on screen fills its slots in the map's order.
+    std::vector<std::string> inOrder;
+    for (const auto& [key, colour] : empty) {
+        inOrder.push_back(key);
+    }
+    EXPECT_EQ(inOrder, std::vector<std::string>(std::begin(keys), std::end(keys)));
     for (const char* key : keys) {
         ASSERT_TRUE(empty.count(key)) << key;
         EXPECT_FALSE(empty[key].has_value()) << key;

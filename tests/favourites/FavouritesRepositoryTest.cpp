@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "FavouritesFixture.hpp"
@@ -137,6 +138,49 @@ TEST_F(FavouritesRepositoryTest, SecondConnectionRestoresValuesAndAddsNewScenes)
                        sceneRow("2|0|1"),
                        sceneRow("3|0|1", kEmpty, "4294945280|NULL|NULL|NULL|NULL|NULL|NULL|NULL"),
                        sceneRow("4|0|0")}));
+    EXPECT_FALSE(anyErrorLogged());
+}
+
+// A palette's entries in the order it hands them out.
+std::vector<std::pair<std::string, std::optional<Argb>>> entriesOf(
+    const std::optional<FavouriteColourMap>& map) {
+    std::vector<std::pair<std::string, std::optional<Argb>>> out;
+    if (map) {
+        out.assign(map->begin(), map->end());
+    }
+    return out;
+}
+
+TEST_F(FavouritesRepositoryTest, RestoredPalettesComeInSlotOrder) {
+    load(kSerial, {zone("Stage", {scene(1, 0)})});
+    // Written out of order; a text-sorted palette would start with the eighth slot.
+    EXPECT_TRUE(setWheel(ColourOrder::eighthColour, 0xFF000008, 1, 0));
+    EXPECT_TRUE(setWheel(ColourOrder::firstColour, 0xFF000001, 1, 0));
+    EXPECT_TRUE(setWheel(ColourOrder::fifthColour, 0xFF000005, 1, 0));
+    EXPECT_TRUE(setTemperature(ColourOrder::seventhColour, 0xFFFFEE07, 1, 0));
+    EXPECT_TRUE(setTemperature(ColourOrder::secondColour, 0xFFFFEE02, 1, 0));
+    restart();
+
+    const ZoneList zones = load(kSerial, {zone("Stage", {scene(1, 0)})});
+    using Entries = std::vector<std::pair<std::string, std::optional<Argb>>>;
+    EXPECT_EQ(entriesOf(stateOf(zones, 0, 0).favouriteWheelColours),
+              (Entries{{"firstColour", 0xFF000001},
+                       {"secondColour", std::nullopt},
+                       {"thirdColour", std::nullopt},
+                       {"fourthColour", std::nullopt},
+                       {"fifthColour", 0xFF000005},
+                       {"sixthColour", std::nullopt},
+                       {"seventhColour", std::nullopt},
+                       {"eighthColour", 0xFF000008}}));
+    EXPECT_EQ(entriesOf(stateOf(zones, 0, 0).favouriteTemperatureColours),
+              (Entries{{"firstColour", std::nullopt},
+                       {"secondColour", 0xFFFFEE02},
+                       {"thirdColour", std::nullopt},
+                       {"fourthColour", std::nullopt},
+                       {"fifthColour", std::nullopt},
+                       {"sixthColour", std::nullopt},
+                       {"seventhColour", 0xFFFFEE07},
+                       {"eighthColour", std::nullopt}}));
     EXPECT_FALSE(anyErrorLogged());
 }
 
