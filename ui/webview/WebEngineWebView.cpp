@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QColor>
+#include <QCoreApplication>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,8 +22,12 @@
 #include <QWebEngineView>
 #include <QWindow>
 
+#include "device/log/Log.hpp"
+
 namespace qr {
 namespace {
+
+constexpr const char* tag = "WebView";
 
 // The page of the sign-in window: every address it is about to load is asked
 // for first, and it never opens a window of its own.
@@ -158,6 +163,20 @@ WebViewWidget::WebViewWidget(const WebViewOptions& options)
     profile_ = new QWebEngineProfile(QStringLiteral("WebView"), this);
     profile_->setPersistentStoragePath(folder);
     profile_->setCachePath(QDir(folder).filePath(QStringLiteral("Cache")));
+    QWebEngineCookieStore* cookieStore = profile_->cookieStore();
+    connect(cookieStore, &QWebEngineCookieStore::cookieAdded, this,
+            [this](const QNetworkCookie& cookie) { onCookieAdded(cookie); });
+    connect(cookieStore, &QWebEngineCookieStore::cookieRemoved, this,
+            [this](const QNetworkCookie& cookie) { onCookieRemoved(cookie); });
+    // The cookies kept in the folder are reported as added too.
+    cookieStore->loadAllCookies();
+    clearingDeadline_ = new QTimer(this);
+    clearingDeadline_->setSingleShot(true);
+    connect(clearingDeadline_, &QTimer::timeout, this, [this] {
+        logError(tag, "The cookie store did not confirm the deletion of " +
+                          std::to_string(cookies_.size()) + " cookies in time");
+        finishClearing();
+    });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -180,6 +199,17 @@ WebViewWidget::WebViewWidget(const WebViewOptions& options)
 }
 
 WebViewWidget::~WebViewWidget() {
+    // The profile, a child, outlives this part of the widget; what its store
+    // reports from now on has nobody to go to.
+    disconnect(profile_->cookieStore(), nullptr, this, nullptr);
+    // Whoever waits for a clearing hears of its end all the same.
+    for (std::function<void()>& done : clearingDone_) {
+        QTimer::singleShot(0, QCoreApplication::instance(), [done = std::move(done)] {
+            if (done) {
+                done();
+            }
+        });
+    }
     // The page must go before its profile.
     delete view_;
     view_ = nullptr;
@@ -204,10 +234,48 @@ void WebViewWidget::closeQuietly() {
     close();
 }
 
-void WebViewWidget::clearBrowsingData() {
+void WebViewWidget::clearBrowsingData(std::function<void()> done) {
+    clearingDone_.push_back(std::move(done));
     profile_->cookieStore()->deleteAllCookies();
     profile_->clearHttpCache();
     profile_->clearAllVisitedLinks();
+    if (!clearingDeadline_->isActive()) {
+        clearingDeadline_->start(cookieDeletionTimeoutMillis);
+    }
+    // Without cookies there is nothing to wait for, but done still comes later.
+    QTimer::singleShot(0, this, [this] {
+        if (cookies_.empty()) {
+            finishClearing();
+        }
+    });
+}
+
+void WebViewWidget::onCookieAdded(const QNetworkCookie& cookie) {
+    onCookieRemoved(cookie);
+    cookies_.push_back(cookie);
+}
+
+void WebViewWidget::onCookieRemoved(const QNetworkCookie& cookie) {
+    std::erase_if(cookies_,
+                  [&cookie](const QNetworkCookie& held) { return held.hasSameIdentifier(cookie); });
+    if (cookies_.empty() && !clearingDone_.empty()) {
+        finishClearing();
+    }
+}
+
+void WebViewWidget::finishClearing() {
+    clearingDeadline_->stop();
+    std::vector<std::function<void()>> waiting = std::move(clearingDone_);
+    clearingDone_.clear();
+    // From a turn of its own: the store's signal handler is no place for the
+    // caller's next steps.
+    QTimer::singleShot(0, this, [waiting = std::move(waiting)] {
+        for (const std::function<void()>& done : waiting) {
+            if (done) {
+                done();
+            }
+        }
+    });
 }
 
 void WebViewWidget::forgetHistory() {
@@ -240,11 +308,11 @@ std::unique_ptr<WebViewWindow> WebEngineFacility::open(const WebViewOptions& opt
 void WebEngineFacility::clearBrowsingData(const std::string& dataFolder,
                                           std::function<void()> done) {
     if (current_) {
-        current_->clearBrowsingData();
-    } else {
-        // No profile has the folder open: it can go as a whole.
-        QDir(QString::fromStdString(dataFolder)).removeRecursively();
+        current_->clearBrowsingData(std::move(done));
+        return;
     }
+    // No profile has the folder open: it can go as a whole.
+    QDir(QString::fromStdString(dataFolder)).removeRecursively();
     QTimer::singleShot(0, [done = std::move(done)] {
         if (done) {
             done();

@@ -1,14 +1,17 @@
 #pragma once
 
+#include <QNetworkCookie>
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cloud/WebView.hpp"
 
+class QTimer;
 class QWebEngineProfile;
 class QWebEngineView;
 class QWebEnginePage;
@@ -35,8 +38,12 @@ public:
     void load(const std::string& address);
     // Closes without calling onClosedByUser.
     void closeQuietly();
-    // Forgets cookies, cache and visited addresses of the profile.
-    void clearBrowsingData();
+    // Forgets cookies, cache and visited addresses of the profile. The cookie
+    // store deletes on its own thread: `done` runs on a later turn of the
+    // loop once the store has reported every cookie it held deleted, or after
+    // cookieDeletionTimeoutMillis when it stays silent.
+    void clearBrowsingData(std::function<void()> done);
+    static constexpr int cookieDeletionTimeoutMillis = 5000;
 
     int titleBarHeight() const;
     QWidget* titleBar() const { return titleBar_; }
@@ -49,7 +56,14 @@ protected:
 
 private:
     void forgetHistory();
+    void onCookieAdded(const QNetworkCookie& cookie);
+    void onCookieRemoved(const QNetworkCookie& cookie);
+    void finishClearing();
 
+    // The store's cookies as its signals tell; it offers no other count.
+    std::vector<QNetworkCookie> cookies_;
+    std::vector<std::function<void()>> clearingDone_;
+    QTimer* clearingDeadline_ = nullptr;
     bool forgetHistoryOnClose_ = false;
     bool quiet_ = false;
     QWebEngineProfile* profile_ = nullptr;

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QWebEngineCookieStore>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 
@@ -180,23 +181,47 @@ TEST(WebViewWindow, ClearingWithoutAWindowRemovesTheFolderAndWithOneForgetsCooki
     {
         CloudServer server;
         server.script("ping", R"([{"status":200,"contentType":"text/html","body":
-            "<script>document.cookie = 'session=s1; max-age=3600'; document.title = 'cookie:' + document.cookie;</script>"},
-            {"status":200,"contentType":"text/html","body":
-            "<script>document.title = 'after:' + document.cookie;</script>"}])");
+            "<script>document.cookie = 'session=s1; max-age=3600'; document.title = 'cookie:' + document.cookie;</script>"}])");
         WebViewOptions options;
         options.dataFolder = folder.toStdString();
         std::unique_ptr<WebViewWindow> window = facility.open(options);
+        // The cookies the store holds, as its signals tell.
+        int cookies = 0;
+        QWebEngineCookieStore* store = facility.openWidget()->profile()->cookieStore();
+        QObject::connect(store, &QWebEngineCookieStore::cookieAdded, store, [&] { ++cookies; });
+        QObject::connect(store, &QWebEngineCookieStore::cookieRemoved, store, [&] { --cookies; });
         window->load(server.origin() + "/ping");
         EXPECT_EQ(waitForTitle(facility.openWidget()->page(), QStringLiteral("cookie:")),
                   "cookie:session=s1");
+        ASSERT_TRUE(waitUntil([&] { return cookies == 1; }));
 
         bool cleared = false;
-        facility.clearBrowsingData(folder.toStdString(), [&] { cleared = true; });
+        int cookiesWhenCleared = -1;
+        facility.clearBrowsingData(folder.toStdString(), [&] {
+            cleared = true;
+            cookiesWhenCleared = cookies;
+        });
         ASSERT_TRUE(waitUntil([&] { return cleared; }));
-        // The cookie store forgets on its own time.
-        spinFor(500);
-        window->load(server.origin() + "/ping");
-        EXPECT_EQ(waitForTitle(facility.openWidget()->page(), QStringLiteral("after:")), "after:");
+        // Done is reported once the store has let go of the cookie.
+        EXPECT_EQ(cookiesWhenCleared, 0);
+
+        // A page no longer sees it. The engine renews the profile's network
+        // link when its cache clearing ends and drops a load under way at
+        // that moment without a word, so the page is asked for again until a
+        // load gets through; every answer is the same page.
+        const std::string after =
+            R"({"status":200,"contentType":"text/html","body":"<script>document.title = 'after:' + document.cookie;</script>"})";
+        std::string replies = after;
+        for (int i = 1; i < 10; ++i) {
+            replies += "," + after;
+        }
+        server.script("ping", "[" + replies + "]");
+        std::string title;
+        for (int attempt = 0; attempt < 10 && title.rfind("after:", 0) != 0; ++attempt) {
+            window->load(server.origin() + "/ping");
+            title = waitForTitle(facility.openWidget()->page(), QStringLiteral("after:"), 3000);
+        }
+        EXPECT_EQ(title, "after:");
     }
     ASSERT_TRUE(waitForClosedWindow(facility));
     ASSERT_TRUE(QDir(folder).exists());
@@ -205,6 +230,29 @@ TEST(WebViewWindow, ClearingWithoutAWindowRemovesTheFolderAndWithOneForgetsCooki
     facility.clearBrowsingData(folder.toStdString(), [&] { cleared = true; });
     ASSERT_TRUE(waitUntil([&] { return cleared; }));
     EXPECT_FALSE(QDir(folder).exists());
+}
+
+TEST(WebViewWindow, ClearingEndsEvenWhenTheWindowGoesMeanwhile) {
+    QTemporaryDir data;
+    const QString folder = data.filePath(QStringLiteral("WebView"));
+    WebEngineFacility facility;
+    CloudServer server;
+    server.script("ping", R"([{"status":200,"contentType":"text/html","body":
+        "<script>document.cookie = 'session=s2; max-age=3600'; document.title = 'cookie:' + document.cookie;</script>"}])");
+    WebViewOptions options;
+    options.dataFolder = folder.toStdString();
+    std::unique_ptr<WebViewWindow> window = facility.open(options);
+    window->load(server.origin() + "/ping");
+    ASSERT_EQ(waitForTitle(facility.openWidget()->page(), QStringLiteral("cookie:")),
+              "cookie:session=s2");
+
+    int cleared = 0;
+    facility.clearBrowsingData(folder.toStdString(), [&] { ++cleared; });
+    window.reset();
+    ASSERT_TRUE(waitForClosedWindow(facility));
+
+    ASSERT_TRUE(waitUntil([&] { return cleared > 0; }));
+    EXPECT_EQ(cleared, 1);
 }
 
 TEST(WebViewTitleBarLaunch, OnlyTheTitleBarArgumentsWithANumberAreOne) {
