@@ -148,9 +148,10 @@ TEST_P(SignInRefused, ReportsLoggedOutKeepsTheWindowAndTakesNoSecondRedirect) {
     EXPECT_NE(last.find(GetParam().logged), std::string::npos) << last;
 
     // The window's one redirect has been used: a later one is not loaded and
-    // ends nothing.
+    // ends nothing. The refusal is immediate; an exchange it set off would
+    // reach the server before the ping that follows.
     browser->last()->navigate(redirect("code=late&state=" + state));
-    spinFor(100);
+    EXPECT_EQ(browser->refused.size(), 2u);
     ping();
     EXPECT_EQ(states.size(), 2u);
     EXPECT_TRUE(server.requests("token").empty());

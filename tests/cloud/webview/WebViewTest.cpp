@@ -105,7 +105,6 @@ TEST(WebViewWindow, SignsInAtTheServerAndStoresTheTokensInTheKeyring) {
     // The window closed, and its page with it, once.
     ASSERT_TRUE(waitForClosedWindow(*facility));
     EXPECT_FALSE(agent.webViewOpen());
-    spinFor(200);
     EXPECT_EQ(navigator.pops, 1);
     EXPECT_TRUE(navigator.dialogs.empty());
 
@@ -120,6 +119,9 @@ TEST(WebViewWindow, SignsInAtTheServerAndStoresTheTokensInTheKeyring) {
     for (const std::string& line : log.lines()) {
         EXPECT_EQ(line.find(issued), std::string::npos) << line;
     }
+    // Still one close, after the keyring reads have run the loop a while.
+    EXPECT_EQ(navigator.pops, 1);
+    EXPECT_TRUE(navigator.dialogs.empty());
 }
 
 TEST(WebViewWindow, RefusesPopUpsAndPermissions) {
