@@ -794,7 +794,7 @@ TEST_F(AgentZones, LocalUpdatesMergeExtraColoursByIndex) {
 
 // ---- Status requests --------------------------------------------------------
 
-TEST_F(AgentZones, BrondThreeStatusIsPacedAndBelongsToOneConnection) {
+TEST_F(AgentZones, BrondThreeStatusIsPaced) {
     connect(createDevice(DeviceIdentifier::brond3A));
     publish({zone("A", {}), zone("B", {}), zone("C", {})});
     posted.clear();
@@ -803,7 +803,13 @@ TEST_F(AgentZones, BrondThreeStatusIsPacedAndBelongsToOneConnection) {
     ASSERT_TRUE(test::waitUntil([&] { return sent().size() == 4; }));
     EXPECT_EQ(sent(), (std::vector<std::string>{"MasterVersionTXMessage", "ZoneStatusTXMessage",
                                                 "ZoneStatusTXMessage", "ZoneStatusTXMessage"}));
+}
 
+// A dropped chain leaves nothing to wait for, so the test watches a window of
+// many times the pace for requests that should not come.
+TEST_F(AgentZones, BrondThreeStatusOfAClosedConnectionSendsNothingMoreWithinAWindow) {
+    connect(createDevice(DeviceIdentifier::brond3A));
+    publish({zone("A", {}), zone("B", {}), zone("C", {})});
     posted.clear();
     agent.requestInitialStatus();
     report(Event::deviceDisconnected);
@@ -811,7 +817,7 @@ TEST_F(AgentZones, BrondThreeStatusIsPacedAndBelongsToOneConnection) {
     EXPECT_EQ(sent(), std::vector<std::string>{"MasterVersionTXMessage"});
 }
 
-TEST_F(AgentZones, OnlyLocalControllersAreAskedForStatus) {
+TEST_F(AgentZones, OtherDevicesAreAskedForNoStatusWithinAWindow) {
     for (const DeviceIdentifier id : {DeviceIdentifier::pommerix, DeviceIdentifier::zelvane}) {
         connect(createDevice(id));
         publish({zone("A", {scene(1)})});
