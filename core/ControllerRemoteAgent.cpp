@@ -1,7 +1,6 @@
 #include "core/ControllerRemoteAgent.hpp"
 
 #include <QObject>
-#include <QTimer>
 
 #include "core/AgentZones.hpp"
 #include "core/favourites/FavouritesRepository.hpp"
@@ -67,16 +66,14 @@ bool isLocalController(const Device& device) {
 }
 
 ControllerRemoteAgent::ControllerRemoteAgent(AppStateNotifiers& notifiers, WorkerSpawner spawner,
-                                             FavouritesRepository* favourites, AgentTimings timings)
+                                             FavouritesRepository* favourites, AgentTimings timings,
+                                             Scheduler& scheduler)
     : RemoteAgent(DeviceSet::controllers, true, std::move(spawner)),
       notifiers_(notifiers),
       favourites_(favourites),
       timings_(timings),
-      timerContext_(std::make_unique<QObject>()),
-      sceneNamesTimer_(new QTimer(timerContext_.get())) {
-    sceneNamesTimer_->setSingleShot(true);
-    QObject::connect(sceneNamesTimer_, &QTimer::timeout, timerContext_.get(),
-                     [this] { showSceneNamesError(); });
+      scheduler_(scheduler),
+      sceneNamesTimer_(std::make_unique<Alarm>(scheduler, [this] { showSceneNamesError(); })) {
     // Bound through lambdas so that the calls dispatch to the methods of the
     // complete object.
     setHandlers({
@@ -459,7 +456,7 @@ void ControllerRemoteAgent::loadDefaultZones() {
     }
     pendingZones_ = std::move(*zones);
     sceneNamesWaiting_ = true;
-    sceneNamesTimer_->start(timings_.sceneNamesLimit);
+    sceneNamesTimer_->setAfter(timings_.sceneNamesLimit.count());
 }
 
 void ControllerRemoteAgent::onSceneNameRecord(const SceneNameRXMessage& record) {
@@ -585,7 +582,13 @@ ControllerRemoteAgent::Step ControllerRemoteAgent::disconnectStep() {
 }
 
 void ControllerRemoteAgent::later(std::chrono::milliseconds delay, Step step) {
-    QTimer::singleShot(delay, timerContext_.get(), std::move(step));
+    const auto slot = laterSteps_.emplace(laterSteps_.end());
+    *slot = std::make_unique<Alarm>(scheduler_, [this, slot, step = std::move(step)] {
+        const Step run = step;  // the alarm, and this lambda, go away here
+        laterSteps_.erase(slot);
+        run();
+    });
+    (*slot)->setAfter(delay.count());
 }
 
 // ---- Scene-state merges -----------------------------------------------------
@@ -722,13 +725,11 @@ void ControllerRemoteAgent::showReplyError(const RemoteReply& reply) {
 // ---- Helpers ----------------------------------------------------------------
 
 bool ControllerRemoteAgent::sceneNamesTimerActive() const {
-    return sceneNamesTimer_ != nullptr && sceneNamesTimer_->isActive();
+    return sceneNamesTimer_->isSet();
 }
 
 void ControllerRemoteAgent::cancelSceneNamesTimer() {
-    if (sceneNamesTimer_ != nullptr) {
-        sceneNamesTimer_->stop();
-    }
+    sceneNamesTimer_->cancel();
 }
 
 int ControllerRemoteAgent::extraColourCount() const {

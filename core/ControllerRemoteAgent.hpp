@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 #include "core/RemoteAccess.hpp"
 #include "core/RemoteAgent.hpp"
 #include "core/SceneActions.hpp"
+#include "device/engine/Scheduler.hpp"
 #include "device/model/ProtocolValues.hpp"
 #include "device/model/TriggerCommand.hpp"
 #include "device/protocol/TXMessage.hpp"
@@ -22,7 +24,6 @@
 #include "device/showmap/Zone.hpp"
 
 class QObject;
-class QTimer;
 
 namespace qr {
 
@@ -55,7 +56,8 @@ public:
     // repository the zones are published without favourites.
     explicit ControllerRemoteAgent(AppStateNotifiers& notifiers, WorkerSpawner spawner = {},
                                    FavouritesRepository* favourites = nullptr,
-                                   AgentTimings timings = {});
+                                   AgentTimings timings = {},
+                                   Scheduler& scheduler = Scheduler::system());
     ~ControllerRemoteAgent() override;
 
     AppStateNotifiers& notifiers() const { return notifiers_; }
@@ -162,10 +164,11 @@ private:
     FavouritesRepository* favourites_;
     RemoteAccessProvider* remoteAccess_ = nullptr;
     AgentTimings timings_;
-    // Owns the agent's timers: destroying it cancels every pending step.
-    std::unique_ptr<QObject> timerContext_;
-    // The scene-name limit; active while the wait for the first name runs.
-    QTimer* sceneNamesTimer_ = nullptr;
+    Scheduler& scheduler_;
+    // The steps waiting to run later; destroying them cancels them.
+    std::list<std::unique_ptr<Alarm>> laterSteps_;
+    // The scene-name limit; set while the wait for the first name runs.
+    std::unique_ptr<Alarm> sceneNamesTimer_;
     bool sceneNamesWaiting_ = false;
     std::vector<Zone> pendingZones_;
     // Goes up with every connect and disconnect, so that the steps of one

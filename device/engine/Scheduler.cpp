@@ -39,7 +39,9 @@ QObject& Scheduler::contextOf(Alarm& alarm) {
 }
 
 Alarm::Alarm(Scheduler& scheduler, std::function<void()> action)
-    : scheduler_(&scheduler), action_(std::move(action)), timer_(std::make_unique<QTimer>()) {
+    : scheduler_(&scheduler),
+      action_(std::make_shared<const std::function<void()>>(std::move(action))),
+      timer_(std::make_unique<QTimer>()) {
     timer_->setSingleShot(true);
     timer_->setTimerType(Qt::PreciseTimer);
     QObject::connect(timer_.get(), &QTimer::timeout, timer_.get(),
@@ -86,8 +88,10 @@ void Alarm::fire(std::uint64_t generation) {
     deadline_.reset();
     ++generation_;
     // The action may set the alarm again, or destroy its owner and the alarm
-    // with it: nothing of the alarm is touched after it.
-    action_();
+    // with it: nothing of the alarm is touched after it, and the action is held
+    // here while it runs.
+    const std::shared_ptr<const std::function<void()>> action = action_;
+    (*action)();
 }
 
 }  // namespace qr

@@ -44,8 +44,8 @@ protected:
 
 // A one-shot call at a deadline of the scheduler's clock, run by the event
 // loop of the thread that made the alarm. Setting it again moves it; cancelling
-// or destroying it means the action never runs. Not thread-safe: use it on the
-// thread that made it.
+// or destroying it means the action never runs; the action itself may destroy
+// the alarm. Not thread-safe: use it on the thread that made it.
 class Alarm {
 public:
     Alarm(Scheduler& scheduler, std::function<void()> action);
@@ -71,7 +71,7 @@ public:
 private:
     friend class Scheduler;
     Scheduler* scheduler_;
-    std::function<void()> action_;
+    std::shared_ptr<const std::function<void()>> action_;
     std::unique_ptr<QTimer> timer_;
     std::optional<std::int64_t> deadline_;
     std::uint64_t generation_ = 0;
