@@ -17,6 +17,7 @@
 #include "device/remote/RemoteEvents.hpp"
 #include "support/Hex.hpp"
 #include "support/LogCapture.hpp"
+#include "support/ManualScheduler.hpp"
 #include "support/Wait.hpp"
 
 namespace qr {
@@ -235,7 +236,10 @@ TEST(RemoteSceneValues, UpdatesFromAScenesEvent) {
 class AgentZones : public AgentHarness {
 protected:
     static constexpr auto limit = 60ms;
-    ZoneAgent agent{notifiers, fakeSpawner(), nullptr, AgentTimings{limit, 1ms}};
+    static constexpr auto spacing = 12ms;
+    // The agent's waits run on a clock that only the test moves.
+    test::ManualScheduler time{0};
+    ZoneAgent agent{notifiers, fakeSpawner(), nullptr, AgentTimings{limit, spacing}, time};
     std::unique_ptr<Device> device;
     std::vector<std::optional<PopupMessage>> popups;
     Subscription popupToken = notifiers.popupMessage.addListener(
@@ -249,6 +253,11 @@ protected:
     void connect(std::unique_ptr<Device> d) {
         device = std::move(d);
         report(Event::deviceConnected, device.get());
+    }
+    // Moves the agent's clock and runs what came due.
+    void elapse(std::chrono::milliseconds span) {
+        time.advance(span.count());
+        drain();
     }
     void rx(RXMessagePtr message) {
         agentPort.post(std::make_shared<RXWorkerMessage>(std::move(message)));
@@ -414,7 +423,7 @@ TEST_F(AgentZones, SceneNamesArePublishedAtTheEndRecord) {
     posted.clear();
     nameRecord(1, "Intro");
     EXPECT_FALSE(agent.sceneNamesTimerActive()) << "the limit covers only the first record";
-    test::spinFor(2 * static_cast<int>(limit.count()));
+    elapse(2 * limit);
     nameRecord(2, "Finale");
     EXPECT_TRUE(zones().empty());
     nameRecord(0xFFFF, std::nullopt);
@@ -429,7 +438,9 @@ TEST_F(AgentZones, SceneNamesArePublishedAtTheEndRecord) {
 
 TEST_F(AgentZones, NoFirstNameInTimeShowsScenesError) {
     connect(createDevice(DeviceIdentifier::brond5A, 120));
-    ASSERT_TRUE(test::waitUntil([&] { return !popups.empty(); }));
+    elapse(limit - 1ms);
+    EXPECT_TRUE(popups.empty()) << "not before the limit";
+    elapse(1ms);
     ASSERT_EQ(popups.size(), 1U);
     EXPECT_EQ(popups[0]->title, "Scenes error");
     EXPECT_EQ(popups[0]->text, "A problem occurred while getting the scene names.");
@@ -444,7 +455,7 @@ TEST_F(AgentZones, DisconnectDuringTheWaitShowsNothing) {
     ASSERT_TRUE(agent.sceneNamesTimerActive());
     report(Event::deviceDisconnected);
     EXPECT_FALSE(agent.sceneNamesTimerActive());
-    test::spinFor(2 * static_cast<int>(limit.count()));
+    elapse(2 * limit);
     EXPECT_TRUE(popups.empty());
 }
 
@@ -800,30 +811,34 @@ TEST_F(AgentZones, BrondThreeStatusIsPaced) {
     posted.clear();
     agent.requestInitialStatus();
     EXPECT_EQ(sent(), std::vector<std::string>{"MasterVersionTXMessage"}) << "the rest waits";
-    ASSERT_TRUE(test::waitUntil([&] { return sent().size() == 4; }));
+    elapse(spacing - 1ms);
+    EXPECT_EQ(sent().size(), 1U) << "not before the spacing";
+    for (std::size_t n = 2; n <= 4; ++n) {
+        elapse(n == 2 ? 1ms : spacing);
+        EXPECT_EQ(sent().size(), n) << "one request per spacing";
+    }
+    elapse(1000ms);
     EXPECT_EQ(sent(), (std::vector<std::string>{"MasterVersionTXMessage", "ZoneStatusTXMessage",
                                                 "ZoneStatusTXMessage", "ZoneStatusTXMessage"}));
 }
 
-// A dropped chain leaves nothing to wait for, so the test watches a window of
-// many times the pace for requests that should not come.
-TEST_F(AgentZones, BrondThreeStatusOfAClosedConnectionSendsNothingMoreWithinAWindow) {
+TEST_F(AgentZones, BrondThreeStatusOfAClosedConnectionSendsNothingMore) {
     connect(createDevice(DeviceIdentifier::brond3A));
     publish({zone("A", {}), zone("B", {}), zone("C", {})});
     posted.clear();
     agent.requestInitialStatus();
     report(Event::deviceDisconnected);
-    test::spinFor(30);
+    elapse(1000ms);
     EXPECT_EQ(sent(), std::vector<std::string>{"MasterVersionTXMessage"});
 }
 
-TEST_F(AgentZones, OtherDevicesAreAskedForNoStatusWithinAWindow) {
+TEST_F(AgentZones, OtherDevicesAreAskedForNoStatus) {
     for (const DeviceIdentifier id : {DeviceIdentifier::pommerix, DeviceIdentifier::zelvane}) {
         connect(createDevice(id));
         publish({zone("A", {scene(1)})});
         posted.clear();
         agent.requestInitialStatus();
-        test::spinFor(5);
+        elapse(1000ms);
         EXPECT_TRUE(sent().empty()) << id.text();
         report(Event::deviceDisconnected);
     }
