@@ -33,8 +33,6 @@ constexpr char enginePacketNoop = '6';
 constexpr std::size_t maxAckIdDigits = 15;
 constexpr std::size_t maxAttachmentDigits = 6;
 
-struct TooDeep {};
-
 std::string dump(const Json& value) {
     return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
@@ -188,26 +186,6 @@ QUrl buildUrl(std::string_view address, std::string_view path) {
         throw std::invalid_argument("Invalid Socket.IO path");
     }
     return out;
-}
-
-Json parseJson(std::string_view text) {
-    // The parse callback sees how many arrays and objects enclose each one
-    // that starts; stopping there keeps a deep document from being built.
-    const Json::parser_callback_t limit = [](int depth, Json::parse_event_t event, Json&) {
-        if ((event == Json::parse_event_t::object_start ||
-             event == Json::parse_event_t::array_start) &&
-            depth >= maxJsonDepth) {
-            throw TooDeep{};
-        }
-        return true;
-    };
-    try {
-        return Json::parse(text.begin(), text.end(), limit);
-    } catch (const TooDeep&) {
-        throw ProtocolError("JSON nested deeper than " + std::to_string(maxJsonDepth));
-    } catch (const Json::exception& error) {
-        throw ProtocolError(std::string("Invalid JSON: ") + error.what());
-    }
 }
 
 std::string encodeConnect(const Json& auth) {

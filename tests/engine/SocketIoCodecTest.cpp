@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -172,6 +174,36 @@ TEST(SocketIoCodec, RefusesMalformedPackets) {
     EXPECT_EQ(socketio::decodeFrame(deepest).type, FrameType::event);
 }
 
+// Wide documents used to cost time quadratic in their members: an array of
+// objects and an object of many keys took minutes at this size, hours at the
+// largest message the client accepts. Sized so that the quadratic cost would
+// far exceed the per-test timeout; read in linear time it takes well under a
+// second.
+TEST(SocketIoCodec, WideDocumentsDecodeWithinTheTestTimeout) {
+    constexpr std::size_t count = 200'000;
+    std::string objects = R"(42["wide",[{})";
+    std::string keys = R"(42["wide",{"0":0)";
+    for (std::size_t i = 1; i < count; ++i) {
+        objects += ",{}";
+        keys += ",\"" + std::to_string(i) + "\":" + std::to_string(i);
+    }
+    objects += "]]";
+    keys += "}]";
+
+    const Frame array = socketio::decodeFrame(objects);
+    ASSERT_TRUE(array.payload.has_value());
+    EXPECT_EQ(array.payload->at(1).size(), count);
+
+    const Frame object = socketio::decodeFrame(keys);
+    ASSERT_TRUE(object.payload.has_value());
+    const Json& members = object.payload->at(1);
+    ASSERT_EQ(members.size(), count);
+    EXPECT_EQ(members.begin().key(), "0");
+    EXPECT_EQ(members.front(), 0);
+    EXPECT_EQ(std::prev(members.end()).key(), "199999");
+    EXPECT_EQ(members.back(), 199999);
+}
+
 TEST(SocketIoCodec, EventArgumentsBecomeTheMessageData) {
     struct Case {
         const char* text;
@@ -187,6 +219,8 @@ TEST(SocketIoCodec, EventArgumentsBecomeTheMessageData) {
         // Integer-like keys keep the sender's order.
         {R"(42["remoteControl::on::scenesStatues",{"10":{},"2":{},"1":{}}])",
          "remoteControl::on::scenesStatues", R"({"10":{},"2":{},"1":{}})"},
+        // A repeated key keeps its first place and takes the last value.
+        {R"(42["a",{"x":1,"y":{"z":[]},"x":[3]}])", "a", R"({"x":[3],"y":{"z":[]}})"},
     };
     for (const Case& c : cases) {
         const WebSocketIOMessage message = socketio::eventMessage(socketio::decodeFrame(c.text));
