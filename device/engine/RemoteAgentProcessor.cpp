@@ -282,6 +282,13 @@ void RemoteAgentProcessor::queueTX(const TXMessagePtr& message, std::optional<st
         sendTX(message);
         return;
     }
+    // Nothing waits and the interval is over: the next pass would send this
+    // message first thing, so it goes now.
+    if (txQueue_.empty() && !inPass_ && tcp_.isConnected() &&
+        clock().nowMillis() - lastTxTime_ >= 1000 / rate) {
+        sendTX(message);
+        return;
+    }
     txQueue_.enqueue(message, std::move(key));
 }
 

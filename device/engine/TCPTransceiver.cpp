@@ -245,6 +245,10 @@ void TCPTransceiver::sendData(const Bytes& bytes) {
         close();
         throw error;
     }
+    // Hand the frame to the system now rather than at the next turn of the
+    // event loop, behind whatever else that turn holds: a slider's message
+    // should not wait for an interface refresh.
+    socket_->flush();
 }
 
 void TCPTransceiver::onReadable() {
