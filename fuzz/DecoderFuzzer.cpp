@@ -5,25 +5,19 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <span>
 
-#include "device/log/DevLog.hpp"
-#include "device/log/Log.hpp"
 #include "device/model/DeviceIdentifier.hpp"
 #include "device/protocol/ByteDataBuffer.hpp"
 #include "device/protocol/MessageDecoder.hpp"
+#include "fuzz/FuzzSupport.hpp"
 
 namespace {
 
+using qr::fuzz::check;
+
 constexpr std::size_t controlBytes = 5;
 constexpr std::size_t growthSteps[] = {1, 7, 64, 2048};
-
-void check(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
 
 // Without an identifier followed by a byte, the stream buffer keeps at most 8 bytes.
 bool holdsIdentifier(std::span<const std::uint8_t> unread) {
@@ -48,13 +42,6 @@ void touch(const qr::RXMessagePtr& message) {
 }
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // Log lines would drown the fuzzer's own output and slow it down.
-    qr::setLogSink([](std::string_view) {});
-    qr::setDevLogSink([](const qr::DevLogRecord&) {});
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < controlBytes) {
