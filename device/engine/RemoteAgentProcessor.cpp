@@ -28,6 +28,19 @@ bool isCloudDevice(const Device* device) {
     return dynamic_cast<const CloudDevice*>(device);
 }
 
+// A flood drops the oldest entries; the first drop of a connection is logged.
+template <typename T>
+void pushBounded(std::deque<T>& queue, T item, bool& reported, const char* complaint) {
+    if (queue.size() >= RemoteAgentProcessor::maxQueuedMessages) {
+        queue.pop_front();
+        if (!reported) {
+            reported = true;
+            logError(tag, complaint);
+        }
+    }
+    queue.push_back(std::move(item));
+}
+
 // Poll replies feed discovery and file blocks their download; every other
 // message the engine reads is the main side's business too.
 bool reachesMainSide(const RXMessage& message) {
@@ -560,14 +573,8 @@ void RemoteAgentProcessor::enqueueReceived(RXMessagePtr message) {
     if (!stateMachineWaits && !forDiscovery && !forDownload) {
         return;
     }
-    if (rxQueue_.size() >= maxQueuedMessages) {
-        rxQueue_.pop_front();
-        if (!overflowReported_) {
-            overflowReported_ = true;
-            logError(tag, "Receive queue full: the oldest messages are dropped");
-        }
-    }
-    rxQueue_.push_back(std::move(message));
+    pushBounded(rxQueue_, std::move(message), overflowReported_,
+                "Receive queue full: the oldest messages are dropped");
 }
 
 // Remote events wait only for the cloud connector; once connected they have
@@ -576,14 +583,8 @@ void RemoteAgentProcessor::enqueueRemoteEvent(RemoteEventPtr event) {
     if (state_ != ProcessorState::connecting) {
         return;
     }
-    if (remoteEventQueue_.size() >= maxQueuedMessages) {
-        remoteEventQueue_.pop_front();
-        if (!overflowReported_) {
-            overflowReported_ = true;
-            logError(tag, "Remote event queue full: the oldest events are dropped");
-        }
-    }
-    remoteEventQueue_.push_back(std::move(event));
+    pushBounded(remoteEventQueue_, std::move(event), overflowReported_,
+                "Remote event queue full: the oldest events are dropped");
 }
 
 void RemoteAgentProcessor::runPassSteps(bool& busy) {
