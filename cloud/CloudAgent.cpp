@@ -77,11 +77,10 @@ CloudAgent::CloudAgent(CloudSettings settings, std::shared_ptr<TokenStore> secur
       secureStorage_(secureStorage ? std::move(secureStorage)
                                    : std::make_shared<SecureTokenStore>()),
       webViews_(std::move(webViews)),
-      alive_(std::make_shared<int>(0)),
       network_(std::make_shared<NetworkHttpClient>(settings_.transferTimeoutMillis)) {}
 
 CloudAgent::~CloudAgent() {
-    alive_.reset();
+    alive_.revoke();
     if (webViewWindow_) {
         webViewWindow_->close();
         webViewWindow_.reset();
@@ -412,9 +411,9 @@ void CloudAgent::openWebView(const std::string& address, WebViewPurpose purpose)
         return;
     }
     const std::uint64_t number = ++webViewNumber_;
-    const std::weak_ptr<void> alive = alive_;
-    window->onNavigation = [this, alive, number](const std::string& url, bool mainFrame) {
-        if (!alive.lock() || number != webViewNumber_ || !webViewWindow_) {
+    window->onNavigation = [this, alive = alive_.watch(), number](const std::string& url,
+                                                                   bool mainFrame) {
+        if (!alive.alive() || number != webViewNumber_ || !webViewWindow_) {
             return false;
         }
         return onWebViewUrlChanged(url, mainFrame);

@@ -22,6 +22,7 @@
 #include "core/AppNavigator.hpp"
 #include "core/AppStateNotifiers.hpp"
 #include "core/RemoteAccess.hpp"
+#include "device/base/LivenessGuard.hpp"
 #include "device/model/EnumClass.hpp"
 
 namespace qr {
@@ -243,11 +244,7 @@ private:
     // Wraps a callback so that it does nothing once the agent is gone.
     template <typename F>
     auto guarded(F f) {
-        return [alive = std::weak_ptr<void>(alive_), f = std::move(f)](auto&&... args) mutable {
-            if (alive.lock()) {
-                f(std::forward<decltype(args)>(args)...);
-            }
-        };
+        return alive_.guard(std::move(f));
     }
 
     CloudSettings settings_;
@@ -273,7 +270,7 @@ private:
     bool restoring_ = false;
     std::shared_ptr<AuthorizationGrant> grant_;
 
-    std::shared_ptr<void> alive_;
+    LivenessGuard alive_;
     // Last, so that it goes first: the replies under way and their handlers
     // go with it.
     std::shared_ptr<NetworkHttpClient> network_;

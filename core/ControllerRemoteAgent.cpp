@@ -177,9 +177,9 @@ void ControllerRemoteAgent::connectCloudDevice(const Device& device,
     // The caller's device may be gone by the time the lookup ends.
     std::shared_ptr<const Device> copy = device.clone();
     remoteAccess_->fetchRemoteAccess(
-        cloud->remoteId(), [this, alive = std::weak_ptr<bool>(alive_), copy = std::move(copy),
+        cloud->remoteId(), [this, alive = alive_.watch(), copy = std::move(copy),
                             finish = std::move(finish)](std::optional<RemoteAccess> access) {
-            if (alive.expired()) {
+            if (!alive.alive()) {
                 return;
             }
             if (!access) {
@@ -219,9 +219,9 @@ void ControllerRemoteAgent::connectCloudDeviceWithPassword(const Device& device,
         return;
     }
     std::shared_ptr<const Device> copy = device.clone();
-    auto onStored = [this, alive = std::weak_ptr<bool>(alive_), copy = std::move(copy),
+    auto onStored = [this, alive = alive_.watch(), copy = std::move(copy),
                      done = std::move(done)](bool accepted) {
-        if (alive.expired()) {
+        if (!alive.alive()) {
             return;
         }
         if (accepted) {
@@ -520,9 +520,9 @@ void ControllerRemoteAgent::applyZones(std::vector<Zone> zones, std::function<vo
     // The repository hands the zones back also when its file fails (without
     // favourites, the failure logged), so a connected device always gets
     // its scenes.
-    auto publish = [this, alive = std::weak_ptr<bool>(alive_), connection = connection_,
+    auto publish = [this, alive = alive_.watch(), connection = connection_,
                     then = std::move(then)](ZoneList loaded) {
-        if (alive.expired() || connection != connection_) {
+        if (!alive.alive() || connection != connection_) {
             return;
         }
         notifiers_.zones.setValue(newList(std::move(loaded)));
@@ -574,11 +574,7 @@ void ControllerRemoteAgent::postStatusRequests(std::vector<TXMessagePtr> request
 }
 
 ControllerRemoteAgent::Step ControllerRemoteAgent::disconnectStep() {
-    return [this, alive = std::weak_ptr<bool>(alive_)] {
-        if (!alive.expired()) {
-            disconnect();
-        }
-    };
+    return alive_.guard([this] { disconnect(); });
 }
 
 void ControllerRemoteAgent::later(std::chrono::milliseconds delay, Step step) {

@@ -15,6 +15,7 @@
 #include "core/RemoteAccess.hpp"
 #include "core/RemoteAgent.hpp"
 #include "core/SceneActions.hpp"
+#include "device/base/LivenessGuard.hpp"
 #include "device/engine/Scheduler.hpp"
 #include "device/model/ProtocolValues.hpp"
 #include "device/model/TriggerCommand.hpp"
@@ -175,7 +176,7 @@ private:
     // connection never act on the next.
     std::uint64_t connection_ = 0;
     // Completions that may arrive after the agent is gone check this first.
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    LivenessGuard alive_;
 };
 
 }  // namespace qr

@@ -10,12 +10,9 @@ Connector::Connector(RemoteAgentProcessor& processor, std::unique_ptr<Device> de
     : processor_(processor),
       device_(std::move(device)),
       password_(std::move(password)),
-      timer_(ElapsedTimer::startedNow(processor.clock())),
-      alive_(std::make_shared<bool>(true)) {}
+      timer_(ElapsedTimer::startedNow(processor.clock())) {}
 
-Connector::~Connector() {
-    *alive_ = false;
-}
+Connector::~Connector() = default;
 
 void Connector::step(const RXMessagePtr& message) {
     switch (state_) {
@@ -51,13 +48,11 @@ void Connector::connect() {
         } else if (dynamic_cast<const UdpDevice*>(device_.get())) {
             onConnected();
         } else if (const auto* tcpDevice = dynamic_cast<const TcpDevice*>(device_.get())) {
-            std::weak_ptr<bool> alive = alive_;
             processor_.tcp().connect(
                 tcpDevice->address(), static_cast<std::uint16_t>(tcpDevice->port()),
-                tcpDevice->receivingInterface(), [this, alive](std::exception_ptr failure) {
-                    const auto here = alive.lock();
+                tcpDevice->receivingInterface(), alive_.guard([this](std::exception_ptr failure) {
                     // Only the connector still in charge may go on.
-                    if (!here || !*here || processor_.state() != ProcessorState::connecting) {
+                    if (processor_.state() != ProcessorState::connecting) {
                         return;
                     }
                     try {
@@ -68,7 +63,7 @@ void Connector::connect() {
                     } catch (const std::exception& error) {
                         fail(error);
                     }
-                });
+                }));
         } else {
             throw std::invalid_argument("Only local devices are connected here");
         }

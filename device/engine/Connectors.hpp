@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "device/base/LivenessGuard.hpp"
 #include "device/engine/ElapsedTimer.hpp"
 #include "device/model/Device.hpp"
 #include "device/model/EnumClass.hpp"
@@ -60,7 +61,7 @@ private:
     ElapsedTimer timer_;
     bool started_ = false;
     bool awaitingBrond1Record_ = false;
-    std::shared_ptr<bool> alive_;
+    LivenessGuard alive_;
 };
 
 class CloudConnectorState : public EnumClass<CloudConnectorState> {

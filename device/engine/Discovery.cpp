@@ -44,12 +44,9 @@ Prober::Prober(RemoteAgentProcessor& processor, Ipv4Address address,
     : processor_(processor),
       address_(address),
       ports_(std::move(ports)),
-      replyTimer_(ElapsedTimer::startedNow(processor.clock())),
-      alive_(std::make_shared<bool>(true)) {}
+      replyTimer_(ElapsedTimer::startedNow(processor.clock())) {}
 
-Prober::~Prober() {
-    *alive_ = false;
-}
+Prober::~Prober() = default;
 
 void Prober::step(const RXMessagePtr& message) {
     if (state_ == ProberState::start) {
@@ -77,27 +74,24 @@ void Prober::tryPort() {
         return;
     }
     const std::uint16_t port = ports_[nextPort_++];
-    std::weak_ptr<bool> alive = alive_;
-    processor_.tcp().connect(address_, port, std::nullopt, [this, alive](std::exception_ptr error) {
-        const auto stillHere = alive.lock();
-        if (!stillHere || !*stillHere) {
-            return;  // the probe was dropped meanwhile
-        }
-        if (!error) {
-            processor_.tcp().sendData(PollTXMessage(DeviceIdentifier::korvAll).encode());
-            state_ = ProberState::awaitingPollResponse;
-            replyTimer_.restart();
-            return;
-        }
-        try {
-            std::rethrow_exception(error);
-        } catch (const std::exception& failure) {
-            lastFailure_ = errorText(failure);
-        } catch (...) {
-            lastFailure_.reset();
-        }
-        tryPort();
-    });
+    // A probe dropped meanwhile hears nothing more.
+    processor_.tcp().connect(
+        address_, port, std::nullopt, alive_.guard([this](std::exception_ptr error) {
+            if (!error) {
+                processor_.tcp().sendData(PollTXMessage(DeviceIdentifier::korvAll).encode());
+                state_ = ProberState::awaitingPollResponse;
+                replyTimer_.restart();
+                return;
+            }
+            try {
+                std::rethrow_exception(error);
+            } catch (const std::exception& failure) {
+                lastFailure_ = errorText(failure);
+            } catch (...) {
+                lastFailure_.reset();
+            }
+            tryPort();
+        }));
 }
 
 void Prober::onPollReply(const RXMessagePtr& message) {

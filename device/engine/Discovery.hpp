@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "device/base/LivenessGuard.hpp"
 #include "device/engine/ElapsedTimer.hpp"
 #include "device/model/Device.hpp"
 #include "device/model/DeviceClasses.hpp"
@@ -75,7 +76,7 @@ private:
     std::size_t nextPort_ = 0;
     std::optional<std::string> lastFailure_;
     ElapsedTimer replyTimer_;
-    std::shared_ptr<bool> alive_;
+    LivenessGuard alive_;
 };
 
 // The controllers found by polling, one per address, in the order found.
