@@ -62,11 +62,17 @@ std::shared_ptr<OAuthClient> createOAuthClient(
         .secret = settings.clientSecret,
         .delimiter = " ",
         .parser = parseTokenResponse,
+        // The identity service takes a refresh at an address of its own, as
+        // a code grant.
+        .codeGrantRefresh =
+            OAuthClient::CodeGrantRefresh{
+                .address = serviceAddress(settings.identityServiceAddress, "oauth2/token/refresh"),
+                .redirectUri = settings.redirectUri,
+            },
     };
     return std::make_shared<OAuthClient>(
         std::move(credentials), std::move(options),
-        std::make_shared<CloudHttpClient>(std::move(platformClient), settings),
-        std::move(onRefreshed));
+        std::make_shared<CloudHttpClient>(std::move(platformClient)), std::move(onRefreshed));
 }
 
 CloudAgent::CloudAgent(CloudSettings settings) : CloudAgent(std::move(settings), nullptr) {}

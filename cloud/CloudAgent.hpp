@@ -76,7 +76,8 @@ std::string accountDeletionUrl(const CloudSettings& settings, std::string_view a
                                std::string_view redirectUri);
 
 // An OAuth2 client for the identity service's "oauth2/token", its client
-// identifier and secret in the body, over CloudHttpClient on `platformClient`.
+// identifier and secret in the body, over CloudHttpClient on `platformClient`;
+// it refreshes at "oauth2/token/refresh" as a code grant.
 std::shared_ptr<OAuthClient> createOAuthClient(
     const CloudSettings& settings, std::weak_ptr<HttpClient> platformClient,
     std::string accessToken, OAuthClient::RefreshCallback onRefreshed,

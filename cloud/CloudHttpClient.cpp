@@ -1,13 +1,10 @@
 #include "cloud/CloudHttpClient.hpp"
 
-#include <algorithm>
+#include <utility>
 
 namespace qr {
 
-CloudHttpClient::CloudHttpClient(std::weak_ptr<HttpClient> inner, const CloudSettings& settings)
-    : inner_(std::move(inner)),
-      refreshAddress_(serviceAddress(settings.identityServiceAddress, "oauth2/token/refresh")),
-      redirectUri_(settings.redirectUri) {}
+CloudHttpClient::CloudHttpClient(std::weak_ptr<HttpClient> inner) : inner_(std::move(inner)) {}
 
 void CloudHttpClient::send(HttpRequest request, ResponseHandler done) {
     const std::shared_ptr<HttpClient> inner = inner_.lock();
@@ -20,21 +17,6 @@ void CloudHttpClient::send(HttpRequest request, ResponseHandler done) {
         return;
     }
     inner->send(std::move(request), std::move(done));
-}
-
-void CloudHttpClient::post(std::string address, HeaderList headers, std::optional<FormFields> body,
-                           ResponseHandler done) {
-    if (body) {
-        auto grantType = std::find_if(body->begin(), body->end(), [](const auto& field) {
-            return field.first == "grant_type";
-        });
-        if (grantType != body->end() && grantType->second == "refresh_token") {
-            grantType->second = "authorization_code";
-            body->emplace_back("redirect_uri", redirectUri_);
-            address = refreshAddress_;
-        }
-    }
-    HttpClient::post(std::move(address), std::move(headers), std::move(body), std::move(done));
 }
 
 }  // namespace qr

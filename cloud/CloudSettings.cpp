@@ -2,20 +2,55 @@
 
 #include <QUrl>
 
-#include "device/protocol/BuildSettings.hpp"
 #include "device/remote/LinkPolicy.hpp"
 
 namespace qr {
 
 CloudSettings CloudSettings::fromBuildSettings() {
     CloudSettings out;
-    out.identityServiceAddress = BuildSettings::identityServiceAddress().value_or("");
-    out.coreApiAddress = BuildSettings::coreApiAddress().value_or("");
-    out.accountDeletionAddress = BuildSettings::accountDeletionAddress().value_or("");
-    out.clientIdentifier = BuildSettings::clientIdentifier().value_or("");
-    out.clientSecret = BuildSettings::clientSecret().value_or("");
-    out.redirectUri = BuildSettings::redirectUri().value_or("");
+    out.identityServiceAddress = CloudBuildSettings::identityServiceAddress().value_or("");
+    out.coreApiAddress = CloudBuildSettings::coreApiAddress().value_or("");
+    out.accountDeletionAddress = CloudBuildSettings::accountDeletionAddress().value_or("");
+    out.clientIdentifier = CloudBuildSettings::clientIdentifier().value_or("");
+    out.clientSecret = CloudBuildSettings::clientSecret().value_or("");
+    out.redirectUri = CloudBuildSettings::redirectUri().value_or("");
     return out;
+}
+
+namespace {
+
+std::optional<std::string> baseAddress(const BuildSettings::Setting& setting) {
+    std::optional<std::string> address = BuildSettings::configured(setting);
+    if (address && address->back() != '/') {
+        address->push_back('/');
+    }
+    return address;
+}
+
+}  // namespace
+
+std::optional<std::string> CloudBuildSettings::identityServiceAddress() {
+    return baseAddress(identityServiceAddressSetting);
+}
+
+std::optional<std::string> CloudBuildSettings::coreApiAddress() {
+    return baseAddress(coreApiAddressSetting);
+}
+
+std::optional<std::string> CloudBuildSettings::accountDeletionAddress() {
+    return baseAddress(accountDeletionAddressSetting);
+}
+
+std::optional<std::string> CloudBuildSettings::clientIdentifier() {
+    return BuildSettings::configured(clientIdentifierSetting);
+}
+
+std::optional<std::string> CloudBuildSettings::clientSecret() {
+    return BuildSettings::configured(clientSecretSetting);
+}
+
+std::optional<std::string> CloudBuildSettings::redirectUri() {
+    return BuildSettings::configured(redirectUriSetting);
 }
 
 bool isAllowedServiceAddress(const QUrl& address) {

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "device/protocol/BuildSettings.hpp"
 
 class QUrl;
 
@@ -21,9 +24,37 @@ struct CloudSettings {
     // setting; tests shorten it.
     int transferTimeoutMillis = 30000;
 
-    // The values of BuildSettings; one that is not configured stays empty, so
-    // every request built from it is refused before it leaves.
+    // The values of CloudBuildSettings; one that is not configured stays
+    // empty, so every request built from it is refused before it leaves.
     static CloudSettings fromBuildSettings();
+};
+
+// The cloud's keys in the build settings, each with the environment variable
+// that overrides it (the README lists them). The client secret is a secret:
+// never log it.
+struct CloudBuildSettings {
+    using Setting = BuildSettings::Setting;
+    static constexpr Setting identityServiceAddressSetting{"identity_service_address",
+                                                           "QUILLON_IDENTITY_SERVICE_ADDRESS"};
+    static constexpr Setting coreApiAddressSetting{"core_api_address", "QUILLON_CORE_API_ADDRESS"};
+    static constexpr Setting accountDeletionAddressSetting{"account_deletion_address",
+                                                           "QUILLON_ACCOUNT_DELETION_ADDRESS"};
+    static constexpr Setting clientIdentifierSetting{"client_identifier",
+                                                     "QUILLON_CLIENT_IDENTIFIER"};
+    static constexpr Setting clientSecretSetting{"client_secret", "QUILLON_CLIENT_SECRET"};
+    static constexpr Setting redirectUriSetting{"redirect_uri", "QUILLON_REDIRECT_URI"};
+
+    // The cloud services' base addresses. Request paths are appended to them,
+    // so each ends with '/' (added when the configured text lacks it).
+    static std::optional<std::string> identityServiceAddress();
+    static std::optional<std::string> coreApiAddress();
+    static std::optional<std::string> accountDeletionAddress();
+    // The OAuth2 client registered with the identity service.
+    static std::optional<std::string> clientIdentifier();
+    static std::optional<std::string> clientSecret();
+    // Where the identity service sends the sign-in window back to; compared
+    // as given.
+    static std::optional<std::string> redirectUri();
 };
 
 // The services are reached over https only (plain http only where

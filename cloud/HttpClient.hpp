@@ -71,8 +71,8 @@ public:
     // A body of form fields goes out as "application/x-www-form-urlencoded".
     void put(std::string address, HeaderList headers, std::optional<FormFields> body,
              ResponseHandler done);
-    virtual void post(std::string address, HeaderList headers, std::optional<FormFields> body,
-                      ResponseHandler done);
+    void post(std::string address, HeaderList headers, std::optional<FormFields> body,
+              ResponseHandler done);
 
     // A request whose form body (when given) is encoded, with its content type.
     static HttpRequest formRequest(std::string method, std::string address, HeaderList headers,

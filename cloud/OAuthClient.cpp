@@ -356,7 +356,9 @@ void OAuthClient::refreshCredentials(RefreshDone done) {
     }
     refreshing_ = true;
     const std::int64_t startMillis = wallClockMillis();
-    FormFields body{{"grant_type", "refresh_token"}, {"refresh_token", *credentials_.refreshToken}};
+    const std::optional<CodeGrantRefresh>& codeGrant = options_.codeGrantRefresh;
+    FormFields body{{"grant_type", codeGrant ? "authorization_code" : "refresh_token"},
+                    {"refresh_token", *credentials_.refreshToken}};
     if (!credentials_.scopes.empty()) {
         body.emplace_back("scope", joinScopes(credentials_.scopes, options_.delimiter));
     }
@@ -366,8 +368,11 @@ void OAuthClient::refreshCredentials(RefreshDone done) {
             body.emplace_back("client_secret", options_.secret);
         }
     }
-    httpClient_->post(*credentials_.tokenEndpoint, {}, std::move(body),
-                      [self = shared_from_this(), startMillis](HttpResult result) {
+    if (codeGrant) {
+        body.emplace_back("redirect_uri", codeGrant->redirectUri);
+    }
+    httpClient_->post(codeGrant ? codeGrant->address : *credentials_.tokenEndpoint, {},
+                      std::move(body), [self = shared_from_this(), startMillis](HttpResult result) {
                           self->finishRefresh(startMillis, std::move(result));
                       });
 }

@@ -114,11 +114,21 @@ public:
     // Empty error: the client holds refreshed credentials.
     using RefreshDone = std::function<void(std::exception_ptr error)>;
 
+    // A refresh in the form of a code grant, for a service that takes it so:
+    // sent to `address` instead of the token endpoint, with "grant_type"
+    // "authorization_code" and `redirectUri` as the last field.
+    struct CodeGrantRefresh {
+        std::string address;
+        std::string redirectUri;
+    };
+
     struct Options {
         std::string identifier;
         std::string secret;  // sent in the body, never logged
         std::string delimiter = " ";
         TokenResponseParser parser = parseTokenResponse;
+        // None: the refresh grant of OAuth2, at the credentials' token endpoint.
+        std::optional<CodeGrantRefresh> codeGrantRefresh = std::nullopt;
     };
 
     OAuthClient(OAuthCredentials credentials, Options options,

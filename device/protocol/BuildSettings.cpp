@@ -97,40 +97,4 @@ std::optional<std::string> BuildSettings::configured(const Setting& setting) {
     return fromFile;
 }
 
-namespace {
-
-std::optional<std::string> baseAddress(const BuildSettings::Setting& setting) {
-    std::optional<std::string> address = BuildSettings::configured(setting);
-    if (address && address->back() != '/') {
-        address->push_back('/');
-    }
-    return address;
-}
-
-}  // namespace
-
-std::optional<std::string> BuildSettings::identityServiceAddress() {
-    return baseAddress(identityServiceAddressSetting);
-}
-
-std::optional<std::string> BuildSettings::coreApiAddress() {
-    return baseAddress(coreApiAddressSetting);
-}
-
-std::optional<std::string> BuildSettings::accountDeletionAddress() {
-    return baseAddress(accountDeletionAddressSetting);
-}
-
-std::optional<std::string> BuildSettings::clientIdentifier() {
-    return configured(clientIdentifierSetting);
-}
-
-std::optional<std::string> BuildSettings::clientSecret() {
-    return configured(clientSecretSetting);
-}
-
-std::optional<std::string> BuildSettings::redirectUri() {
-    return configured(redirectUriSetting);
-}
-
 }  // namespace qr

@@ -138,9 +138,11 @@ TEST(CloudSettings, ServiceAddressJoinsWithOneSlash) {
 
 TEST(CloudSettings, ComeFromTheBuildSettings) {
     for (const auto* setting :
-         {&BuildSettings::identityServiceAddressSetting, &BuildSettings::coreApiAddressSetting,
-          &BuildSettings::accountDeletionAddressSetting, &BuildSettings::clientIdentifierSetting,
-          &BuildSettings::clientSecretSetting, &BuildSettings::redirectUriSetting}) {
+         {&CloudBuildSettings::identityServiceAddressSetting,
+          &CloudBuildSettings::coreApiAddressSetting,
+          &CloudBuildSettings::accountDeletionAddressSetting,
+          &CloudBuildSettings::clientIdentifierSetting, &CloudBuildSettings::clientSecretSetting,
+          &CloudBuildSettings::redirectUriSetting}) {
         if (std::getenv(setting->environmentVariable) != nullptr) {
             GTEST_SKIP() << setting->environmentVariable << " is set here";
         }

@@ -308,7 +308,7 @@ TEST_F(RestClient, SignOutRevokesTheTokenAndForgetsTheUser) {
 
 TEST_F(RestClient, CodeExchangePostGoesToTheTokenEndpointUnchanged) {
     auto network = std::make_shared<NetworkHttpClient>(30000);
-    CloudHttpClient client(network, server.settings());
+    CloudHttpClient client(network);
     const Pairs form{{"grant_type", "authorization_code"},
                      {"code", "code-unknown"},
                      {"redirect_uri", server.options().redirectUri},

@@ -1,4 +1,4 @@
-#include "device/protocol/BuildSettings.hpp"
+#include "cloud/CloudSettings.hpp"
 
 #include <QTemporaryDir>
 
@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "device/protocol/BuildSettings.hpp"
 
 namespace qr {
 namespace {
@@ -24,19 +26,19 @@ struct CloudSetting {
 
 const std::vector<CloudSetting>& cloudSettings() {
     static const std::vector<CloudSetting> all{
-        {BuildSettings::identityServiceAddressSetting, &BuildSettings::identityServiceAddress,
-         true},
-        {BuildSettings::coreApiAddressSetting, &BuildSettings::coreApiAddress, true},
-        {BuildSettings::accountDeletionAddressSetting, &BuildSettings::accountDeletionAddress,
-         true},
-        {BuildSettings::clientIdentifierSetting, &BuildSettings::clientIdentifier, false},
-        {BuildSettings::clientSecretSetting, &BuildSettings::clientSecret, false},
-        {BuildSettings::redirectUriSetting, &BuildSettings::redirectUri, false},
+        {CloudBuildSettings::identityServiceAddressSetting,
+         &CloudBuildSettings::identityServiceAddress, true},
+        {CloudBuildSettings::coreApiAddressSetting, &CloudBuildSettings::coreApiAddress, true},
+        {CloudBuildSettings::accountDeletionAddressSetting,
+         &CloudBuildSettings::accountDeletionAddress, true},
+        {CloudBuildSettings::clientIdentifierSetting, &CloudBuildSettings::clientIdentifier, false},
+        {CloudBuildSettings::clientSecretSetting, &CloudBuildSettings::clientSecret, false},
+        {CloudBuildSettings::redirectUriSetting, &CloudBuildSettings::redirectUri, false},
     };
     return all;
 }
 
-class BuildSettingsTest : public ::testing::Test {
+class CloudBuildSettingsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ::unsetenv(BuildSettings::environmentVariable);
@@ -61,7 +63,7 @@ protected:
     QTemporaryDir dir;
 };
 
-TEST_F(BuildSettingsTest, CloudSettingsAreUnsetUnlessConfigured) {
+TEST_F(CloudBuildSettingsTest, CloudSettingsAreUnsetUnlessConfigured) {
     loadText("login_key = FileKey-0123456\n");
     for (const CloudSetting& s : cloudSettings()) {
         SCOPED_TRACE(s.setting.key);
@@ -70,7 +72,7 @@ TEST_F(BuildSettingsTest, CloudSettingsAreUnsetUnlessConfigured) {
     EXPECT_EQ(BuildSettings::value("login_key"), "FileKey-0123456");
 }
 
-TEST_F(BuildSettingsTest, FileValuesAndTheirEnvironmentOverrides) {
+TEST_F(CloudBuildSettingsTest, FileValuesAndTheirEnvironmentOverrides) {
     loadText(
         "identity_service_address = https://id.test.invalid/\n"
         "core_api_address = https://api.test.invalid/base\n"
@@ -100,16 +102,16 @@ TEST_F(BuildSettingsTest, FileValuesAndTheirEnvironmentOverrides) {
     }
 }
 
-TEST_F(BuildSettingsTest, AnEmptyValueInTheFileIsUnset) {
+TEST_F(CloudBuildSettingsTest, AnEmptyValueInTheFileIsUnset) {
     loadText("client_secret =\nredirect_uri = \n");
-    EXPECT_EQ(BuildSettings::clientSecret(), std::nullopt);
-    EXPECT_EQ(BuildSettings::redirectUri(), std::nullopt);
+    EXPECT_EQ(CloudBuildSettings::clientSecret(), std::nullopt);
+    EXPECT_EQ(CloudBuildSettings::redirectUri(), std::nullopt);
 }
 
-TEST_F(BuildSettingsTest, EnvironmentAloneConfiguresASetting) {
+TEST_F(CloudBuildSettingsTest, EnvironmentAloneConfiguresASetting) {
     BuildSettings::clear();
     ::setenv("QUILLON_CLIENT_IDENTIFIER", "from-env", 1);
-    EXPECT_EQ(BuildSettings::clientIdentifier(), "from-env");
+    EXPECT_EQ(CloudBuildSettings::clientIdentifier(), "from-env");
 }
 
 }  // namespace
