@@ -11,6 +11,7 @@
 #include "device/model/DeviceType.hpp"
 #include "device/model/EnumClass.hpp"
 #include "device/model/ExtraColourName.hpp"
+#include "device/model/FamilyTraits.hpp"
 #include "device/model/Ipv4Address.hpp"
 #include "device/model/TriggerCommand.hpp"
 #include "device/protocol/TXMessage.hpp"
@@ -171,6 +172,8 @@ public:
     }
 
     bool isController() const { return type_.belongsTo(DeviceSet::controllers); }
+    // The rules of the device's family.
+    const FamilyTraits& family() const { return FamilyTraits::of(identifier()); }
     // None for devices without scene control.
     std::optional<SceneScales> scales() const { return deviceClass().scales(); }
 

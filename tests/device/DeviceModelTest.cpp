@@ -94,6 +94,58 @@ TEST(DeviceScales, Brond3WideOthersPercentSoftwareNone) {
     EXPECT_EQ(cloud.speedScale(), 100);
 }
 
+TEST(FamilyTraits, OneRowPerIdentifier) {
+    const DefaultZoneLayout brond1Zones{
+        .letterZones = true, .sceneCount = 8, .paged = true, .modified = true};
+    const DefaultZoneLayout talvo7Zones{.letterZones = true, .sceneCount = 50, .modified = true};
+    const DefaultZoneLayout brond5Zones{.sceneCount = 36, .sceneNamesFirmwareVersion = 100};
+    const DefaultZoneLayout talvo10Zones{.sceneCount = 99, .sceneNamesFirmwareVersion = 100};
+    const SceneMergeRules plain{};
+    const SceneMergeRules brond1Merge{.sceneReportsReachEveryZone = false};
+    const SceneMergeRules brond3Merge{.zoneReports = ZoneReport::stopsPlayingScene};
+    const SceneMergeRules brond5Merge{.zoneReports = ZoneReport::coloursRunningScene};
+    const SceneMergeRules talvo11Merge{
+        .keepsOtherScenes = true, .firstMatchOnly = true, .reportsPriority = true};
+    struct Row {
+        DeviceIdentifier identifier;
+        std::optional<DefaultZoneLayout> zones;
+        bool brondPanel, stopOnTap, masterVersionFirst, spacedStatus;
+        SceneMergeRules merge;
+    };
+    const Row expected[] = {
+        {DeviceIdentifier::korvAll, std::nullopt, false, true, false, false, plain},
+        {DeviceIdentifier::brondU1, brond1Zones, true, false, false, false, brond1Merge},
+        {DeviceIdentifier::brond3A, std::nullopt, true, true, true, true, brond3Merge},
+        {DeviceIdentifier::brond5A, brond5Zones, true, true, false, false, brond5Merge},
+        {DeviceIdentifier::talvo10A, talvo10Zones, false, false, false, false, plain},
+        {DeviceIdentifier::talvo7B, talvo7Zones, false, true, false, false, plain},
+        {DeviceIdentifier::mero1A, std::nullopt, false, true, false, false, talvo11Merge},
+        {DeviceIdentifier::talvo11A, std::nullopt, false, true, false, false, talvo11Merge},
+        {DeviceIdentifier::talvo11B, std::nullopt, false, true, false, false, talvo11Merge},
+        {DeviceIdentifier::talvo11D, std::nullopt, false, true, false, false, talvo11Merge},
+        {DeviceIdentifier::mero2A, std::nullopt, false, true, false, false, talvo11Merge},
+        {DeviceIdentifier::pommerix, std::nullopt, false, true, false, false, plain},
+        {DeviceIdentifier::zelvane, std::nullopt, false, true, false, false, plain},
+    };
+    ASSERT_EQ(std::size(expected), DeviceIdentifier::count());
+    for (const Row& r : expected) {
+        SCOPED_TRACE(r.identifier.text());
+        const FamilyTraits& traits = FamilyTraits::of(r.identifier);
+        EXPECT_EQ(traits.defaultZones, r.zones);
+        EXPECT_EQ(traits.hasBrondPanel, r.brondPanel);
+        EXPECT_EQ(traits.allowsSceneStopOnTap, r.stopOnTap);
+        EXPECT_EQ(traits.asksMasterVersionFirst, r.masterVersionFirst);
+        EXPECT_EQ(traits.spacesStatusRequests, r.spacedStatus);
+        EXPECT_EQ(traits.sceneMerge, r.merge);
+    }
+    EXPECT_FALSE(brond5Zones.readsSceneNames(99));
+    EXPECT_TRUE(brond5Zones.readsSceneNames(100));
+    EXPECT_FALSE(brond1Zones.readsSceneNames(1000));
+    for (const auto& device : oneOfEachClass()) {
+        EXPECT_EQ(&device->family(), &FamilyTraits::of(device->identifier())) << device->text();
+    }
+}
+
 TEST(DeviceKinds, ControllersAndSoftware) {
     for (const auto& device : oneOfEachClass()) {
         const bool software = dynamic_cast<const SoftwareDevice*>(device.get()) != nullptr;
