@@ -6,8 +6,30 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace qr {
+namespace enumdetail {
+
+// Whether V is one of its enumeration's declared enumerators. The compiler
+// names a declared one by its name in the function's signature and any other
+// value as a cast: "V = qr::Mode::mode0" against "V = (qr::Mode::Value)4".
+template <auto V>
+constexpr bool isEnumerator() {
+    constexpr std::string_view signature = __PRETTY_FUNCTION__;
+    constexpr std::size_t at = signature.find("V = ");
+    static_assert(at != std::string_view::npos, "unknown compiler signature format");
+    return signature[at + 4] != '(';
+}
+
+// Whether the enumerators of E are exactly 0..count-1.
+template <typename E, std::size_t... I>
+constexpr bool hasEnumerators(std::index_sequence<I...>) {
+    constexpr std::size_t count = sizeof...(I) - 1;
+    return ((isEnumerator<static_cast<E>(I)>() == (I < count)) && ...);
+}
+
+}  // namespace enumdetail
 
 // Base of the program's closed enumerations. A derived class declares its
 // values as a nested `enum Value` in declaration order (ordinals 0..N-1),
@@ -75,7 +97,13 @@ public:
 
 protected:
     constexpr EnumClass() = default;
-    constexpr explicit EnumClass(int ordinal) : ordinal_(ordinal) {}
+    constexpr explicit EnumClass(int ordinal) : ordinal_(ordinal) {
+        // A value added without its name, or a name without its value, stops
+        // the build here.
+        static_assert(enumdetail::hasEnumerators<typename Derived::Value>(
+                          std::make_index_sequence<Derived::valueNames.size() + 1>()),
+                      "valueNames must hold one name per value of the enumeration");
+    }
 
 private:
     int ordinal_ = 0;
