@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 #include <string>
+
+#include "device/model/FamilyTraits.hpp"
 
 namespace qr {
 namespace {
@@ -42,15 +45,15 @@ std::vector<Zone> namedZones(std::span<const std::string_view> names) {
 
 }  // namespace
 
-const std::vector<ZoneScene>& defaultSceneList(std::size_t which) {
+const std::vector<ZoneScene>& defaultSceneList(int sceneCount) {
     static const std::array<std::vector<ZoneScene>, 4> lists{numberedScenes(50), numberedScenes(36),
                                                              numberedScenes(99), numberedScenes(8)};
-    return lists.at(which);
-}
-
-bool readsSceneNames(DeviceIdentifier identifier, int firmwareVersion) {
-    return (identifier == DeviceIdentifier::brond5A || identifier == DeviceIdentifier::talvo10A) &&
-           firmwareVersion >= sceneNamesFirmwareVersion;
+    for (const std::vector<ZoneScene>& list : lists) {
+        if (static_cast<int>(list.size()) == sceneCount) {
+            return list;
+        }
+    }
+    throw std::out_of_range("No default scene list of " + std::to_string(sceneCount) + " scenes");
 }
 
 void addScenesToZones(std::vector<Zone>& zones, const std::vector<ZoneScene>& templateScenes,
@@ -65,7 +68,8 @@ void addScenesToZones(std::vector<Zone>& zones, const std::vector<ZoneScene>& te
     }
 }
 
-void addPagedScenesToZones(std::vector<Zone>& zones, const std::vector<ZoneScene>& templateScenes) {
+void addPagedScenesToZones(std::vector<Zone>& zones, const std::vector<ZoneScene>& templateScenes,
+                           bool modified) {
     constexpr int pageCount = 5;
     const int perPage = static_cast<int>(templateScenes.size());
     int sceneNumber = 1;
@@ -75,7 +79,7 @@ void addPagedScenesToZones(std::vector<Zone>& zones, const std::vector<ZoneScene
                 zones[z].scenes.push_back(ZoneScene{.name = std::to_string(perPage * page + k + 1),
                                                     .sceneIndex = sceneNumber,
                                                     .zoneIndex = static_cast<int>(z),
-                                                    .state = freshState(true)});
+                                                    .state = freshState(modified)});
                 ++sceneNumber;
             }
         }
@@ -84,30 +88,29 @@ void addPagedScenesToZones(std::vector<Zone>& zones, const std::vector<ZoneScene
 
 std::optional<std::vector<Zone>> buildDefaultZones(DeviceIdentifier identifier, int firmwareVersion,
                                                    const LocalSender& send) {
-    if (identifier == DeviceIdentifier::brondU1) {
-        std::vector<Zone> zones = namedZones(defaultZonePageNames);
-        addPagedScenesToZones(zones, defaultSceneList(scenes8));
-        return zones;
-    }
-    if (identifier == DeviceIdentifier::talvo7B) {
-        std::vector<Zone> zones = namedZones(defaultZonePageNames);
-        addScenesToZones(zones, defaultSceneList(scenes50), true);
-        return zones;
-    }
-    if (identifier != DeviceIdentifier::brond5A && identifier != DeviceIdentifier::talvo10A) {
+    const std::optional<DefaultZoneLayout>& layout = FamilyTraits::of(identifier).defaultZones;
+    if (!layout) {
         return std::nullopt;
     }
     std::vector<Zone> zones;
-    zones.emplace_back("Global");
-    if (readsSceneNames(identifier, firmwareVersion)) {
+    if (layout->letterZones) {
+        zones = namedZones(defaultZonePageNames);
+    } else {
+        zones.emplace_back("Global");
+    }
+    if (layout->readsSceneNames(firmwareVersion)) {
         if (send) {
             send(std::make_shared<SceneNamesTXMessage>(
                 static_cast<std::uint16_t>(std::clamp(firmwareVersion, 0, 0xFFFF))));
         }
         return zones;
     }
-    addScenesToZones(
-        zones, defaultSceneList(identifier == DeviceIdentifier::brond5A ? scenes36 : scenes99));
+    const std::vector<ZoneScene>& scenes = defaultSceneList(layout->sceneCount);
+    if (layout->paged) {
+        addPagedScenesToZones(zones, scenes, layout->modified);
+    } else {
+        addScenesToZones(zones, scenes, layout->modified);
+    }
     return zones;
 }
 

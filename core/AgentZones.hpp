@@ -22,29 +22,24 @@ namespace qr {
 
 inline constexpr std::array<std::string_view, 5> defaultZonePageNames{"A", "B", "C", "D", "E"};
 
-// The four scene templates (50, 36, 99 and 8 scenes, named "1".."n", scene
-// index i, zone index 0), built once and shared.
-const std::vector<ZoneScene>& defaultSceneList(std::size_t which);
-inline constexpr std::size_t scenes50 = 0;
-inline constexpr std::size_t scenes36 = 1;
-inline constexpr std::size_t scenes99 = 2;
-inline constexpr std::size_t scenes8 = 3;
-
-// Scene-name reading starts at this firmware version on the Brond 5 and Talvo 10.
-inline constexpr int sceneNamesFirmwareVersion = 100;
-bool readsSceneNames(DeviceIdentifier identifier, int firmwareVersion);
+// The scene templates of the families' default zones (50, 36, 99 and 8
+// scenes, named "1".."n", scene index i, zone index 0), built once and shared;
+// std::out_of_range for any other count.
+const std::vector<ZoneScene>& defaultSceneList(int sceneCount);
 
 void addScenesToZones(std::vector<Zone>& zones, const std::vector<ZoneScene>& templateScenes,
                       bool modified = false);
-// A Brond 1 shows its scenes in pages of eight per zone; the scene numbers
-// run across the zones page by page.
-void addPagedScenesToZones(std::vector<Zone>& zones, const std::vector<ZoneScene>& templateScenes);
+// Pages of the template's scenes per zone; the scene numbers run across the
+// zones page by page.
+void addPagedScenesToZones(std::vector<Zone>& zones, const std::vector<ZoneScene>& templateScenes,
+                           bool modified);
 
 // Posts a message to the connected device.
 using LocalSender = std::function<void(TXMessagePtr message)>;
 
-// None for devices without built-in zones. Devices that name their scenes get
-// one empty "Global" zone and are asked for the names through `send`.
+// The zones of the family's DefaultZoneLayout; none for families without
+// built-in zones. Devices that name their scenes get one empty "Global" zone
+// and are asked for the names through `send`.
 std::optional<std::vector<Zone>> buildDefaultZones(DeviceIdentifier identifier, int firmwareVersion,
                                                    const LocalSender& send);
 

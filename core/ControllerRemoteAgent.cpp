@@ -442,15 +442,15 @@ void ControllerRemoteAgent::loadDefaultZones() {
     if (!device()) {
         return;
     }
-    const DeviceIdentifier identifier = device()->identifier();
     const int firmwareVersion = device()->firmwareVersion();
     std::optional<std::vector<Zone>> zones =
-        buildDefaultZones(identifier, firmwareVersion,
+        buildDefaultZones(device()->identifier(), firmwareVersion,
                           [this](TXMessagePtr message) { sendLocalMessage(std::move(message)); });
     if (!zones) {
         return;
     }
-    if (!readsSceneNames(identifier, firmwareVersion)) {
+    const std::optional<DefaultZoneLayout>& layout = device()->family().defaultZones;
+    if (!layout || !layout->readsSceneNames(firmwareVersion)) {
         applyZones(std::move(*zones), [this] { requestInitialStatus(); });
         return;
     }
