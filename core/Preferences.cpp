@@ -5,20 +5,13 @@
 #include <QStringList>
 #include <QVariant>
 
+#include "device/base/QtText.hpp"
 #include "device/log/Log.hpp"
 
 namespace qr {
 namespace {
 
 constexpr std::string_view tag = "Preferences";
-
-QString qText(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::string stdText(const QString& text) {
-    return text.toStdString();
-}
 
 std::string statusText(QSettings::Status status) {
     switch (status) {
@@ -46,7 +39,7 @@ bool writeAndSync(const QString& file, std::string_view key, Change change) {
     change(settings);
     settings.sync();
     if (settings.status() != QSettings::NoError) {
-        logError(tag, "Unable to write " + std::string(key) + " to " + stdText(file),
+        logError(tag, "Unable to write " + std::string(key) + " to " + file.toStdString(),
                  statusText(settings.status()));
         return false;
     }
@@ -55,7 +48,7 @@ bool writeAndSync(const QString& file, std::string_view key, Change change) {
 
 QVariant readValue(const QString& file, std::string_view key) {
     const QSettings settings(file, QSettings::IniFormat);
-    return settings.value(qText(key));
+    return settings.value(toQString(key));
 }
 
 }  // namespace
@@ -87,11 +80,11 @@ std::optional<bool> Preferences::readBool(std::string_view key) const {
 std::optional<std::string> Preferences::readString(std::string_view key) const {
     const QVariant value = readValue(file_, key);
     if (value.typeId() == QMetaType::QString) {
-        return stdText(value.toString());
+        return value.toString().toStdString();
     }
     // Written as a text in this run but still in QSettings' cache as a list of one.
     if (value.typeId() == QMetaType::QStringList && value.toStringList().size() == 1) {
-        return stdText(value.toStringList().front());
+        return value.toStringList().front().toStdString();
     }
     return std::nullopt;
 }
@@ -103,19 +96,20 @@ std::optional<std::vector<std::string>> Preferences::readStringList(std::string_
     }
     std::vector<std::string> out;
     for (const QString& item : value.toStringList()) {
-        out.push_back(stdText(item));
+        out.push_back(item.toStdString());
     }
     return out;
 }
 
 bool Preferences::writeBool(std::string_view key, bool value) const {
     return writeAndSync(file_, key,
-                        [&](QSettings& settings) { settings.setValue(qText(key), value); });
+                        [&](QSettings& settings) { settings.setValue(toQString(key), value); });
 }
 
 bool Preferences::writeString(std::string_view key, std::string_view value) const {
-    return writeAndSync(file_, key,
-                        [&](QSettings& settings) { settings.setValue(qText(key), qText(value)); });
+    return writeAndSync(file_, key, [&](QSettings& settings) {
+        settings.setValue(toQString(key), toQString(value));
+    });
 }
 
 bool Preferences::writeStringList(std::string_view key,
@@ -123,14 +117,14 @@ bool Preferences::writeStringList(std::string_view key,
     QStringList list;
     list.reserve(static_cast<qsizetype>(values.size()));
     for (const std::string& item : values) {
-        list.append(qText(item));
+        list.append(toQString(item));
     }
     return writeAndSync(file_, key,
-                        [&](QSettings& settings) { settings.setValue(qText(key), list); });
+                        [&](QSettings& settings) { settings.setValue(toQString(key), list); });
 }
 
 bool Preferences::remove(std::string_view key) const {
-    return writeAndSync(file_, key, [&](QSettings& settings) { settings.remove(qText(key)); });
+    return writeAndSync(file_, key, [&](QSettings& settings) { settings.remove(toQString(key)); });
 }
 
 }  // namespace qr

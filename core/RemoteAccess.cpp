@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "device/base/QtText.hpp"
 #include "device/model/Ipv4Address.hpp"
 
 namespace qr {
@@ -63,7 +64,7 @@ std::optional<std::string> webSocketAddress(std::string_view domain, int port) {
     // The engine parses the address as a URL: it must come out as exactly this
     // host and port.
     const QUrl url(QString::fromStdString(address), QUrl::StrictMode);
-    const QString host = QString::fromUtf8(domain.data(), static_cast<qsizetype>(domain.size()));
+    const QString host = toQString(domain);
     if (!url.isValid() || url.scheme() != QLatin1String("wss") ||
         url.host().compare(host, Qt::CaseInsensitive) != 0 || url.port() != port ||
         !url.userInfo().isEmpty() || !url.path().isEmpty()) {

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 
+#include "device/base/QtText.hpp"
 #include "device/log/Log.hpp"
 
 namespace qr {
@@ -17,10 +18,6 @@ constexpr auto secretServiceName = "org.freedesktop.secrets";
 // How long the reachability check of the secret service may take before the
 // service counts as unreachable.
 constexpr int busCheckTimeoutMillis = 5000;
-
-QString qText(const std::string& text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 std::string errorKind(QKeychain::Error error) {
     switch (error) {
@@ -54,10 +51,10 @@ Error jobError(const QKeychain::Job& job) {
 // a plain settings file, which would write the secret to disk unencrypted.
 template <typename Job>
 Job* newJob(const std::string& service, const std::string& key) {
-    auto* job = new Job(qText(service));
+    auto* job = new Job(toQString(service));
     job->setInsecureFallback(false);
     job->setAutoDelete(true);
-    job->setKey(qText(key));
+    job->setKey(toQString(key));
     return job;
 }
 
@@ -101,7 +98,7 @@ SecureStorage::~SecureStorage() = default;
 
 void SecureStorage::write(const std::string& key, const std::string& value, DoneCallback done) {
     auto* job = newJob<QKeychain::WritePasswordJob>(service_, key);
-    job->setTextData(qText(value));
+    job->setTextData(toQString(value));
     // The store replaces an item with the same attributes in one step; deleting
     // first would lose the old value whenever the write then fails.
     startJob(job, context_.get(), [key, done = std::move(done)](const QKeychain::Job& finished) {

@@ -10,10 +10,6 @@ namespace qr {
 
 namespace {
 
-std::string utf8(const QString& text) {
-    return text.toStdString();
-}
-
 QString quoted(const QString& identifier) {
     return QLatin1Char('"') + identifier + QLatin1Char('"');
 }
@@ -36,7 +32,7 @@ void checkTable(SqlSession& session, const SqlTable& table) {
          QStringLiteral("notnull"), QStringLiteral("dflt_value"), QStringLiteral("pk")});
     const std::vector<SqlColumn>& columns = table.columns();
     if (rows.size() != columns.size()) {
-        throw SqlError::schemaMismatch("Table " + utf8(table.name()) + " has " +
+        throw SqlError::schemaMismatch("Table " + table.name().toStdString() + " has " +
                                        std::to_string(rows.size()) + " columns, expected " +
                                        std::to_string(columns.size()));
     }
@@ -56,7 +52,8 @@ void checkTable(SqlSession& session, const SqlTable& table) {
             integerOf(row.value(QStringLiteral("pk")), "pk") == keyPosition;
         if (!same) {
             throw SqlError::schemaMismatch("Column " + std::to_string(i) + " of table " +
-                                           utf8(table.name()) + " is not " + utf8(column.name));
+                                           table.name().toStdString() + " is not " +
+                                           column.name.toStdString());
         }
     }
 }
@@ -120,7 +117,7 @@ SqlConnection::Opener openFavouritesDatabaseFile(DirectoryProvider directory,
         }
         const QString folder = QFileInfo(*path).absolutePath();
         if (!QDir().mkpath(folder)) {
-            throw SqlError::unavailable("Could not create the folder " + utf8(folder));
+            throw SqlError::unavailable("Could not create the folder " + folder.toStdString());
         }
         QSqlDatabase& database = session.database();
         database.setDatabaseName(*path);

@@ -6,15 +6,13 @@
 #include <functional>
 #include <typeinfo>
 
+#include "device/base/QtText.hpp"
+
 namespace qr {
 
 namespace {
 
 const QString kInteger = QStringLiteral("INTEGER");
-
-QString qs(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 void combine(std::size_t& seed, std::size_t value) {
     seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
@@ -76,15 +74,11 @@ QString quoted(const QString& identifier) {
     return QLatin1Char('"') + identifier + QLatin1Char('"');
 }
 
-std::string utf8(const QString& text) {
-    return text.toStdString();
-}
-
 std::vector<SqlColumn> colourColumns() {
     std::vector<SqlColumn> columns{
         {QStringLiteral("id"), kInteger, false, QStringLiteral("PRIMARY KEY AUTOINCREMENT")}};
     for (const ColourOrder& slot : ColourOrder::values()) {
-        columns.push_back({qs(slot.column()), kInteger, true, QString()});
+        columns.push_back({toQString(slot.column()), kInteger, true, QString()});
     }
     return columns;
 }
@@ -162,7 +156,7 @@ template <typename Tag>
 QVariantMap FavouriteColourRow<Tag>::toMap() const {
     QVariantMap map{{QStringLiteral("id"), variantOf(id)}};
     for (const ColourOrder& slot : ColourOrder::values()) {
-        map.insert(qs(slot.key()), variantOf(colour(slot)));
+        map.insert(toQString(slot.key()), variantOf(colour(slot)));
     }
     return map;
 }
@@ -248,7 +242,7 @@ SqlColumnValues FavouriteColoursCompanion<Tag>::toColumns() const {
     SqlColumnValues out;
     addIfPresent(out, QStringLiteral("id"), id);
     for (const ColourOrder& slot : ColourOrder::values()) {
-        addIfPresent(out, qs(slot.column()), colour(slot));
+        addIfPresent(out, toQString(slot.column()), colour(slot));
     }
     return out;
 }
@@ -309,7 +303,8 @@ void SqlTable::requireColumn(const QString& column) const {
                        std::any_of(columns_.begin(), columns_.end(),
                                    [&column](const SqlColumn& c) { return c.name == column; });
     if (!known) {
-        throw SqlError::invalidData("Table " + utf8(name_) + " has no column " + utf8(column));
+        throw SqlError::invalidData("Table " + name_.toStdString() + " has no column " +
+                                    column.toStdString());
     }
 }
 
@@ -358,7 +353,7 @@ SqlStatement SqlTable::insertStatement(const SqlColumnValues& values) const {
 SqlStatement SqlTable::updateStatement(const SqlColumnValues& values,
                                        const SqlColumnValues& where) const {
     if (values.empty()) {
-        throw SqlError::invalidData("An update of " + utf8(name_) + " sets no column");
+        throw SqlError::invalidData("An update of " + name_.toStdString() + " sets no column");
     }
     SqlStatement statement;
     QStringList assignments;
@@ -420,7 +415,7 @@ std::optional<std::int64_t> SqlTable::readOptionalInteger(const SqlRow& row, con
     }
     const int type = value.typeId();
     if (type != QMetaType::LongLong && type != QMetaType::Int) {
-        throw SqlError::invalidData("Column " + utf8(name_) + "." + utf8(column) +
+        throw SqlError::invalidData("Column " + name_.toStdString() + "." + column.toStdString() +
                                     " holds a value that is not an integer");
     }
     return static_cast<std::int64_t>(value.toLongLong());
@@ -429,7 +424,7 @@ std::optional<std::int64_t> SqlTable::readOptionalInteger(const SqlRow& row, con
 std::int64_t SqlTable::readInteger(const SqlRow& row, const QString& column, bool prefixed) const {
     const std::optional<std::int64_t> value = readOptionalInteger(row, column, prefixed);
     if (!value) {
-        throw SqlError::invalidData("Column " + utf8(name_) + "." + utf8(column) +
+        throw SqlError::invalidData("Column " + name_.toStdString() + "." + column.toStdString() +
                                     " is NULL, but it is declared NOT NULL");
     }
     return *value;
@@ -438,8 +433,8 @@ std::int64_t SqlTable::readInteger(const SqlRow& row, const QString& column, boo
 bool SqlTable::readBoolean(const SqlRow& row, const QString& column, bool prefixed) const {
     const std::int64_t value = readInteger(row, column, prefixed);
     if (value != 0 && value != 1) {
-        throw SqlError::invalidData("Column " + utf8(name_) + "." + utf8(column) + " holds " +
-                                    std::to_string(value) + ", not 0 or 1");
+        throw SqlError::invalidData("Column " + name_.toStdString() + "." + column.toStdString() +
+                                    " holds " + std::to_string(value) + ", not 0 or 1");
     }
     return value == 1;
 }
@@ -457,7 +452,7 @@ DeviceSerial DeviceSerialsTable::map(const SqlRow& row, bool prefixed) const {
 
 template <typename Tag>
 FavouriteColoursTable<Tag>::FavouriteColoursTable()
-    : TypedTable<FavouriteColourRow<Tag>>(qs(Tag::tableName), colourColumns(),
+    : TypedTable<FavouriteColourRow<Tag>>(toQString(Tag::tableName), colourColumns(),
                                           {QStringLiteral("id")}, {}) {}
 
 template <typename Tag>
@@ -465,7 +460,7 @@ FavouriteColourRow<Tag> FavouriteColoursTable<Tag>::map(const SqlRow& row, bool 
     FavouriteColourRow<Tag> out;
     out.id = this->readInteger(row, QStringLiteral("id"), prefixed);
     for (const ColourOrder& slot : ColourOrder::values()) {
-        out.colour(slot) = this->readOptionalInteger(row, qs(slot.column()), prefixed);
+        out.colour(slot) = this->readOptionalInteger(row, toQString(slot.column()), prefixed);
     }
     return out;
 }

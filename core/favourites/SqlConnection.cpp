@@ -12,14 +12,6 @@
 
 namespace qr {
 
-namespace {
-
-std::string utf8(const QString& text) {
-    return text.toStdString();
-}
-
-}  // namespace
-
 // --- SqlError ---
 
 SqlError SqlError::fromSqlite(const QSqlError& error) {
@@ -28,7 +20,7 @@ SqlError SqlError::fromSqlite(const QSqlError& error) {
     // The driver reports extended codes; their low byte is the primary code.
     const int code = numeric ? (extended & 0xFF) : 0;
     std::string message =
-        utf8(error.databaseText().isEmpty() ? error.text() : error.databaseText());
+        (error.databaseText().isEmpty() ? error.text() : error.databaseText()).toStdString();
     if (numeric) {
         message += " (code " + std::to_string(extended) + ")";
     }
@@ -61,7 +53,7 @@ SqlError SqlError::unexpected(const std::exception& error) {
 const QVariant& SqlRow::value(const QString& name) const {
     const auto found = index_->constFind(name);
     if (found == index_->constEnd()) {
-        throw SqlError::invalidData("The result has no column " + utf8(name));
+        throw SqlError::invalidData("The result has no column " + name.toStdString());
     }
     return values_.at(*found);
 }

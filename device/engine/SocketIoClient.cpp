@@ -14,6 +14,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "device/base/QtText.hpp"
 #include "device/remote/LinkPolicy.hpp"
 
 namespace qr {
@@ -152,8 +153,7 @@ Frame decodeSocketPacket(std::string_view text) {
 }  // namespace
 
 QUrl buildUrl(std::string_view address, std::string_view path) {
-    const QUrl in(QString::fromUtf8(address.data(), static_cast<qsizetype>(address.size())),
-                  QUrl::StrictMode);
+    const QUrl in(toQString(address), QUrl::StrictMode);
     if (!in.isValid() || in.host().isEmpty()) {
         throw std::invalid_argument("Invalid Socket.IO server address");
     }
