@@ -1,7 +1,7 @@
 #include "device/remote/RemoteEvents.hpp"
 #include "device/remote/RemoteRequests.hpp"
-#include "engine/AgentServer.hpp"
 #include "engine/EngineFixture.hpp"
+#include "support/AgentServer.hpp"
 
 namespace qr {
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "AgentServer.hpp"
 #include "device/engine/SocketException.hpp"
 #include "device/engine/WebSocketIOTransceiver.hpp"
+#include "support/AgentServer.hpp"
 #include "support/LogCapture.hpp"
 #include "support/ManualScheduler.hpp"
 #include "support/Wait.hpp"

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "cloud/devices/CloudDevicesSupport.hpp"
-#include "cloud/server/CloudTestSupport.hpp"
 #include "core/AppStateNotifiers.hpp"
 #include "core/ControllerRemoteAgent.hpp"
 #include "device/engine/EngineWorker.hpp"
 #include "device/engine/WorkerPort.hpp"
+#include "support/CloudTestSupport.hpp"
 
 namespace qr::test {
 namespace {

@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "cloud/devices/CloudDevicesSupport.hpp"
-#include "cloud/server/CloudTestSupport.hpp"
 #include "core/AppStateNotifiers.hpp"
 #include "core/ControllerRemoteAgent.hpp"
 #include "device/engine/EngineWorker.hpp"
 #include "device/engine/RemoteAgentProcessor.hpp"
 #include "device/model/DeviceClasses.hpp"
-#include "engine/AgentServer.hpp"
+#include "support/AgentServer.hpp"
+#include "support/CloudTestSupport.hpp"
 
 namespace qr::test {
 namespace {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "cloud/CloudAgent.hpp"
-#include "cloud/server/CloudServer.hpp"
 #include "device/model/DeviceCreator.hpp"
+#include "support/CloudServer.hpp"
 #include "support/Wait.hpp"
 
 namespace qr::test {

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "cloud/devices/CloudDevicesSupport.hpp"
-#include "cloud/server/CloudTestSupport.hpp"
 #include "device/model/DeviceClasses.hpp"
+#include "support/CloudTestSupport.hpp"
 
 namespace qr::test {
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "CloudTestSupport.hpp"
 #include "RecordingNavigator.hpp"
 #include "cloud/WebView.hpp"
+#include "support/CloudTestSupport.hpp"
 
 namespace qr::test {
 

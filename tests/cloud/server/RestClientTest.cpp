@@ -2,9 +2,9 @@
 
 #include <QJsonDocument>
 
-#include "CloudTestSupport.hpp"
 #include "cloud/CloudHttpClient.hpp"
 #include "cloud/CloudRecords.hpp"
+#include "support/CloudTestSupport.hpp"
 #include "support/Wait.hpp"
 
 namespace qr::test {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "BrowserStandIn.hpp"
-#include "CloudTestSupport.hpp"
+#include "support/CloudTestSupport.hpp"
 #include "support/Wait.hpp"
 
 namespace qr::test {

@@ -4,7 +4,7 @@
 #include <QUrlQuery>
 
 #include "BrowserStandIn.hpp"
-#include "CloudTestSupport.hpp"
+#include "support/CloudTestSupport.hpp"
 #include "support/Wait.hpp"
 
 namespace qr::test {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "CloudTestSupport.hpp"
 #include "device/model/WallClock.hpp"
+#include "support/CloudTestSupport.hpp"
 #include "support/Wait.hpp"
 
 namespace qr::test {

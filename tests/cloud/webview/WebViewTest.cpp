@@ -8,11 +8,11 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 
-#include "CloudServer.hpp"
-#include "RecordingNavigator.hpp"
 #include "cloud/CloudAgent.hpp"
 #include "cloud/SecureTokenStore.hpp"
-#include "engine/AgentServer.hpp"
+#include "cloud/server/RecordingNavigator.hpp"
+#include "support/AgentServer.hpp"
+#include "support/CloudServer.hpp"
 #include "support/LogCapture.hpp"
 #include "support/Wait.hpp"
 #include "ui/webview/WebEngineWebView.hpp"

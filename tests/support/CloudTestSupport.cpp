@@ -1,4 +1,4 @@
-#include "CloudTestSupport.hpp"
+#include "support/CloudTestSupport.hpp"
 
 #include <QTimer>
 

@@ -2,7 +2,6 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QProcess>
 
 #include <functional>
 #include <optional>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "cloud/CloudSettings.hpp"
+#include "support/PeerProcess.hpp"
 #include "support/PlainLinks.hpp"
 
 namespace qr::test {
@@ -27,9 +27,6 @@ public:
 
     CloudServer() : CloudServer(Options{}) {}
     explicit CloudServer(Options options);
-    ~CloudServer();
-    CloudServer(const CloudServer&) = delete;
-    CloudServer& operator=(const CloudServer&) = delete;
 
     const Options& options() const { return options_; }
     // "http://127.0.0.1:<port>"
@@ -59,15 +56,11 @@ public:
     bool waitForRequests(const std::string& route, std::size_t count, int timeoutMillis = 10000);
 
 private:
-    void readOutput();
-
     Options options_;
     // The server speaks plain http, which only tests allow.
     PlainLinksToTestServers plainLinks_;
-    QProcess process_;
-    QByteArray pending_;
-    std::vector<QJsonObject> records_;
-    int port_ = 0;
+    PeerProcess process_;
+    PeerRecords<QJsonObject> records_;
     int nextCommandId_ = 1;
 };
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "device/remote/WebSocketIOMessage.hpp"
+#include "support/PeerProcess.hpp"
 #include "support/PlainLinks.hpp"
 
 namespace qr::test {
@@ -42,9 +42,6 @@ public:
     };
 
     explicit AgentServer(Options options);
-    ~AgentServer();
-    AgentServer(const AgentServer&) = delete;
-    AgentServer& operator=(const AgentServer&) = delete;
 
     // "https://127.0.0.1:<port>" (http without a certificate).
     std::string url() const;
@@ -63,20 +60,15 @@ public:
     bool waitForPacket(const std::string& data, int timeoutMillis = 5000);
 
     // Stops and continues the server process (it then sends no heartbeat).
-    void pause();
-    void resume();
+    void pause() { process_.pause(); }
+    void resume() { process_.resume(); }
 
 private:
-    void readOutput();
-
     Options options_;
     // Without a certificate the server speaks plain ws, which only tests allow.
     std::optional<PlainLinksToTestServers> plainLinks_;
-    QProcess process_;
-    std::string pending_;
-    std::vector<Json> records_;
-    int port_ = 0;
-    bool paused_ = false;
+    PeerProcess process_;
+    PeerRecords<Json> records_;
 };
 
 }  // namespace qr::test

@@ -1,50 +1,29 @@
-#include "CloudServer.hpp"
+#include "support/CloudServer.hpp"
 
 #include <QJsonDocument>
-#include <QProcessEnvironment>
 
 #include <stdexcept>
 
+#include "device/base/QtText.hpp"
 #include "support/Wait.hpp"
 
 namespace qr::test {
 
-CloudServer::CloudServer(Options options) : options_(std::move(options)) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("CLOUD_CLIENT_ID"), QString::fromStdString(options_.clientId));
-    env.insert(QStringLiteral("CLOUD_CLIENT_SECRET"),
-               QString::fromStdString(options_.clientSecret));
-    env.insert(QStringLiteral("CLOUD_REDIRECT_URI"), QString::fromStdString(options_.redirectUri));
-    process_.setProcessEnvironment(env);
-    process_.setWorkingDirectory(QStringLiteral(QR_SOURCE_DIR "/tests/peers"));
-    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_.start(QStringLiteral("node"),
-                   {QStringLiteral("cloud-server.js"), QStringLiteral("--host=127.0.0.1"),
-                    QStringLiteral("--port=0")});
-    if (!process_.waitForStarted(10000)) {
-        throw std::runtime_error("Cannot start node: " + process_.errorString().toStdString());
-    }
-    const auto listening = waitForRecord(
-        [](const QJsonObject& r) {
-            return r.value(QLatin1String("kind")) == QLatin1String("listening");
-        },
-        20000);
-    if (!listening) {
-        throw std::runtime_error("The cloud test server did not start listening");
-    }
-    port_ = listening->value(QLatin1String("port")).toInt();
-}
-
-CloudServer::~CloudServer() {
-    process_.closeWriteChannel();  // the server ends when its input closes
-    if (!process_.waitForFinished(5000)) {
-        process_.kill();
-        process_.waitForFinished(5000);
-    }
-}
+CloudServer::CloudServer(Options options)
+    : options_(std::move(options)),
+      process_(PeerProcess::Options{
+          .script = QStringLiteral("cloud-server.js"),
+          .arguments = {QStringLiteral("--host=127.0.0.1"), QStringLiteral("--port=0")},
+          .environment = {{QStringLiteral("CLOUD_CLIENT_ID"), toQString(options_.clientId)},
+                          {QStringLiteral("CLOUD_CLIENT_SECRET"), toQString(options_.clientSecret)},
+                          {QStringLiteral("CLOUD_REDIRECT_URI"), toQString(options_.redirectUri)}},
+          .name = "The cloud test server",
+      }),
+      records_(process_,
+               [](const QByteArray& line) { return QJsonDocument::fromJson(line).object(); }) {}
 
 std::string CloudServer::origin() const {
-    return "http://127.0.0.1:" + std::to_string(port_);
+    return "http://127.0.0.1:" + std::to_string(process_.port());
 }
 
 CloudSettings CloudServer::settings() const {
@@ -61,7 +40,7 @@ CloudSettings CloudServer::settings() const {
 void CloudServer::command(QJsonObject command) {
     const int id = nextCommandId_++;
     command.insert(QLatin1String("id"), id);
-    process_.write(QJsonDocument(command).toJson(QJsonDocument::Compact) + '\n');
+    process_.writeLine(QJsonDocument(command).toJson(QJsonDocument::Compact));
     const auto done = waitForRecord([id](const QJsonObject& r) {
         return r.value(QLatin1String("kind")) == QLatin1String("done") &&
                r.value(QLatin1String("id")).toInt() == id;
@@ -72,10 +51,6 @@ void CloudServer::command(QJsonObject command) {
 }
 
 namespace {
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 QJsonObject commandOf(const char* name,
                       std::initializer_list<std::pair<const char*, QJsonValue>> args) {
@@ -90,16 +65,17 @@ QJsonObject commandOf(const char* name,
 
 void CloudServer::addToken(const std::string& accessToken, const std::string& refreshToken,
                            bool expired) {
-    command(commandOf("add-token",
-                      {{"at", qs(accessToken)}, {"rt", qs(refreshToken)}, {"expired", expired}}));
+    command(commandOf(
+        "add-token",
+        {{"at", toQString(accessToken)}, {"rt", toQString(refreshToken)}, {"expired", expired}}));
 }
 
 void CloudServer::expire(const std::string& accessToken) {
-    command(commandOf("expire", {{"token", qs(accessToken)}}));
+    command(commandOf("expire", {{"token", toQString(accessToken)}}));
 }
 
 void CloudServer::script(const std::string& route, std::string_view replies) {
-    command(commandOf("script", {{"route", qs(route)}, {"replies", parseJson(replies)}}));
+    command(commandOf("script", {{"route", toQString(route)}, {"replies", parseJson(replies)}}));
 }
 
 void CloudServer::tokenReply(std::string_view format) {
@@ -109,31 +85,15 @@ void CloudServer::tokenReply(std::string_view format) {
 }
 
 void CloudServer::hold(const std::string& route) {
-    command(commandOf("hold", {{"route", qs(route)}}));
+    command(commandOf("hold", {{"route", toQString(route)}}));
 }
 
 void CloudServer::release(const std::string& route) {
-    command(commandOf("release", {{"route", qs(route)}}));
-}
-
-void CloudServer::readOutput() {
-    // Takes what the pipe holds now, not only what the event loop has read.
-    while (process_.waitForReadyRead(0)) {
-    }
-    pending_ += process_.readAllStandardOutput();
-    qsizetype end;
-    while ((end = pending_.indexOf('\n')) >= 0) {
-        const QByteArray line = pending_.left(end);
-        pending_.remove(0, end + 1);
-        if (!line.trimmed().isEmpty()) {
-            records_.push_back(QJsonDocument::fromJson(line).object());
-        }
-    }
+    command(commandOf("release", {{"route", toQString(route)}}));
 }
 
 std::vector<QJsonObject> CloudServer::records() {
-    readOutput();
-    return records_;
+    return records_.all();
 }
 
 std::vector<QJsonObject> CloudServer::requests(const std::string& route) {
@@ -149,19 +109,7 @@ std::vector<QJsonObject> CloudServer::requests(const std::string& route) {
 
 std::optional<QJsonObject> CloudServer::waitForRecord(
     const std::function<bool(const QJsonObject&)>& match, int timeoutMillis) {
-    std::optional<QJsonObject> found;
-    waitUntil(
-        [&] {
-            for (const QJsonObject& r : records()) {
-                if (match(r)) {
-                    found = r;
-                    return true;
-                }
-            }
-            return false;
-        },
-        timeoutMillis);
-    return found;
+    return records_.waitFor(match, timeoutMillis);
 }
 
 bool CloudServer::waitForRequests(const std::string& route, std::size_t count, int timeoutMillis) {

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "CloudServer.hpp"
 #include "cloud/CloudAgent.hpp"
 #include "cloud/TokenStore.hpp"
+#include "support/CloudServer.hpp"
 #include "support/LogCapture.hpp"
 
 namespace qr::test {
