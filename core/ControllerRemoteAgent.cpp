@@ -250,20 +250,11 @@ bool ControllerRemoteAgent::isRemoteDevice() const {
 }
 
 bool ControllerRemoteAgent::isBrondPanelDevice() const {
-    if (!device()) {
-        return false;
-    }
-    const DeviceIdentifier id = device()->identifier();
-    return id == DeviceIdentifier::brond3A || id == DeviceIdentifier::brond5A ||
-           id == DeviceIdentifier::brondU1;
+    return device() && device()->family().hasBrondPanel;
 }
 
 bool ControllerRemoteAgent::sceneStopOnTapAllowed() const {
-    if (!device()) {
-        return true;
-    }
-    const DeviceIdentifier id = device()->identifier();
-    return id != DeviceIdentifier::talvo10A && id != DeviceIdentifier::brondU1;
+    return !device() || device()->family().allowsSceneStopOnTap;
 }
 
 ControllerRemoteAgent::~ControllerRemoteAgent() = default;
