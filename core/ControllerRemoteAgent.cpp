@@ -534,12 +534,12 @@ void ControllerRemoteAgent::requestInitialStatus() {
     if (!device() || !isLocalController(*device())) {
         return;
     }
-    const bool brond3 = device()->deviceClass() == DeviceClass::brond3Device;
-    if (brond3) {
+    const FamilyTraits& family = device()->family();
+    if (family.asksMasterVersionFirst) {
         sendLocalMessage(std::make_shared<MasterVersionTXMessage>());
     }
     std::vector<TXMessagePtr> requests = device()->statusRequests(*notifiers_.zones.value());
-    if (!brond3) {
+    if (!family.spacesStatusRequests) {
         for (TXMessagePtr& request : requests) {
             sendLocalMessage(std::move(request));
         }
@@ -554,7 +554,7 @@ void ControllerRemoteAgent::postStatusRequests(std::vector<TXMessagePtr> request
         return;
     }
     auto shared = std::make_shared<std::vector<TXMessagePtr>>(std::move(requests));
-    later(timings_.brond3StatusSpacing, [this, shared, next, connection] {
+    later(timings_.statusRequestSpacing, [this, shared, next, connection] {
         // The rest of the chain belongs to a connection that is gone.
         if (connection != connection_) {
             return;

@@ -36,9 +36,9 @@ class ScenesStatusEvent;
 struct AgentTimings {
     // How long a device that names its scenes may take for the first name.
     std::chrono::milliseconds sceneNamesLimit{2000};
-    // The pause before each status request to a Brond 3, which drops
-    // requests that follow each other too closely.
-    std::chrono::milliseconds brond3StatusSpacing{12};
+    // The pause before each status request to a device whose family spaces
+    // them (FamilyTraits::spacesStatusRequests).
+    std::chrono::milliseconds statusRequestSpacing{12};
 };
 
 // A device the program talks to over the local network with scene control:
