@@ -19,14 +19,6 @@ bool isRunningOrPaused(const std::optional<SceneRuntimeState>& state) {
            (state->playState == SceneState::running || state->playState == SceneState::paused);
 }
 
-// Families whose scenes run side by side: a change of one scene says nothing
-// about the others.
-bool keepsOtherScenes(DeviceType type) {
-    const DeviceType::Value v = type;
-    return v == DeviceType::talvo11A || v == DeviceType::talvo11B || v == DeviceType::talvo11D ||
-           v == DeviceType::mero1A || v == DeviceType::mero2A;
-}
-
 // The values of a received state that are present replace the scene's; the
 // modified flag and the priority follow rules of their own.
 void mergeReported(SceneRuntimeState& st, const SceneRuntimeState& u) {
@@ -582,7 +574,7 @@ void ControllerRemoteAgent::later(std::chrono::milliseconds delay, Step step) {
 
 void ControllerRemoteAgent::applyLocalUpdate(const SceneStateUpdate& update) {
     std::vector<Zone>& zones = *notifiers_.zones.value();
-    const DeviceIdentifier identifier = device()->identifier();
+    const SceneMergeRules& rules = device()->family().sceneMerge;
     const auto inRange = [&](int z) {
         return z >= 0 && static_cast<std::size_t>(z) < zones.size();
     };
@@ -591,14 +583,14 @@ void ControllerRemoteAgent::applyLocalUpdate(const SceneStateUpdate& update) {
             applySceneStateUpdate(update, static_cast<std::size_t>(*update.zoneIndex));
         }
     } else if (update.sceneIndex) {
-        if (identifier != DeviceIdentifier::brondU1) {
+        if (rules.sceneReportsReachEveryZone) {
             for (std::size_t z = 0; z < zones.size(); ++z) {
                 applySceneStateUpdate(update, z);
             }
         }
     } else if (update.zoneIndex && inRange(*update.zoneIndex)) {
         Zone& zone = zones[static_cast<std::size_t>(*update.zoneIndex)];
-        if (identifier == DeviceIdentifier::brond3A) {
+        if (rules.zoneReports == ZoneReport::stopsPlayingScene) {
             for (ZoneScene& scene : zone.scenes) {
                 if (isRunningOrPaused(scene.state)) {
                     scene.state->playState = SceneState::stopped;
@@ -606,7 +598,7 @@ void ControllerRemoteAgent::applyLocalUpdate(const SceneStateUpdate& update) {
                     break;
                 }
             }
-        } else if (identifier == DeviceIdentifier::brond5A) {
+        } else if (rules.zoneReports == ZoneReport::coloursRunningScene) {
             for (ZoneScene& scene : zone.scenes) {
                 if (scene.state && scene.state->playState == SceneState::running) {
                     if (update.state.colour) {
@@ -626,8 +618,7 @@ void ControllerRemoteAgent::applySceneStateUpdate(const SceneStateUpdate& update
     if (!device() || zonePosition >= zones.size()) {
         return;
     }
-    const bool talvo11 = device()->deviceClass() == DeviceClass::talvo11Device;
-    const bool keepOthers = keepsOtherScenes(device()->type());
+    const SceneMergeRules& rules = device()->family().sceneMerge;
     const int n = extraColourCount();
     const SceneRuntimeState& u = update.state;
     for (ZoneScene& scene : zones[zonePosition].scenes) {
@@ -638,7 +629,7 @@ void ControllerRemoteAgent::applySceneStateUpdate(const SceneStateUpdate& update
             SceneRuntimeState& st = *scene.state;
             mergeReported(st, u);
             mergeExtrasAndPlay(st, u);
-            if (talvo11) {
+            if (rules.reportsPriority) {
                 st.priority = u.priority;
                 if (const std::optional<bool> m = SceneRuntimeState::isModifiedFor(u, st, n)) {
                     st.modified = *m;
@@ -648,10 +639,10 @@ void ControllerRemoteAgent::applySceneStateUpdate(const SceneStateUpdate& update
             }
             notifiers_.activeSceneState.setValue(isRunningOrPaused(st) ? std::optional(st)
                                                                        : std::nullopt);
-            if (talvo11) {
+            if (rules.firstMatchOnly) {
                 break;
             }
-        } else if (!keepOthers && scene.state) {
+        } else if (!rules.keepsOtherScenes && scene.state) {
             scene.state->playState = SceneState::stopped;
         }
     }
