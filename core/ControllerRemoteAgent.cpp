@@ -52,11 +52,6 @@ void mergeExtrasAndPlay(SceneRuntimeState& st, const SceneRuntimeState& u) {
 
 }  // namespace
 
-bool isLocalController(const Device& device) {
-    return dynamic_cast<const UdpController*>(&device) != nullptr ||
-           dynamic_cast<const TcpController*>(&device) != nullptr;
-}
-
 ControllerRemoteAgent::ControllerRemoteAgent(AppStateNotifiers& notifiers, WorkerSpawner spawner,
                                              FavouritesRepository* favourites, AgentTimings timings,
                                              Scheduler& scheduler)

@@ -41,11 +41,6 @@ struct AgentTimings {
     std::chrono::milliseconds statusRequestSpacing{12};
 };
 
-// A device the program talks to over the local network with scene control:
-// the UDP and TCP controller classes. Software products and cloud devices are
-// not.
-bool isLocalController(const Device& device);
-
 // The application's agent: the only main-side object that talks to the
 // worker. Screens and the navigation shell call its requests; the results come
 // back only through the app state.

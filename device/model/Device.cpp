@@ -115,6 +115,11 @@ long TcpController::levelFromPercent(int percent, int max) const {
     return scaleRounded(percent, max, dimmerScale());
 }
 
+bool isLocalController(const Device& device) {
+    return dynamic_cast<const UdpController*>(&device) != nullptr ||
+           dynamic_cast<const TcpController*>(&device) != nullptr;
+}
+
 CloudDevice::CloudDevice(DeviceType type, std::string name, std::int64_t serial,
                          int firmwareVersion, Ipv4Address address, std::string remoteId)
     : Device(type, std::move(name), serial, firmwareVersion, address, std::nullopt),

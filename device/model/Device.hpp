@@ -290,6 +290,11 @@ protected:
     SoftwareDevice(const SoftwareDevice&) = default;
 };
 
+// A device the program talks to over the local network with scene control:
+// the UDP and TCP controller classes. Software products and cloud devices are
+// not.
+bool isLocalController(const Device& device);
+
 // Reached through the cloud link, by the cloud's identifier of the device.
 class CloudDevice : public Device {
 public:
