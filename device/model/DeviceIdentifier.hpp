@@ -47,16 +47,4 @@ private:
         "Talvo11A", "Talvo11B", "Talvo11D", "Mero__2A", "Pommerix", "Zelvane_"};
 };
 
-// Which product line a device belongs to; the engine reports only polled
-// devices of the selected set.
-class DeviceSet : public EnumClass<DeviceSet> {
-public:
-    enum Value : int { controllers, software, pommerix, zelvane };
-    QR_ENUM_VALUE_MEMBERS(DeviceSet)
-
-    static constexpr std::string_view typeName = "DeviceSet";
-    static constexpr std::array<std::string_view, 4> valueNames{"controllers", "software",
-                                                                "pommerix", "zelvane"};
-};
-
 }  // namespace qr

@@ -7,6 +7,18 @@
 
 namespace qr {
 
+// Which product line a device belongs to; the engine reports only polled
+// devices of the selected set.
+class DeviceSet : public EnumClass<DeviceSet> {
+public:
+    enum Value : int { controllers, software, pommerix, zelvane };
+    QR_ENUM_VALUE_MEMBERS(DeviceSet)
+
+    static constexpr std::string_view typeName = "DeviceSet";
+    static constexpr std::array<std::string_view, 4> valueNames{"controllers", "software",
+                                                                "pommerix", "zelvane"};
+};
+
 // The device models, with the capabilities the screens ask about.
 class DeviceType : public EnumClass<DeviceType> {
 public:
@@ -75,19 +87,6 @@ private:
         {DeviceIdentifier::zelvane, false, false, false, false, false},
     }};
     const Row& row() const { return rows[static_cast<std::size_t>(ordinal())]; }
-};
-
-// Operating mode in the discovery reply (one byte).
-class DeviceState : public EnumClass<DeviceState> {
-public:
-    enum Value : int { standAlone, live };
-    QR_ENUM_VALUE_MEMBERS(DeviceState)
-
-    static constexpr std::string_view typeName = "DeviceState";
-    static constexpr std::array<std::string_view, 2> valueNames{"standAlone", "live"};
-    static constexpr std::array<int, 2> numbers{0, 1};
-
-    static std::optional<DeviceState> fromValue(long long value) { return firstWithNumber(value); }
 };
 
 }  // namespace qr

@@ -363,4 +363,17 @@ private:
     static constexpr std::array<int, 7> masks{0, 1, 3, 7, 15, 31, 63};
 };
 
+// Operating mode in the discovery reply (one byte).
+class DeviceState : public EnumClass<DeviceState> {
+public:
+    enum Value : int { standAlone, live };
+    QR_ENUM_VALUE_MEMBERS(DeviceState)
+
+    static constexpr std::string_view typeName = "DeviceState";
+    static constexpr std::array<std::string_view, 2> valueNames{"standAlone", "live"};
+    static constexpr std::array<int, 2> numbers{0, 1};
+
+    static std::optional<DeviceState> fromValue(long long value) { return firstWithNumber(value); }
+};
+
 }  // namespace qr

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "device/log/DevLog.hpp"
-#include "device/model/DeviceType.hpp"
+#include "device/model/ProtocolValues.hpp"
 
 namespace qr {
 namespace {

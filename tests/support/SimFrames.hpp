@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "device/model/DeviceIdentifier.hpp"
-#include "device/model/DeviceType.hpp"
 #include "device/model/Ipv4Address.hpp"
+#include "device/model/ProtocolValues.hpp"
 #include "device/protocol/Bytes.hpp"
 #include "device/protocol/OpCode.hpp"
 
