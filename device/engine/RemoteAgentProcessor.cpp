@@ -166,51 +166,86 @@ void RemoteAgentProcessor::onWorkerMessage(const WorkerMessagePtr& message) {
     wake();
 }
 
+// Each request checks the state it finds; one the state does not allow is
+// dropped without a word.
+class RemoteAgentProcessor::RequestHandler final : public ToWorkerMessageVisitor {
+public:
+    explicit RequestHandler(RemoteAgentProcessor& processor) : processor_(processor) {}
+
+    void visit(const DisconnectWorkerMessage& /*message*/) override {
+        if (processor_.state_.canDisconnect()) {
+            processor_.state_ = ProcessorState::disconnected;
+        }
+    }
+
+    void visit(const LoadShowMapWorkerMessage& message) override {
+        if (processor_.state_ == ProcessorState::connected &&
+            !processor_.downloads_.count(message.path) &&
+            !processor_.requestedFiles_.count(message.path)) {
+            processor_.requestFile(message.path);
+        }
+    }
+
+    void visit(const ConnectRemoteWorkerMessage& message) override {
+        if (processor_.state_.canConnect()) {
+            processor_.cloudConnector_ = std::make_unique<CloudConnector>(
+                processor_, message.device->clone(), message.url, message.path, message.token);
+            processor_.state_ = ProcessorState::connecting;
+        }
+    }
+
+    void visit(const ConnectLocalWorkerMessage& message) override {
+        if (processor_.state_.canConnect()) {
+            processor_.connector_ =
+                std::make_unique<Connector>(processor_, message.device->clone(), message.password);
+            processor_.state_ = ProcessorState::connecting;
+        }
+    }
+
+    void visit(const ProbeWorkerMessage& message) override {
+        if (processor_.state_.canProbe()) {
+            processor_.prober_ =
+                std::make_unique<Prober>(processor_, message.address, message.ports);
+            processor_.state_ = ProcessorState::probing;
+        }
+    }
+
+    void visit(const RemoteRequestWorkerMessage& message) override {
+        if (processor_.state_ == ProcessorState::connected && message.request) {
+            processor_.sendRemoteRequest(*message.request);
+        }
+    }
+
+    void visit(const TXWorkerMessage& message) override {
+        if (processor_.state_ == ProcessorState::connected) {
+            processor_.queueTX(message.message, message.key);
+        }
+    }
+
+    void visit(const StartPollingWorkerMessage& /*message*/) override {
+        if (processor_.state_.canStartPolling() && !processor_.poller_) {
+            processor_.poller_ = std::make_unique<Poller>(processor_);
+            processor_.discoveredDevices_.reset(
+                processor_.tcp_.isConnected() ? processor_.device_.get() : nullptr);
+            processor_.sendEvent(Event::pollingStarted);
+        }
+    }
+
+    void visit(const SelectDeviceSetWorkerMessage& message) override {
+        processor_.selectedDeviceSet_ = message.deviceSet;
+        processor_.devicesSelected_ = message.selected;
+    }
+
+private:
+    RemoteAgentProcessor& processor_;
+};
+
 void RemoteAgentProcessor::handle(const WorkerMessagePtr& message) {
-    const WorkerMessage* m = message.get();
-    if (dynamic_cast<const DisconnectWorkerMessage*>(m)) {
-        if (state_.canDisconnect()) {
-            state_ = ProcessorState::disconnected;
-        }
-    } else if (const auto* load = dynamic_cast<const LoadShowMapWorkerMessage*>(m)) {
-        if (state_ == ProcessorState::connected && !downloads_.count(load->path) &&
-            !requestedFiles_.count(load->path)) {
-            requestFile(load->path);
-        }
-    } else if (const auto* remote = dynamic_cast<const ConnectRemoteWorkerMessage*>(m)) {
-        if (state_.canConnect()) {
-            cloudConnector_ = std::make_unique<CloudConnector>(
-                *this, remote->device->clone(), remote->url, remote->path, remote->token);
-            state_ = ProcessorState::connecting;
-        }
-    } else if (const auto* local = dynamic_cast<const ConnectLocalWorkerMessage*>(m)) {
-        if (state_.canConnect()) {
-            connector_ =
-                std::make_unique<Connector>(*this, local->device->clone(), local->password);
-            state_ = ProcessorState::connecting;
-        }
-    } else if (const auto* probe = dynamic_cast<const ProbeWorkerMessage*>(m)) {
-        if (state_.canProbe()) {
-            prober_ = std::make_unique<Prober>(*this, probe->address, probe->ports);
-            state_ = ProcessorState::probing;
-        }
-    } else if (const auto* remoteRequest = dynamic_cast<const RemoteRequestWorkerMessage*>(m)) {
-        if (state_ == ProcessorState::connected && remoteRequest->request) {
-            sendRemoteRequest(*remoteRequest->request);
-        }
-    } else if (const auto* tx = dynamic_cast<const TXWorkerMessage*>(m)) {
-        if (state_ == ProcessorState::connected) {
-            queueTX(tx->message, tx->key);
-        }
-    } else if (dynamic_cast<const StartPollingWorkerMessage*>(m)) {
-        if (state_.canStartPolling() && !poller_) {
-            poller_ = std::make_unique<Poller>(*this);
-            discoveredDevices_.reset(tcp_.isConnected() ? device_.get() : nullptr);
-            sendEvent(Event::pollingStarted);
-        }
-    } else if (const auto* select = dynamic_cast<const SelectDeviceSetWorkerMessage*>(m)) {
-        selectedDeviceSet_ = select->deviceSet;
-        devicesSelected_ = select->selected;
+    // Only requests are the worker's business; anything else on its port is
+    // passed over.
+    if (const auto* request = dynamic_cast<const ToWorkerMessage*>(message.get())) {
+        RequestHandler handler(*this);
+        request->accept(handler);
     }
 }
 

@@ -141,6 +141,8 @@ private:
     std::size_t pollTCP();
     std::size_t pollUDP();
     std::size_t pollWebSocketIO();
+    // The main side's requests, one operation each.
+    class RequestHandler;
     void handle(const WorkerMessagePtr& message);
     void requestFile(const std::string& path);
     void onFileData(const FileDataRXMessage& block);

@@ -97,13 +97,45 @@ public:
     static Event fromResponseStatus(ResponseStatus status);
 };
 
-// ---- Messages from the main side to the worker ----
+class DisconnectWorkerMessage;
+class LoadShowMapWorkerMessage;
+class ConnectRemoteWorkerMessage;
+class ConnectLocalWorkerMessage;
+class ProbeWorkerMessage;
+class RemoteRequestWorkerMessage;
+class TXWorkerMessage;
+class StartPollingWorkerMessage;
+class SelectDeviceSetWorkerMessage;
 
+// The worker's end of the link: one operation for each request the main side
+// can make. A new request does not compile until the worker handles it.
+class ToWorkerMessageVisitor {
+public:
+    virtual ~ToWorkerMessageVisitor() = default;
+    virtual void visit(const DisconnectWorkerMessage& message) = 0;
+    virtual void visit(const LoadShowMapWorkerMessage& message) = 0;
+    virtual void visit(const ConnectRemoteWorkerMessage& message) = 0;
+    virtual void visit(const ConnectLocalWorkerMessage& message) = 0;
+    virtual void visit(const ProbeWorkerMessage& message) = 0;
+    virtual void visit(const RemoteRequestWorkerMessage& message) = 0;
+    virtual void visit(const TXWorkerMessage& message) = 0;
+    virtual void visit(const StartPollingWorkerMessage& message) = 0;
+    virtual void visit(const SelectDeviceSetWorkerMessage& message) = 0;
+};
+
+// What a port carries. The worker hands its visitor only to the requests
+// below and passes over the rest.
 class WorkerMessage {
 public:
     virtual ~WorkerMessage() = default;
     // Class name and non-secret fields: never a password or token.
     virtual std::string text() const = 0;
+};
+
+// A request of the main side to the worker.
+class ToWorkerMessage : public WorkerMessage {
+public:
+    virtual void accept(ToWorkerMessageVisitor& visitor) const = 0;
 };
 
 using WorkerMessagePtr = std::shared_ptr<const WorkerMessage>;
@@ -112,19 +144,23 @@ using DeviceCopy = std::shared_ptr<const Device>;
 // Devices cross as deep copies, so no object is ever shared between the two sides.
 DeviceCopy copyForTransfer(const Device& device);
 
-class DisconnectWorkerMessage final : public WorkerMessage {
+// ---- Messages from the main side to the worker ----
+
+class DisconnectWorkerMessage final : public ToWorkerMessage {
 public:
+    void accept(ToWorkerMessageVisitor& visitor) const override { visitor.visit(*this); }
     std::string text() const override { return "DisconnectWorkerMessage"; }
 };
 
-class LoadShowMapWorkerMessage final : public WorkerMessage {
+class LoadShowMapWorkerMessage final : public ToWorkerMessage {
 public:
     explicit LoadShowMapWorkerMessage(std::string pathIn) : path(std::move(pathIn)) {}
+    void accept(ToWorkerMessageVisitor& visitor) const override { visitor.visit(*this); }
     std::string text() const override { return "LoadShowMapWorkerMessage(" + path + ")"; }
     const std::string path;
 };
 
-class ConnectRemoteWorkerMessage final : public WorkerMessage {
+class ConnectRemoteWorkerMessage final : public ToWorkerMessage {
 public:
     ConnectRemoteWorkerMessage(const Device& deviceIn, std::string urlIn, std::string pathIn,
                                std::string tokenIn)
@@ -132,6 +168,7 @@ public:
           url(std::move(urlIn)),
           path(std::move(pathIn)),
           token(std::move(tokenIn)) {}
+    void accept(ToWorkerMessageVisitor& visitor) const override { visitor.visit(*this); }
     std::string text() const override;
     const DeviceCopy device;
     const std::string url;
@@ -139,51 +176,57 @@ public:
     const std::string token;
 };
 
-class ConnectLocalWorkerMessage final : public WorkerMessage {
+class ConnectLocalWorkerMessage final : public ToWorkerMessage {
 public:
     ConnectLocalWorkerMessage(const Device& deviceIn, std::optional<std::string> passwordIn)
         : device(copyForTransfer(deviceIn)), password(std::move(passwordIn)) {}
+    void accept(ToWorkerMessageVisitor& visitor) const override { visitor.visit(*this); }
     std::string text() const override;
     const DeviceCopy device;
     const std::optional<std::string> password;
 };
 
-class ProbeWorkerMessage final : public WorkerMessage {
+class ProbeWorkerMessage final : public ToWorkerMessage {
 public:
     ProbeWorkerMessage(Ipv4Address addressIn, std::vector<std::uint16_t> portsIn)
         : address(addressIn), ports(std::move(portsIn)) {}
+    void accept(ToWorkerMessageVisitor& visitor) const override { visitor.visit(*this); }
     std::string text() const override;
     const Ipv4Address address;
     const std::vector<std::uint16_t> ports;
 };
 
-class RemoteRequestWorkerMessage final : public WorkerMessage {
+class RemoteRequestWorkerMessage final : public ToWorkerMessage {
 public:
     explicit RemoteRequestWorkerMessage(std::shared_ptr<const RemoteRequest> requestIn)
         : request(std::move(requestIn)) {}
+    void accept(ToWorkerMessageVisitor& visitor) const override { visitor.visit(*this); }
     std::string text() const override { return "RemoteRequestWorkerMessage"; }
     const std::shared_ptr<const RemoteRequest> request;
 };
 
-class TXWorkerMessage final : public WorkerMessage {
+class TXWorkerMessage final : public ToWorkerMessage {
 public:
     explicit TXWorkerMessage(TXMessagePtr messageIn,
                              std::optional<std::string> keyIn = std::nullopt)
         : key(std::move(keyIn)), message(std::move(messageIn)) {}
+    void accept(ToWorkerMessageVisitor& visitor) const override { visitor.visit(*this); }
     std::string text() const override;
     const std::optional<std::string> key;
     const TXMessagePtr message;
 };
 
-class StartPollingWorkerMessage final : public WorkerMessage {
+class StartPollingWorkerMessage final : public ToWorkerMessage {
 public:
+    void accept(ToWorkerMessageVisitor& visitor) const override { visitor.visit(*this); }
     std::string text() const override { return "StartPollingWorkerMessage"; }
 };
 
-class SelectDeviceSetWorkerMessage final : public WorkerMessage {
+class SelectDeviceSetWorkerMessage final : public ToWorkerMessage {
 public:
     SelectDeviceSetWorkerMessage(DeviceSet deviceSetIn, bool selectedIn)
         : deviceSet(deviceSetIn), selected(selectedIn) {}
+    void accept(ToWorkerMessageVisitor& visitor) const override { visitor.visit(*this); }
     std::string text() const override;
     const DeviceSet deviceSet;
     const bool selected;
