@@ -73,47 +73,67 @@ void RemoteAgent::selectDeviceSet() {
     send(std::make_shared<SelectDeviceSetWorkerMessage>(deviceSet_, selected_));
 }
 
-void RemoteAgent::onPortMessage(const WorkerMessagePtr& message) {
-    if (message) {
-        dispatch(*message);
-    }
-}
+class RemoteAgent::ReportHandler final : public FromWorkerMessageVisitor {
+public:
+    explicit ReportHandler(RemoteAgent& agent) : agent_(agent), handlers_(agent.handlers_) {}
 
-void RemoteAgent::dispatch(const WorkerMessage& message) {
-    if (const auto* port = dynamic_cast<const PortWorkerMessage*>(&message)) {
-        workerPort_ = port->port;
-        selectDeviceSet();
+    void visit(const PortWorkerMessage& message) override {
+        agent_.workerPort_ = message.port;
+        agent_.selectDeviceSet();
         if (handlers_.event) {
             handlers_.event(Event::startup, nullptr, std::nullopt, std::nullopt);
         }
-    } else if (const auto* interfaces =
-                   dynamic_cast<const NetworkInterfacesWorkerMessage*>(&message)) {
-        if (handlers_.interfaceList) {
-            handlers_.interfaceList(interfaces->addresses);
+    }
+
+    void visit(const EventWorkerMessage& message) override { agent_.onEventMessage(message); }
+
+    void visit(const RXWorkerMessage& message) override {
+        if (handlers_.localMessage) {
+            handlers_.localMessage(message.message, message.interfaceAddress,
+                                   message.senderAddress);
         }
-    } else if (const auto* file = dynamic_cast<const FileWorkerMessage*>(&message)) {
-        if (handlers_.file) {
-            handlers_.file(file->path, file->bytes);
+    }
+
+    void visit(const RemoteEventWorkerMessage& message) override {
+        if (handlers_.remoteEvent) {
+            handlers_.remoteEvent(message.event);
         }
-    } else if (const auto* list = dynamic_cast<const DeviceListWorkerMessage*>(&message)) {
+    }
+
+    void visit(const DeviceListWorkerMessage& message) override {
         if (handlers_.deviceList) {
             std::vector<DevicePtr> devices;
-            devices.reserve(list->devices.size());
-            for (const DeviceCopy& device : list->devices) {
+            devices.reserve(message.devices.size());
+            for (const DeviceCopy& device : message.devices) {
                 devices.push_back(ownCopy(device));
             }
-            handlers_.deviceList(devices, ownCopy(list->newDevice));
+            handlers_.deviceList(devices, ownCopy(message.newDevice));
         }
-    } else if (const auto* remote = dynamic_cast<const RemoteEventWorkerMessage*>(&message)) {
-        if (handlers_.remoteEvent) {
-            handlers_.remoteEvent(remote->event);
+    }
+
+    void visit(const FileWorkerMessage& message) override {
+        if (handlers_.file) {
+            handlers_.file(message.path, message.bytes);
         }
-    } else if (const auto* rx = dynamic_cast<const RXWorkerMessage*>(&message)) {
-        if (handlers_.localMessage) {
-            handlers_.localMessage(rx->message, rx->interfaceAddress, rx->senderAddress);
+    }
+
+    void visit(const NetworkInterfacesWorkerMessage& message) override {
+        if (handlers_.interfaceList) {
+            handlers_.interfaceList(message.addresses);
         }
-    } else if (const auto* event = dynamic_cast<const EventWorkerMessage*>(&message)) {
-        onEventMessage(*event);
+    }
+
+private:
+    RemoteAgent& agent_;
+    const Handlers& handlers_;
+};
+
+void RemoteAgent::onPortMessage(const WorkerMessagePtr& message) {
+    // Requests coming back, or anything else that is not a report, are passed
+    // over.
+    if (const auto* report = dynamic_cast<const FromWorkerMessage*>(message.get())) {
+        ReportHandler handler(*this);
+        report->accept(handler);
     }
 }
 

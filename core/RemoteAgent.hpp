@@ -81,7 +81,8 @@ protected:
     void selectDeviceSet();
 
 private:
-    void dispatch(const WorkerMessage& message);
+    // The worker's reports, one operation each.
+    class ReportHandler;
     void onEventMessage(const EventWorkerMessage& message);
 
     DeviceSet deviceSet_;

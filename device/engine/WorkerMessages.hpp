@@ -107,6 +107,14 @@ class TXWorkerMessage;
 class StartPollingWorkerMessage;
 class SelectDeviceSetWorkerMessage;
 
+class PortWorkerMessage;
+class EventWorkerMessage;
+class RXWorkerMessage;
+class RemoteEventWorkerMessage;
+class DeviceListWorkerMessage;
+class FileWorkerMessage;
+class NetworkInterfacesWorkerMessage;
+
 // The worker's end of the link: one operation for each request the main side
 // can make. A new request does not compile until the worker handles it.
 class ToWorkerMessageVisitor {
@@ -123,8 +131,23 @@ public:
     virtual void visit(const SelectDeviceSetWorkerMessage& message) = 0;
 };
 
-// What a port carries. The worker hands its visitor only to the requests
-// below and passes over the rest.
+// The main side's end of the link: one operation for each report of the
+// worker. A new report does not compile until the main side handles it.
+class FromWorkerMessageVisitor {
+public:
+    virtual ~FromWorkerMessageVisitor() = default;
+    virtual void visit(const PortWorkerMessage& message) = 0;
+    virtual void visit(const EventWorkerMessage& message) = 0;
+    virtual void visit(const RXWorkerMessage& message) = 0;
+    virtual void visit(const RemoteEventWorkerMessage& message) = 0;
+    virtual void visit(const DeviceListWorkerMessage& message) = 0;
+    virtual void visit(const FileWorkerMessage& message) = 0;
+    virtual void visit(const NetworkInterfacesWorkerMessage& message) = 0;
+};
+
+// What a port carries. The link's own messages take one of the two directions
+// below; the receiving side hands its visitor only to messages of its own
+// direction and passes over the rest.
 class WorkerMessage {
 public:
     virtual ~WorkerMessage() = default;
@@ -136,6 +159,12 @@ public:
 class ToWorkerMessage : public WorkerMessage {
 public:
     virtual void accept(ToWorkerMessageVisitor& visitor) const = 0;
+};
+
+// A report of the worker to the main side.
+class FromWorkerMessage : public WorkerMessage {
+public:
+    virtual void accept(FromWorkerMessageVisitor& visitor) const = 0;
 };
 
 using WorkerMessagePtr = std::shared_ptr<const WorkerMessage>;
@@ -234,7 +263,7 @@ public:
 
 // ---- Messages from the worker to the main side ----
 
-class EventWorkerMessage final : public WorkerMessage {
+class EventWorkerMessage final : public FromWorkerMessage {
 public:
     explicit EventWorkerMessage(Event eventIn, const Device* deviceIn = nullptr,
                                 std::optional<std::string> messageIn = std::nullopt,
@@ -243,6 +272,7 @@ public:
           device(deviceIn ? copyForTransfer(*deviceIn) : nullptr),
           message(std::move(messageIn)),
           error(std::move(errorIn)) {}
+    void accept(FromWorkerMessageVisitor& visitor) const override { visitor.visit(*this); }
     std::string text() const override;
     const Event event;
     const DeviceCopy device;
@@ -251,7 +281,7 @@ public:
     const std::optional<std::string> error;
 };
 
-class RXWorkerMessage final : public WorkerMessage {
+class RXWorkerMessage final : public FromWorkerMessage {
 public:
     explicit RXWorkerMessage(RXMessagePtr messageIn,
                              std::optional<Ipv4Address> interfaceAddressIn = std::nullopt,
@@ -259,41 +289,46 @@ public:
         : message(std::move(messageIn)),
           interfaceAddress(interfaceAddressIn),
           senderAddress(senderAddressIn) {}
+    void accept(FromWorkerMessageVisitor& visitor) const override { visitor.visit(*this); }
     std::string text() const override { return "RXWorkerMessage"; }
     const RXMessagePtr message;
     const std::optional<Ipv4Address> interfaceAddress;
     const std::optional<Ipv4Address> senderAddress;
 };
 
-class RemoteEventWorkerMessage final : public WorkerMessage {
+class RemoteEventWorkerMessage final : public FromWorkerMessage {
 public:
     explicit RemoteEventWorkerMessage(std::shared_ptr<const RemoteEvent> eventIn)
         : event(std::move(eventIn)) {}
+    void accept(FromWorkerMessageVisitor& visitor) const override { visitor.visit(*this); }
     std::string text() const override { return "RemoteEventWorkerMessage"; }
     const std::shared_ptr<const RemoteEvent> event;
 };
 
-class DeviceListWorkerMessage final : public WorkerMessage {
+class DeviceListWorkerMessage final : public FromWorkerMessage {
 public:
     DeviceListWorkerMessage(const std::vector<const Device*>& devicesIn, const Device* newDeviceIn);
+    void accept(FromWorkerMessageVisitor& visitor) const override { visitor.visit(*this); }
     std::string text() const override;
     const std::vector<DeviceCopy> devices;
     const DeviceCopy newDevice;
 };
 
-class FileWorkerMessage final : public WorkerMessage {
+class FileWorkerMessage final : public FromWorkerMessage {
 public:
     FileWorkerMessage(std::string pathIn, Bytes bytesIn)
         : path(std::move(pathIn)), bytes(std::move(bytesIn)) {}
+    void accept(FromWorkerMessageVisitor& visitor) const override { visitor.visit(*this); }
     std::string text() const override;
     const std::string path;
     const Bytes bytes;
 };
 
-class NetworkInterfacesWorkerMessage final : public WorkerMessage {
+class NetworkInterfacesWorkerMessage final : public FromWorkerMessage {
 public:
     explicit NetworkInterfacesWorkerMessage(std::vector<Ipv4Address> addressesIn)
         : addresses(std::move(addressesIn)) {}
+    void accept(FromWorkerMessageVisitor& visitor) const override { visitor.visit(*this); }
     std::string text() const override;
     const std::vector<Ipv4Address> addresses;
 };

@@ -46,9 +46,10 @@ private:
 };
 
 // The first message of the worker: its own port.
-class PortWorkerMessage final : public WorkerMessage {
+class PortWorkerMessage final : public FromWorkerMessage {
 public:
     explicit PortWorkerMessage(WorkerPort portIn) : port(std::move(portIn)) {}
+    void accept(FromWorkerMessageVisitor& visitor) const override { visitor.visit(*this); }
     std::string text() const override { return "PortWorkerMessage"; }
     const WorkerPort port;
 };
