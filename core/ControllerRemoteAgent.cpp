@@ -337,30 +337,45 @@ void ControllerRemoteAgent::onLocalMessage(const RXMessagePtr& message,
     }
 }
 
+// The start reply is the connector's business; the events without an answer
+// here carry nothing the screens show.
+class ControllerRemoteAgent::RemoteEventHandler final : public RemoteEventVisitor {
+public:
+    explicit RemoteEventHandler(ControllerRemoteAgent& agent) : agent_(agent) {}
+
+    void visit(const SceneCommandReply& reply) override { agent_.showReplyError(reply); }
+    void visit(const SceneValueReply& reply) override { agent_.showReplyError(reply); }
+    void visit(const SetColorReply& reply) override { agent_.showReplyError(reply); }
+    void visit(const RemoteStartReply& /*reply*/) override {}
+
+    void visit(const ZoneMapEvent& event) override {
+        agent_.applyZones(agent_.attachSceneStates(event.zones()));
+    }
+    void visit(const ZonesEvent& /*event*/) override {}
+    void visit(const RemoteStatusEvent& event) override {
+        if (event.showUpdated()) {
+            agent_.disconnect();
+        }
+    }
+    void visit(const ScenesStatusEvent& event) override { agent_.applyRemoteScenes(event); }
+    void visit(const ConnectionClosedEvent& /*event*/) override { agent_.disconnect(); }
+    void visit(const QuotasEvent& /*event*/) override {}
+    void visit(const ControllerStateChangeEvent& /*event*/) override {}
+    void visit(const SceneModifierModeEvent& /*event*/) override {}
+    void visit(const RoomInfosEvent& event) override {
+        agent_.notifiers_.remoteUsers.setValue(UsersCount{event.socketsCount()});
+    }
+
+private:
+    ControllerRemoteAgent& agent_;
+};
+
 void ControllerRemoteAgent::onRemoteEvent(const std::shared_ptr<const RemoteEvent>& event) {
     if (!event || !isRemoteDevice()) {
         return;
     }
-    const RemoteEvent* e = event.get();
-    if (const auto* zoneMap = dynamic_cast<const ZoneMapEvent*>(e)) {
-        applyZones(attachSceneStates(zoneMap->zones()));
-    } else if (dynamic_cast<const SceneCommandReply*>(e) != nullptr ||
-               dynamic_cast<const SceneValueReply*>(e) != nullptr ||
-               dynamic_cast<const SetColorReply*>(e) != nullptr) {
-        showReplyError(dynamic_cast<const RemoteReply&>(*e));
-    } else if (const auto* room = dynamic_cast<const RoomInfosEvent*>(e)) {
-        notifiers_.remoteUsers.setValue(UsersCount{room->socketsCount()});
-    } else if (const auto* status = dynamic_cast<const RemoteStatusEvent*>(e)) {
-        if (status->showUpdated()) {
-            disconnect();
-        }
-    } else if (dynamic_cast<const ConnectionClosedEvent*>(e) != nullptr) {
-        disconnect();
-    } else if (const auto* scenes = dynamic_cast<const ScenesStatusEvent*>(e)) {
-        applyRemoteScenes(*scenes);
-    }
-    // The start reply is the connector's business; the other events carry
-    // nothing the screens show.
+    RemoteEventHandler handler(*this);
+    event->accept(handler);
 }
 
 void ControllerRemoteAgent::onNetworkInterfaces(const std::vector<Ipv4Address>& addresses) {

@@ -144,6 +144,8 @@ protected:
 private:
     using Step = std::function<void()>;
 
+    // What a cloud device's events and replies change, one operation each.
+    class RemoteEventHandler;
     void applyLocalUpdate(const SceneStateUpdate& update);
     void applyRemoteScenes(const ScenesStatusEvent& event);
     void showReplyError(const RemoteReply& reply);

@@ -97,8 +97,45 @@ struct SceneStatusEntry {
     friend bool operator==(const SceneStatusEntry&, const SceneStatusEntry&) = default;
 };
 
+class SceneCommandReply;
+class SceneValueReply;
+class SetColorReply;
+class RemoteStartReply;
+class ZoneMapEvent;
+class ZonesEvent;
+class RemoteStatusEvent;
+class ScenesStatusEvent;
+class ConnectionClosedEvent;
+class QuotasEvent;
+class ControllerStateChangeEvent;
+class SceneModifierModeEvent;
+class RoomInfosEvent;
+
+// One operation for each event and reply the decoder makes: a new kind does
+// not compile until everything that takes remote events has an answer to it.
+class RemoteEventVisitor {
+public:
+    virtual ~RemoteEventVisitor() = default;
+    virtual void visit(const SceneCommandReply& reply) = 0;
+    virtual void visit(const SceneValueReply& reply) = 0;
+    virtual void visit(const SetColorReply& reply) = 0;
+    virtual void visit(const RemoteStartReply& reply) = 0;
+    virtual void visit(const ZoneMapEvent& event) = 0;
+    virtual void visit(const ZonesEvent& event) = 0;
+    virtual void visit(const RemoteStatusEvent& event) = 0;
+    virtual void visit(const ScenesStatusEvent& event) = 0;
+    virtual void visit(const ConnectionClosedEvent& event) = 0;
+    virtual void visit(const QuotasEvent& event) = 0;
+    virtual void visit(const ControllerStateChangeEvent& event) = 0;
+    virtual void visit(const SceneModifierModeEvent& event) = 0;
+    virtual void visit(const RoomInfosEvent& event) = 0;
+};
+
 // Base of every decoded remote event and reply.
 class RemoteEvent : public RemoteMessage {
+public:
+    virtual void accept(RemoteEventVisitor& visitor) const = 0;
+
 protected:
     RemoteEvent() = default;
 };
@@ -121,17 +158,20 @@ private:
 class SceneCommandReply final : public RemoteReply {
 public:
     explicit SceneCommandReply(std::optional<RemoteError> error) : RemoteReply(std::move(error)) {}
+    void accept(RemoteEventVisitor& visitor) const override { visitor.visit(*this); }
 };
 
 // Reply to a dimmer, extra colour, hue, saturation or speed command.
 class SceneValueReply final : public RemoteReply {
 public:
     explicit SceneValueReply(std::optional<RemoteError> error) : RemoteReply(std::move(error)) {}
+    void accept(RemoteEventVisitor& visitor) const override { visitor.visit(*this); }
 };
 
 class SetColorReply final : public RemoteReply {
 public:
     explicit SetColorReply(std::optional<RemoteError> error) : RemoteReply(std::move(error)) {}
+    void accept(RemoteEventVisitor& visitor) const override { visitor.visit(*this); }
 };
 
 // Reply to "remoteControl::start". It always carries an error record; after a
@@ -140,6 +180,7 @@ class RemoteStartReply final : public RemoteReply {
 public:
     RemoteStartReply(RemoteError error, RemoteStartStatus status)
         : RemoteReply(std::move(error)), status_(status) {}
+    void accept(RemoteEventVisitor& visitor) const override { visitor.visit(*this); }
     const RemoteStartStatus& status() const { return status_; }
 
 private:
@@ -150,17 +191,22 @@ private:
 class ZoneMapEvent final : public RemoteEvent {
 public:
     explicit ZoneMapEvent(std::vector<Zone> zones) : zones_(std::move(zones)) {}
+    void accept(RemoteEventVisitor& visitor) const override { visitor.visit(*this); }
     const std::vector<Zone>& zones() const { return zones_; }
 
 private:
     std::vector<Zone> zones_;
 };
 
-class ZonesEvent final : public RemoteEvent {};
+class ZonesEvent final : public RemoteEvent {
+public:
+    void accept(RemoteEventVisitor& visitor) const override { visitor.visit(*this); }
+};
 
 class RemoteStatusEvent final : public RemoteEvent {
 public:
     explicit RemoteStatusEvent(bool showUpdated) : showUpdated_(showUpdated) {}
+    void accept(RemoteEventVisitor& visitor) const override { visitor.visit(*this); }
     bool showUpdated() const { return showUpdated_; }
 
 private:
@@ -172,20 +218,37 @@ private:
 class ScenesStatusEvent final : public RemoteEvent {
 public:
     explicit ScenesStatusEvent(std::vector<SceneStatusEntry> scenes) : scenes_(std::move(scenes)) {}
+    void accept(RemoteEventVisitor& visitor) const override { visitor.visit(*this); }
     const std::vector<SceneStatusEntry>& scenes() const { return scenes_; }
 
 private:
     std::vector<SceneStatusEntry> scenes_;
 };
 
-class ConnectionClosedEvent final : public RemoteEvent {};
-class QuotasEvent final : public RemoteEvent {};
-class ControllerStateChangeEvent final : public RemoteEvent {};
-class SceneModifierModeEvent final : public RemoteEvent {};
+class ConnectionClosedEvent final : public RemoteEvent {
+public:
+    void accept(RemoteEventVisitor& visitor) const override { visitor.visit(*this); }
+};
+
+class QuotasEvent final : public RemoteEvent {
+public:
+    void accept(RemoteEventVisitor& visitor) const override { visitor.visit(*this); }
+};
+
+class ControllerStateChangeEvent final : public RemoteEvent {
+public:
+    void accept(RemoteEventVisitor& visitor) const override { visitor.visit(*this); }
+};
+
+class SceneModifierModeEvent final : public RemoteEvent {
+public:
+    void accept(RemoteEventVisitor& visitor) const override { visitor.visit(*this); }
+};
 
 class RoomInfosEvent final : public RemoteEvent {
 public:
     explicit RoomInfosEvent(int socketsCount) : socketsCount_(socketsCount) {}
+    void accept(RemoteEventVisitor& visitor) const override { visitor.visit(*this); }
     int socketsCount() const { return socketsCount_; }
 
 private:
