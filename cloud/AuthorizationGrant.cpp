@@ -11,7 +11,7 @@
 
 #include "cloud/CloudRequests.hpp"
 #include "cloud/CloudSettings.hpp"
-#include "device/model/WallClock.hpp"
+#include "device/base/WallClock.hpp"
 
 namespace qr {
 namespace {

@@ -22,8 +22,8 @@
 #include "core/AppNavigator.hpp"
 #include "core/AppStateNotifiers.hpp"
 #include "core/RemoteAccess.hpp"
+#include "device/base/EnumClass.hpp"
 #include "device/base/LivenessGuard.hpp"
-#include "device/model/EnumClass.hpp"
 
 namespace qr {
 

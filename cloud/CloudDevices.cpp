@@ -8,11 +8,11 @@
 #include <system_error>
 
 #include "cloud/CloudAgent.hpp"
+#include "device/base/Ipv4Address.hpp"
 #include "device/log/Log.hpp"
 #include "device/model/DeviceClasses.hpp"
 #include "device/model/DeviceCreator.hpp"
-#include "device/model/DeviceIdentifier.hpp"
-#include "device/model/Ipv4Address.hpp"
+#include "device/protocol/DeviceIdentifier.hpp"
 
 namespace qr {
 namespace {

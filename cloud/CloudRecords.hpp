@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "device/base/EnumClass.hpp"
 #include "device/log/Log.hpp"
-#include "device/model/EnumClass.hpp"
 
 class QJsonObject;
 class QJsonValue;

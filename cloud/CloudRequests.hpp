@@ -9,7 +9,7 @@
 
 #include "cloud/CloudRecords.hpp"
 #include "cloud/CloudSettings.hpp"
-#include "device/model/EnumClass.hpp"
+#include "device/base/EnumClass.hpp"
 
 namespace qr {
 

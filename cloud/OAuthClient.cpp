@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "cloud/CloudRequests.hpp"
-#include "device/model/WallClock.hpp"
+#include "device/base/WallClock.hpp"
 
 namespace qr {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "device/model/Device.hpp"
-#include "device/model/DeviceIdentifier.hpp"
+#include "device/protocol/DeviceIdentifier.hpp"
 #include "device/protocol/RXMessages.hpp"
 #include "device/protocol/TXMessage.hpp"
 #include "device/remote/RemoteEvents.hpp"

@@ -5,10 +5,10 @@
 #include <system_error>
 #include <utility>
 
+#include "device/base/Ipv4Address.hpp"
 #include "device/log/Log.hpp"
 #include "device/model/DeviceCreator.hpp"
-#include "device/model/DeviceIdentifier.hpp"
-#include "device/model/Ipv4Address.hpp"
+#include "device/protocol/DeviceIdentifier.hpp"
 
 namespace qr {
 namespace {

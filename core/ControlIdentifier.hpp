@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "device/model/EnumClass.hpp"
+#include "device/base/EnumClass.hpp"
 
 namespace qr {
 

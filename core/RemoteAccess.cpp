@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
+#include "device/base/Ipv4Address.hpp"
 #include "device/base/QtText.hpp"
-#include "device/model/Ipv4Address.hpp"
 
 namespace qr {
 namespace {

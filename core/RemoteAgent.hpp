@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "device/base/Ipv4Address.hpp"
 #include "device/engine/WorkerMessages.hpp"
 #include "device/engine/WorkerPort.hpp"
 #include "device/model/Device.hpp"
-#include "device/model/DeviceIdentifier.hpp"
-#include "device/model/Ipv4Address.hpp"
 #include "device/protocol/Bytes.hpp"
+#include "device/protocol/DeviceIdentifier.hpp"
 #include "device/protocol/RXMessages.hpp"
 
 namespace qr {

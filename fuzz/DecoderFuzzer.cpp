@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <span>
 
-#include "device/model/DeviceIdentifier.hpp"
 #include "device/protocol/ByteDataBuffer.hpp"
+#include "device/protocol/DeviceIdentifier.hpp"
 #include "device/protocol/MessageDecoder.hpp"
 #include "fuzz/FuzzSupport.hpp"
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "device/model/EnumClass.hpp"
+#include "device/base/EnumClass.hpp"
 #include "device/showmap/SceneRuntimeState.hpp"
 
 namespace qr {

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "device/base/EnumClass.hpp"
 #include "device/base/LivenessGuard.hpp"
 #include "device/engine/ElapsedTimer.hpp"
 #include "device/model/Device.hpp"
-#include "device/model/EnumClass.hpp"
 #include "device/protocol/RXMessages.hpp"
 #include "device/remote/RemoteEvents.hpp"
 

@@ -8,11 +8,11 @@
 #include <utility>
 #include <vector>
 
+#include "device/base/EnumClass.hpp"
 #include "device/base/LivenessGuard.hpp"
 #include "device/engine/ElapsedTimer.hpp"
 #include "device/model/Device.hpp"
 #include "device/model/DeviceClasses.hpp"
-#include "device/model/EnumClass.hpp"
 #include "device/protocol/RXMessages.hpp"
 
 namespace qr {

@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "device/model/EnumClass.hpp"
-#include "device/model/Ipv4Address.hpp"
+#include "device/base/EnumClass.hpp"
+#include "device/base/Ipv4Address.hpp"
 
 namespace qr {
 

@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "device/base/EnumClass.hpp"
 #include "device/engine/Clock.hpp"
 #include "device/engine/Discovery.hpp"
 #include "device/engine/ElapsedTimer.hpp"
@@ -21,7 +22,6 @@
 #include "device/engine/WebSocketIOTransceiver.hpp"
 #include "device/engine/WorkerMessages.hpp"
 #include "device/engine/WorkerPort.hpp"
-#include "device/model/EnumClass.hpp"
 #include "device/protocol/ByteDataBuffer.hpp"
 #include "device/remote/RemoteEvents.hpp"
 #include "device/remote/RemoteRequests.hpp"

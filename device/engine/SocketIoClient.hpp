@@ -11,8 +11,8 @@
 
 #include <QUrl>
 
+#include "device/base/EnumClass.hpp"
 #include "device/log/Log.hpp"
-#include "device/model/EnumClass.hpp"
 #include "device/remote/WebSocketIOMessage.hpp"
 
 class QWebSocket;

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "device/base/Ipv4Address.hpp"
 #include "device/engine/NetworkInterfaces.hpp"
 #include "device/engine/Scheduler.hpp"
-#include "device/model/Ipv4Address.hpp"
 #include "device/protocol/Bytes.hpp"
 
 class QObject;

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "device/base/Ipv4Address.hpp"
 #include "device/engine/NetworkInterfaces.hpp"
-#include "device/model/Ipv4Address.hpp"
 #include "device/protocol/Bytes.hpp"
 
 class QUdpSocket;

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "device/base/EnumClass.hpp"
+#include "device/base/Ipv4Address.hpp"
 #include "device/model/Device.hpp"
-#include "device/model/EnumClass.hpp"
-#include "device/model/Ipv4Address.hpp"
-#include "device/model/ProtocolValues.hpp"
 #include "device/protocol/Bytes.hpp"
+#include "device/protocol/ProtocolValues.hpp"
 #include "device/protocol/RXMessages.hpp"
 #include "device/protocol/TXMessage.hpp"
 

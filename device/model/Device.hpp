@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "device/base/EnumClass.hpp"
+#include "device/base/Ipv4Address.hpp"
 #include "device/model/DeviceType.hpp"
-#include "device/model/EnumClass.hpp"
 #include "device/model/ExtraColourName.hpp"
 #include "device/model/FamilyTraits.hpp"
-#include "device/model/Ipv4Address.hpp"
-#include "device/model/TriggerCommand.hpp"
 #include "device/protocol/TXMessage.hpp"
+#include "device/protocol/TriggerCommand.hpp"
 #include "device/showmap/SceneRuntimeState.hpp"
 #include "device/showmap/SceneStateUpdate.hpp"
 #include "device/showmap/Zone.hpp"

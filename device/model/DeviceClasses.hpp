@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "device/model/Device.hpp"
-#include "device/model/ProtocolValues.hpp"
+#include "device/protocol/ProtocolValues.hpp"
 #include "device/showmap/SceneRuntimeState.hpp"
 
 namespace qr {

@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
+#include "device/base/Ipv4Address.hpp"
 #include "device/model/Device.hpp"
-#include "device/model/DeviceIdentifier.hpp"
-#include "device/model/Ipv4Address.hpp"
+#include "device/protocol/DeviceIdentifier.hpp"
 
 namespace qr {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "device/model/DeviceIdentifier.hpp"
+#include "device/protocol/DeviceIdentifier.hpp"
 
 namespace qr {
 

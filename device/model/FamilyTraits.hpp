@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "device/model/DeviceIdentifier.hpp"
+#include "device/protocol/DeviceIdentifier.hpp"
 
 namespace qr {
 

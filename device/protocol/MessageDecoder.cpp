@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "device/log/DevLog.hpp"
-#include "device/model/ProtocolValues.hpp"
+#include "device/protocol/ProtocolValues.hpp"
 
 namespace qr {
 namespace {

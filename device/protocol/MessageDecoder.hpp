@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "device/base/Ipv4Address.hpp"
 #include "device/log/Log.hpp"
-#include "device/model/DeviceIdentifier.hpp"
-#include "device/model/Ipv4Address.hpp"
 #include "device/protocol/ByteDataBuffer.hpp"
+#include "device/protocol/DeviceIdentifier.hpp"
 #include "device/protocol/OpCode.hpp"
 #include "device/protocol/RXMessages.hpp"
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "device/model/EnumClass.hpp"
+#include "device/base/EnumClass.hpp"
 
 namespace qr {
 

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "device/base/WallClock.hpp"
 #include "device/log/Log.hpp"
-#include "device/model/WallClock.hpp"
 #include "device/protocol/LoginKey.hpp"
 
 namespace qr {

@@ -7,11 +7,11 @@
 #include <string>
 #include <string_view>
 
-#include "device/model/DeviceIdentifier.hpp"
-#include "device/model/ProtocolValues.hpp"
-#include "device/model/TriggerCommand.hpp"
 #include "device/protocol/Bytes.hpp"
+#include "device/protocol/DeviceIdentifier.hpp"
 #include "device/protocol/OpCode.hpp"
+#include "device/protocol/ProtocolValues.hpp"
+#include "device/protocol/TriggerCommand.hpp"
 
 namespace qr {
 

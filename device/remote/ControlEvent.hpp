@@ -3,7 +3,7 @@
 #include <optional>
 #include <string_view>
 
-#include "device/model/EnumClass.hpp"
+#include "device/base/EnumClass.hpp"
 
 namespace qr {
 

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "device/model/EnumClass.hpp"
-#include "device/model/ProtocolValues.hpp"
+#include "device/base/EnumClass.hpp"
+#include "device/protocol/ProtocolValues.hpp"
 #include "device/remote/RemoteMessage.hpp"
 #include "device/showmap/SceneRuntimeState.hpp"
 #include "device/showmap/Zone.hpp"

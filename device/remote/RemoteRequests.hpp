@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "device/model/Device.hpp"
-#include "device/model/TriggerCommand.hpp"
+#include "device/protocol/TriggerCommand.hpp"
 #include "device/remote/ControlEvent.hpp"
 #include "device/remote/RemoteMessage.hpp"
 #include "device/remote/WebSocketIOMessage.hpp"

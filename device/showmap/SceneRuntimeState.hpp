@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "device/model/ProtocolValues.hpp"
+#include "device/protocol/ProtocolValues.hpp"
 
 namespace qr {
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "device/model/DeviceType.hpp"
-#include "device/model/ProtocolValues.hpp"
-#include "device/model/TriggerCommand.hpp"
 #include "device/protocol/OpCode.hpp"
+#include "device/protocol/ProtocolValues.hpp"
+#include "device/protocol/TriggerCommand.hpp"
 #include "support/LogCapture.hpp"
 
 namespace qr {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "device/base/WallClock.hpp"
 #include "device/model/DeviceClasses.hpp"
-#include "device/model/WallClock.hpp"
 #include "support/Hex.hpp"
 
 namespace qr {

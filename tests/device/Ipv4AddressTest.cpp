@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "device/model/Ipv4Address.hpp"
+#include "device/base/Ipv4Address.hpp"
 
 namespace qr {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "device/model/WallClock.hpp"
+#include "device/base/WallClock.hpp"
 #include "device/protocol/TXMessage.hpp"
 #include "support/Hex.hpp"
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "device/model/Ipv4Address.hpp"
+#include "device/base/Ipv4Address.hpp"
 
 namespace qr::test {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "device/model/Ipv4Address.hpp"
+#include "device/base/Ipv4Address.hpp"
 #include "device/protocol/Bytes.hpp"
 #include "device/protocol/OpCode.hpp"
 #include "support/NamespaceThread.hpp"

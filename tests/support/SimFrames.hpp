@@ -9,11 +9,11 @@
 #include <string_view>
 #include <vector>
 
-#include "device/model/DeviceIdentifier.hpp"
-#include "device/model/Ipv4Address.hpp"
-#include "device/model/ProtocolValues.hpp"
+#include "device/base/Ipv4Address.hpp"
 #include "device/protocol/Bytes.hpp"
+#include "device/protocol/DeviceIdentifier.hpp"
 #include "device/protocol/OpCode.hpp"
+#include "device/protocol/ProtocolValues.hpp"
 
 namespace qr::test {
 

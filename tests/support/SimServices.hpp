@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "device/model/ProtocolValues.hpp"
+#include "device/protocol/ProtocolValues.hpp"
 #include "support/SimController.hpp"
 
 namespace qr::test {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "device/model/WallClock.hpp"
+#include "device/base/WallClock.hpp"
 #include "support/CloudTestSupport.hpp"
 #include "support/Wait.hpp"
 

@@ -1,4 +1,4 @@
-#include "device/model/Ipv4Address.hpp"
+#include "device/base/Ipv4Address.hpp"
 
 namespace qr {
 

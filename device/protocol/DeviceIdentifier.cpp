@@ -1,4 +1,4 @@
-#include "device/model/DeviceIdentifier.hpp"
+#include "device/protocol/DeviceIdentifier.hpp"
 
 namespace qr {
 

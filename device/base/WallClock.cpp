@@ -1,4 +1,4 @@
-#include "device/model/WallClock.hpp"
+#include "device/base/WallClock.hpp"
 
 #include <atomic>
 #include <chrono>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "device/model/EnumClass.hpp"
+#include "device/base/EnumClass.hpp"
 
 namespace qr {
 
