@@ -123,11 +123,8 @@ public:
     const std::optional<CloudUser>& user() const { return user_; }
     bool loggingIn() const { return loggingIn_; }
     bool loggedIn() const { return loggedIn_; }
-    const std::string& clientVersion() const { return clientVersion_; }
-    const std::vector<std::string>& scopes() const { return scopes_; }
     bool webViewOpen() const { return webViewWindow_ != nullptr; }
     const std::shared_ptr<AuthorizationGrant>& grant() const { return grant_; }
-    const MessageDialogContent& errorMessage() const { return errorMessage_; }
 
     // The context for dialogs and for closing pages; none until the shell
     // installs it.
@@ -254,7 +251,6 @@ private:
     std::optional<CloudUser> user_;
     bool loggingIn_ = false;
     bool loggedIn_ = false;
-    std::string clientVersion_{defaultClientVersion};
     std::vector<std::string> scopes_ = buildScopeList();
     AppNavigator* navigatorKey_ = nullptr;
     MessageDialogContent errorMessage_ = defaultErrorMessage;

@@ -150,12 +150,6 @@ void HttpClient::get(std::string address, HeaderList headers, ResponseHandler do
          std::move(done));
 }
 
-void HttpClient::put(std::string address, HeaderList headers, std::optional<FormFields> body,
-                     ResponseHandler done) {
-    send(formRequest("PUT", std::move(address), std::move(headers), std::move(body)),
-         std::move(done));
-}
-
 void HttpClient::post(std::string address, HeaderList headers, std::optional<FormFields> body,
                       ResponseHandler done) {
     send(formRequest("POST", std::move(address), std::move(headers), std::move(body)),

@@ -69,8 +69,6 @@ public:
 
     void get(std::string address, HeaderList headers, ResponseHandler done);
     // A body of form fields goes out as "application/x-www-form-urlencoded".
-    void put(std::string address, HeaderList headers, std::optional<FormFields> body,
-             ResponseHandler done);
     void post(std::string address, HeaderList headers, std::optional<FormFields> body,
               ResponseHandler done);
 

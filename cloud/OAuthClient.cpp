@@ -180,12 +180,11 @@ void postError(ResponseHandler done, std::exception_ptr error) {
 
 }  // namespace
 
-AuthorizationException::AuthorizationException(std::string error,
+AuthorizationException::AuthorizationException(const std::string& error,
                                                std::optional<std::string> description)
     : Error("AuthorizationException",
             "OAuth authorization error (" + shortPrintable(error) + ")" +
-                (description ? ": " + shortPrintable(*description, 200) : std::string()) + "."),
-      error_(std::move(error)) {}
+                (description ? ": " + shortPrintable(*description, 200) : std::string()) + ".") {}
 
 TokenParameters parseTokenResponse(const std::optional<std::string>& contentType,
                                    std::string_view body) {

@@ -33,11 +33,7 @@ private:
 // The identity service refused the grant (an OAuth "error" reply).
 class AuthorizationException : public Error {
 public:
-    AuthorizationException(std::string error, std::optional<std::string> description);
-    const std::string& error() const { return error_; }
-
-private:
-    std::string error_;
+    AuthorizationException(const std::string& error, std::optional<std::string> description);
 };
 
 // An operation the credentials do not allow, such as a refresh without a
@@ -135,7 +131,6 @@ public:
                 std::shared_ptr<HttpClient> httpClient, RefreshCallback onRefreshed);
 
     const OAuthCredentials& credentials() const { return credentials_; }
-    bool isClosed() const { return closed_; }
 
     void get(std::string address, HeaderList headers, ResponseHandler done);
     void put(std::string address, HeaderList headers, std::optional<FormFields> body,

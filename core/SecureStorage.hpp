@@ -36,8 +36,6 @@ public:
     SecureStorage(const SecureStorage&) = delete;
     SecureStorage& operator=(const SecureStorage&) = delete;
 
-    const std::string& service() const { return service_; }
-
     // Stores the value under the key, replacing any earlier one in one step
     // (the old value stays when the write fails).
     void write(const std::string& key, const std::string& value, DoneCallback done = {});

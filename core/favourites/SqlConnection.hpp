@@ -85,7 +85,6 @@ public:
     SqlRow(std::shared_ptr<const Index> index, QVariantList values)
         : index_(std::move(index)), values_(std::move(values)) {}
 
-    bool has(const QString& name) const { return index_->contains(name); }
     // Throws SqlError when the select has no column of that name.
     const QVariant& value(const QString& name) const;
 

@@ -42,9 +42,6 @@ public:
     // One pass: the oldest received message, or none.
     void step(const RXMessagePtr& message);
 
-    const Device& device() const { return *device_; }
-    ConnectorState state() const { return state_; }
-
 private:
     void connect();
     void checkBrond1Password();
@@ -83,9 +80,6 @@ public:
                    std::string path, std::string token);
     // One pass: the oldest decoded remote event, or none.
     void step(const RemoteEventPtr& event);
-
-    const Device& device() const { return *device_; }
-    CloudConnectorState state() const { return state_; }
 
 private:
     void connect();

@@ -57,9 +57,6 @@ public:
     ~Prober();
     void step(const RXMessagePtr& message);
 
-    Ipv4Address address() const { return address_; }
-    ProberState state() const { return state_; }
-
 private:
     void probe();
     void tryPort();
@@ -92,8 +89,6 @@ public:
 
     // The discovered Brond 1 with that serial, if any.
     const Brond1Device* findBrond1BySerial(std::int64_t serial) const;
-
-    std::size_t size() const { return devices_.size(); }
 
 private:
     RemoteAgentProcessor& processor_;

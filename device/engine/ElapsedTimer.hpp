@@ -31,7 +31,6 @@ public:
     }
 
     bool isSpent() const { return spent_; }
-    std::int64_t startTime() const { return startMillis_; }
 
 private:
     ElapsedTimer(const MonotonicClock& clock, bool elapsed);

@@ -24,7 +24,6 @@ public:
     // Takes one block; on `complete` the file has been posted to the main side.
     Outcome onFileData(const FileDataRXMessage& block);
 
-    const std::string& path() const { return path_; }
     std::size_t size() const { return buffer_.size(); }
 
 private:

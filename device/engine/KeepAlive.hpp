@@ -28,10 +28,6 @@ public:
     // Called for every chunk of TCP input.
     void onReceived();
 
-    std::int64_t lastReceived() const { return lastReceived_; }
-    std::int64_t lastAliveSent() const { return lastAliveSent_; }
-    std::int64_t nextAlive() const { return nextAlive_; }
-
 private:
     const MonotonicClock* clock_;
     SendFunction send_;

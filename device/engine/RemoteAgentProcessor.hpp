@@ -90,18 +90,14 @@ public:
     ProcessorState state() const { return state_; }
     void setState(ProcessorState state) { state_ = state; }
     const Device* device() const { return device_.get(); }
-    void setDevice(std::unique_ptr<Device> device) { device_ = std::move(device); }
     DeviceSet selectedDeviceSet() const { return selectedDeviceSet_; }
     bool devicesSelected() const { return devicesSelected_; }
-    UDPRRXFilter udpFilter() const { return udpFilter_; }
-    void setUdpFilter(UDPRRXFilter filter) { udpFilter_ = filter; }
     MultiInterfaceUDPTransceiver& udp() { return udp_; }
     TCPTransceiver& tcp() { return tcp_; }
     WebSocketIOTransceiver& webSocket() { return webSocket_; }
     TXQueue& txQueue() { return txQueue_; }
     DiscoveredDevices& discoveredDevices() { return discoveredDevices_; }
     const MonotonicClock& clock() const { return scheduler_.clock(); }
-    Scheduler& scheduler() const { return scheduler_; }
     void postToMain(WorkerMessagePtr message) const { mainPort_.post(std::move(message)); }
     // A connector is done: the engine takes its device and is connected.
     void completeConnection(std::unique_ptr<Device> device);
@@ -117,14 +113,13 @@ public:
     bool hasProber() const { return prober_ != nullptr; }
     std::size_t downloadCount() const { return downloads_.size(); }
     // Passes run so far (tests bound the idle cost with it) and the received
-    // messages and remote events waiting for the steps of a pass.
+    // messages waiting for the steps of a pass.
     std::uint64_t passCount() const { return passCount_; }
     // When the next pass is due, if the loop runs.
     std::optional<std::int64_t> nextPassAt() const {
         return loopAlarm_ ? loopAlarm_->deadline() : std::nullopt;
     }
     std::size_t queuedMessageCount() const { return rxQueue_.size(); }
-    std::size_t queuedRemoteEventCount() const { return remoteEventQueue_.size(); }
 
 private:
     void runPass();

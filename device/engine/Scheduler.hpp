@@ -61,7 +61,6 @@ public:
 
     bool isSet() const { return deadline_.has_value(); }
     std::optional<std::int64_t> deadline() const { return deadline_; }
-    Scheduler& scheduler() const { return *scheduler_; }
 
     // Runs the action when `generation` is the alarm's current setting and its
     // deadline has come; a stale or early call does nothing (and an early one

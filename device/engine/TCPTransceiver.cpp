@@ -318,13 +318,4 @@ int TCPTransceiver::socketDescriptor() const {
     return socket_ ? static_cast<int>(socket_->socketDescriptor()) : -1;
 }
 
-std::optional<Ipv4Address> TCPTransceiver::localAddress() const {
-    if (!socket_) {
-        return std::nullopt;
-    }
-    bool ok = false;
-    const quint32 value = socket_->localAddress().toIPv4Address(&ok);
-    return ok ? std::optional<Ipv4Address>(Ipv4Address(value)) : std::nullopt;
-}
-
 }  // namespace qr

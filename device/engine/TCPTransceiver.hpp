@@ -47,7 +47,6 @@ public:
     // several, else with one 5 s attempt.
     void connect(Ipv4Address address, std::uint16_t port, std::optional<Ipv4Address> source,
                  ConnectDone done);
-    bool isConnecting() const { return attempt_ != nullptr; }
     bool isConnected() const;
 
     void sendData(const Bytes& bytes);
@@ -68,7 +67,6 @@ public:
 
     // The socket's descriptor while connected (tests read its options), else -1.
     int socketDescriptor() const;
-    std::optional<Ipv4Address> localAddress() const;
 
 private:
     struct Attempt;

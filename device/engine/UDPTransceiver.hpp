@@ -41,7 +41,6 @@ public:
     UDPTransceiver(const UDPTransceiver&) = delete;
     UDPTransceiver& operator=(const UDPTransceiver&) = delete;
 
-    Ipv4Address interfaceAddress() const { return interfaceAddress_; }
     bool hasSocket() const { return socket_ != nullptr; }
 
     // True when a socket is open afterwards.
