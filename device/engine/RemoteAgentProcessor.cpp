@@ -437,6 +437,11 @@ std::int64_t RemoteAgentProcessor::sleepAfterPass(bool busy) const {
             return idleSleepMillis;
         case ProcessorState::probing:
         case ProcessorState::connecting:
+            // The state machines look at one message and one event a pass;
+            // what is left for them is work that is due now.
+            if (!rxQueue_.empty() || !remoteEventQueue_.empty()) {
+                return 0;
+            }
             return activeSleepMillis;
         case ProcessorState::connected: {
             const int rate = device_ ? device_->sendRate() : 0;

@@ -10,8 +10,13 @@ using namespace qr::test;
 
 const std::string kToken = "tok-7Hs9-secret";
 
+// The engine's deadlines (the link's connect time-out, the wait for the start
+// reply) run on a clock that only the tests move, so a slow handshake on a
+// busy machine fails nothing.
 class CloudLink : public EngineLab {
 protected:
+    CloudLink() { useManualTime(); }
+
     TestCertificate certificate;
 
     std::unique_ptr<AgentServer> startServer(std::string start = "ok") {
@@ -109,12 +114,7 @@ TEST_F(CloudLink, BadCredentialsAreAPasswordRefusal) {
     expectNoTokenInTheLog();
 }
 
-class CloudLinkOnManualTime : public CloudLink {
-protected:
-    CloudLinkOnManualTime() { useManualTime(); }
-};
-
-TEST_F(CloudLinkOnManualTime, NoStartReplyTimesOut) {
+TEST_F(CloudLink, NoStartReplyTimesOut) {
     auto server = startServer("none");
     connectCloud(*server);
     ASSERT_TRUE(waitForEvent(Event::deviceConnecting));

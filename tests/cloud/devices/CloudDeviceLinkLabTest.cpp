@@ -13,6 +13,7 @@
 #include "device/model/DeviceClasses.hpp"
 #include "support/AgentServer.hpp"
 #include "support/CloudTestSupport.hpp"
+#include "support/ManualScheduler.hpp"
 
 namespace qr::test {
 namespace {
@@ -32,6 +33,9 @@ class CloudDeviceLink : public CloudServerTest {
 protected:
     TestCertificate certificate;
     AppStateNotifiers notifiers;
+    // The engine's deadlines (the link's connect time-out among them) wait
+    // for this clock, so a slow handshake on a busy machine is no failure.
+    ManualScheduler engineTime;
     EngineWorker* engine = nullptr;
     std::unique_ptr<ControllerRemoteAgent> remote;
 
@@ -73,7 +77,7 @@ TEST_F(CloudDeviceLink, StoredTokensToAConnectedCloudDevice) {
 
     // The engine, trusting the test agent's certificate.
     remote = std::make_unique<ControllerRemoteAgent>(notifiers, [this](WorkerPort mainPort) {
-        auto worker = EngineWorker::spawn(std::move(mainPort));
+        auto worker = EngineWorker::spawn(std::move(mainPort), engineTime);
         engine = worker.get();
         return worker;
     });
