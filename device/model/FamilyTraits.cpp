@@ -17,7 +17,9 @@ constexpr SceneMergeRules talvo11Merge{
 };
 
 // One row per identifier, in declaration order; a field left out is the
-// common case.
+// common case. A new identifier stops the build here until its row is written
+// (rows left out would silently take the common case).
+static_assert(DeviceIdentifier::count() == 13, "every identifier needs its row below");
 constexpr std::array<FamilyTraits, DeviceIdentifier::count()> rows{{
     // korvAll names no device.
     {},
