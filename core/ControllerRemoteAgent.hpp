@@ -56,8 +56,6 @@ public:
                                    Scheduler& scheduler = Scheduler::system());
     ~ControllerRemoteAgent() override;
 
-    AppStateNotifiers& notifiers() const { return notifiers_; }
-
     // ---- Requests: each posts one message, dropped while unlinked ----
     void startPolling();
     void selectControllers();

@@ -65,7 +65,6 @@ public:
     // Posts to the worker; dropped without a word while its port is unknown.
     void send(WorkerMessagePtr message) const;
 
-    DeviceSet deviceSet() const { return deviceSet_; }
     bool isSpawned() const { return worker_ != nullptr; }
     bool isLinked() const { return workerPort_.has_value(); }
     // The connected device as the worker last reported it; null when none.
