@@ -146,7 +146,10 @@ TEST_F(MainSide, SelectionAlwaysAppliesAndConnectingIsAllowedWhileConnected) {
     auto device = DeviceCreator::createDevice(DeviceIdentifier::talvo7B, 1, "Bar", 9,
                                               Ipv4Address(10, 99, 1, 2));
     toWorker.post(std::make_shared<ConnectLocalWorkerMessage>(*device, std::nullopt));
-    ASSERT_TRUE(waitUntil([&] { return state() == ProcessorState::connecting; }));
+    // The request is taken: its connector runs at the pass the message brings
+    // (so the connecting state may be over before anyone can look at it) and
+    // says so first.
+    ASSERT_TRUE(waitForEvent(Event::deviceConnecting));
 }
 
 TEST_F(MainSide, StoppingTheWorkerClosesEverythingAndRefusesLaterPosts) {
