@@ -16,8 +16,8 @@ public:
 
 protected:
     void arm(Alarm& alarm, std::int64_t deadlineMillis, std::uint64_t) override {
-        const std::int64_t delay = std::clamp<std::int64_t>(
-            deadlineMillis - nowMillis(), 0, std::numeric_limits<int>::max());
+        const std::int64_t delay = std::clamp<std::int64_t>(deadlineMillis - nowMillis(), 0,
+                                                            std::numeric_limits<int>::max());
         timerOf(alarm).start(static_cast<int>(delay));
     }
     void disarm(Alarm& alarm) override { timerOf(alarm).stop(); }
@@ -34,18 +34,13 @@ QTimer& Scheduler::timerOf(Alarm& alarm) {
     return *alarm.timer_;
 }
 
-QObject& Scheduler::contextOf(Alarm& alarm) {
-    return *alarm.timer_;
-}
-
 Alarm::Alarm(Scheduler& scheduler, std::function<void()> action)
     : scheduler_(&scheduler),
       action_(std::make_shared<const std::function<void()>>(std::move(action))),
       timer_(std::make_unique<QTimer>()) {
     timer_->setSingleShot(true);
     timer_->setTimerType(Qt::PreciseTimer);
-    QObject::connect(timer_.get(), &QTimer::timeout, timer_.get(),
-                     [this] { fire(generation_); });
+    QObject::connect(timer_.get(), &QTimer::timeout, timer_.get(), [this] { fire(generation_); });
 }
 
 Alarm::~Alarm() {

@@ -7,7 +7,6 @@
 
 #include "device/engine/Clock.hpp"
 
-class QObject;
 class QTimer;
 
 namespace qr {
@@ -36,10 +35,9 @@ protected:
     // Called on the alarm's thread when it is cancelled or destroyed.
     virtual void disarm(Alarm& alarm) = 0;
 
-    // For schedulers: the alarm's Qt timer (made on the alarm's thread) and
-    // the object whose thread runs the alarm.
+    // For schedulers: the alarm's Qt timer, made on the alarm's thread, so
+    // also the object to post the alarm's call to.
     static QTimer& timerOf(Alarm& alarm);
-    static QObject& contextOf(Alarm& alarm);
 };
 
 // A one-shot call at a deadline of the scheduler's clock, run by the event

@@ -2,6 +2,7 @@
 
 #include <QMetaObject>
 #include <QObject>
+#include <QTimer>
 
 #include <algorithm>
 #include <vector>
@@ -14,8 +15,7 @@ namespace qr::test {
 void ManualScheduler::post(Alarm& alarm, std::uint64_t generation) {
     Alarm* target = &alarm;
     QMetaObject::invokeMethod(
-        &contextOf(alarm), [target, generation] { target->fire(generation); },
-        Qt::QueuedConnection);
+        &timerOf(alarm), [target, generation] { target->fire(generation); }, Qt::QueuedConnection);
 }
 
 void ManualScheduler::arm(Alarm& alarm, std::int64_t deadlineMillis, std::uint64_t generation) {
@@ -51,17 +51,6 @@ void ManualScheduler::advance(std::int64_t millis) {
     for (const auto& [alarm, entry] : due) {
         post(*alarm, entry.generation);
     }
-}
-
-std::optional<std::int64_t> ManualScheduler::nextDeadline() const {
-    std::lock_guard lock(mutex_);
-    std::optional<std::int64_t> out;
-    for (const auto& [alarm, entry] : alarms_) {
-        if (!out || entry.deadline < *out) {
-            out = entry.deadline;
-        }
-    }
-    return out;
 }
 
 std::size_t ManualScheduler::armedCount() const {

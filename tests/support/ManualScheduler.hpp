@@ -21,8 +21,6 @@ public:
     // Moves the clock and fires what has come due (on the alarms' threads, in
     // deadline order; the test waits for their effects).
     void advance(std::int64_t millis);
-    // The earliest deadline of any set alarm, if one is set.
-    std::optional<std::int64_t> nextDeadline() const;
     std::size_t armedCount() const;
 
 protected:
