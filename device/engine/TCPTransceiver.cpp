@@ -46,19 +46,13 @@ TCPTransceiver::TCPTransceiver(Scheduler& scheduler, InterfaceLister lister)
 
 TCPTransceiver::~TCPTransceiver() {
     attempt_.reset();
-    onActivity_ = nullptr;
+    onActivity_.clear();
     close();
     for (auto& closing : closing_) {
         closing->socket->disconnect();
         closing->socket->abort();
     }
     closing_.clear();
-}
-
-void TCPTransceiver::notify() {
-    if (onActivity_) {
-        onActivity_();
-    }
 }
 
 void TCPTransceiver::connect(Ipv4Address address, std::uint16_t port,
@@ -176,7 +170,7 @@ void TCPTransceiver::finishAttempt(std::unique_ptr<QTcpSocket> socket, std::exce
     if (attempt && attempt->done) {
         attempt->done(failure);
     }
-    notify();
+    onActivity_();
 }
 
 void TCPTransceiver::adopt(std::unique_ptr<QTcpSocket> socket) {
@@ -187,7 +181,7 @@ void TCPTransceiver::adopt(std::unique_ptr<QTcpSocket> socket) {
     QTcpSocket* raw = socket_.get();
     QObject::connect(raw, &QTcpSocket::readyRead, raw, [this] {
         onReadable();
-        notify();
+        onActivity_();
     });
     QObject::connect(
         raw, &QAbstractSocket::errorOccurred, raw, [this, raw](QAbstractSocket::SocketError error) {
@@ -196,13 +190,13 @@ void TCPTransceiver::adopt(std::unique_ptr<QTcpSocket> socket) {
             }
             QTimer::singleShot(0, raw, [this] {
                 close();
-                notify();
+                onActivity_();
             });
         });
     QObject::connect(raw, &QAbstractSocket::disconnected, raw, [this, raw] {
         QTimer::singleShot(0, raw, [this] {
             close();
-            notify();
+            onActivity_();
         });
     });
     onReadable();
@@ -311,7 +305,7 @@ void TCPTransceiver::dropClosing(QTcpSocket* socket) {
         return;
     }
     closing_.erase(it);
-    notify();
+    onActivity_();
 }
 
 int TCPTransceiver::socketDescriptor() const {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "device/base/Ipv4Address.hpp"
+#include "device/engine/ActivitySignal.hpp"
 #include "device/engine/NetworkInterfaces.hpp"
 #include "device/engine/Scheduler.hpp"
 #include "device/protocol/Bytes.hpp"
@@ -60,7 +61,9 @@ public:
 
     // Called after socket events (input, connection, loss, a flushed close):
     // the owner's loop has something to look at.
-    void setActivityListener(std::function<void()> listener) { onActivity_ = std::move(listener); }
+    void setActivityListener(std::function<void()> listener) {
+        onActivity_.setListener(std::move(listener));
+    }
 
     // Throws SocketException "TCP socket is not connected in <operation>".
     void checkConnected(const std::string& operation);
@@ -76,12 +79,11 @@ private:
     void adopt(std::unique_ptr<QTcpSocket> socket);
     void setKeepAliveOptions();
     void onReadable();
-    void notify();
     void dropClosing(QTcpSocket* socket);
 
     Scheduler& scheduler_;
     InterfaceLister lister_;
-    std::function<void()> onActivity_;
+    ActivitySignal onActivity_;
     // Links handed over by close() until their last bytes are out; owned here
     // so none outlives the transceiver.
     std::vector<std::unique_ptr<Closing>> closing_;

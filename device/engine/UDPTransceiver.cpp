@@ -54,9 +54,7 @@ bool UDPTransceiver::open() {
         QUdpSocket* raw = socket.get();
         QObject::connect(raw, &QUdpSocket::readyRead, raw, [this] {
             onReadable();
-            if (onActivity_) {
-                onActivity_();
-            }
+            onActivity_();
         });
         QObject::connect(
             raw, &QAbstractSocket::errorOccurred, raw, [this, raw](QAbstractSocket::SocketError) {
@@ -64,9 +62,7 @@ bool UDPTransceiver::open() {
                 // Closing deletes the socket: leave its signal first.
                 QTimer::singleShot(0, raw, [this] {
                     close();
-                    if (onActivity_) {
-                        onActivity_();
-                    }
+                    onActivity_();
                 });
             });
         outgoing_.clear();
@@ -184,11 +180,7 @@ void MultiInterfaceUDPTransceiver::updateInterfaces() {
         }
         logInfo(multiTag, "Adding " + address.toString());
         auto transceiver = std::make_unique<UDPTransceiver>(address);
-        transceiver->setActivityListener([this] {
-            if (onActivity_) {
-                onActivity_();
-            }
-        });
+        transceiver->setActivityListener([this] { onActivity_(); });
         transceivers_.emplace_back(address, std::move(transceiver));
     }
     for (auto it = transceivers_.begin(); it != transceivers_.end();) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "device/base/Ipv4Address.hpp"
+#include "device/engine/ActivitySignal.hpp"
 #include "device/engine/NetworkInterfaces.hpp"
 #include "device/protocol/Bytes.hpp"
 
@@ -55,14 +56,16 @@ public:
     void takeReceived(std::deque<ReceivedDatagram>& into);
 
     // Called when datagrams arrived or the socket failed.
-    void setActivityListener(std::function<void()> listener) { onActivity_ = std::move(listener); }
+    void setActivityListener(std::function<void()> listener) {
+        onActivity_.setListener(std::move(listener));
+    }
 
 private:
     void onReadable();
     void flush();
 
     Ipv4Address interfaceAddress_;
-    std::function<void()> onActivity_;
+    ActivitySignal onActivity_;
     std::unique_ptr<QUdpSocket> socket_;
     std::deque<OutgoingDatagram> outgoing_;
     std::deque<ReceivedDatagram> received_;
@@ -106,11 +109,13 @@ public:
     std::vector<Ipv4Address> transceiverAddresses() const;
 
     // Called when any socket received datagrams or failed.
-    void setActivityListener(std::function<void()> listener) { onActivity_ = std::move(listener); }
+    void setActivityListener(std::function<void()> listener) {
+        onActivity_.setListener(std::move(listener));
+    }
 
 private:
     InterfacesChanged onInterfacesChanged_;
-    std::function<void()> onActivity_;
+    ActivitySignal onActivity_;
     InterfaceLister lister_;
     std::vector<std::pair<Ipv4Address, std::unique_ptr<UDPTransceiver>>> transceivers_;
     std::deque<ReceivedDatagram> received_;

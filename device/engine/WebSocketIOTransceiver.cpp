@@ -15,14 +15,8 @@ constexpr const char* tag = "WebSocketIOTransceiver";
 WebSocketIOTransceiver::WebSocketIOTransceiver(Scheduler& scheduler) : scheduler_(scheduler) {}
 
 WebSocketIOTransceiver::~WebSocketIOTransceiver() {
-    onActivity_ = nullptr;
+    onActivity_.clear();
     close();
-}
-
-void WebSocketIOTransceiver::notify() {
-    if (onActivity_) {
-        onActivity_();
-    }
 }
 
 bool WebSocketIOTransceiver::isFlushing() const {
@@ -42,17 +36,17 @@ void WebSocketIOTransceiver::open(const std::string& path, const std::string& to
         options.connectTimeoutMillis = connectTimeoutMillis;
         options.extraCaFile = extraCaFile_;
         options.scheduler = &scheduler_;
-        options.onClosed = [this] { notify(); };
+        options.onClosed = [this] { onActivity_(); };
         socket_ = std::make_unique<SocketIoClient>(
             std::move(options),
             [this](WebSocketIOMessage message) {
                 received_.push_back(std::move(message));
-                notify();
+                onActivity_();
             },
             [this](const std::string& data) {
                 logError(tag, "onError", data);
                 close();
-                notify();
+                onActivity_();
             });
         socket_->connect();
     } catch (const std::exception& error) {

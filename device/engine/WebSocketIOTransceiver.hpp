@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "device/engine/ActivitySignal.hpp"
 #include "device/engine/Scheduler.hpp"
 #include "device/engine/SocketIoClient.hpp"
 #include "device/remote/WebSocketIOMessage.hpp"
@@ -47,7 +48,9 @@ public:
 
     // Called after link events (an event received, the link lost, a close
     // finished): the owner's loop has something to look at.
-    void setActivityListener(std::function<void()> listener) { onActivity_ = std::move(listener); }
+    void setActivityListener(std::function<void()> listener) {
+        onActivity_.setListener(std::move(listener));
+    }
     // The server has accepted the connection (emits now go out at once).
     bool isEstablished() const {
         return socket_ && socket_->state() == SocketIoClientState::connected;
@@ -55,10 +58,9 @@ public:
 
 private:
     void dropFinished();
-    void notify();
 
     Scheduler& scheduler_;
-    std::function<void()> onActivity_;
+    ActivitySignal onActivity_;
     std::unique_ptr<SocketIoClient> socket_;
     std::deque<WebSocketIOMessage> received_;
     // Closed clients live on until their last frames are out; they are
