@@ -333,7 +333,7 @@ void RemoteAgentProcessor::queueTX(const TXMessagePtr& message, std::optional<st
     // Nothing waits and the interval is over: the next pass would send this
     // message first thing, so it goes now.
     if (txQueue_.empty() && !inPass_ && tcp_.isConnected() &&
-        clock().nowMillis() - lastTxTime_ >= 1000 / rate) {
+        clock().nowMillis() >= nextPacedSendAt(rate)) {
         sendTX(message);
         return;
     }
@@ -448,7 +448,7 @@ std::int64_t RemoteAgentProcessor::sleepAfterPass(bool busy) const {
             if (!txQueue_.empty() && rate >= 1 && tcp_.isConnected()) {
                 // Wake when the next paced message is due rather than spinning
                 // until then; input and new messages wake the loop anyway.
-                const std::int64_t due = lastTxTime_ + 1000 / rate - clock().nowMillis();
+                const std::int64_t due = nextPacedSendAt(rate) - clock().nowMillis();
                 return std::clamp<std::int64_t>(due, 0, idleSleepMillis);
             }
             return busy ? activeSleepMillis : idleSleepMillis;
@@ -487,8 +487,7 @@ void RemoteAgentProcessor::sendPaced(bool& busy) {
     }
     const int rate = device_->sendRate();
     if (rate >= 1) {
-        const std::int64_t interval = 1000 / rate;
-        while (clock().nowMillis() - lastTxTime_ >= interval) {
+        while (clock().nowMillis() >= nextPacedSendAt(rate)) {
             TXMessagePtr message = txQueue_.dequeue();
             if (!message) {
                 break;
@@ -589,15 +588,26 @@ std::size_t RemoteAgentProcessor::pollUDP() {
     return count;
 }
 
+std::int64_t RemoteAgentProcessor::nextPacedSendAt(int rate) const {
+    return lastTxTime_ + 1000 / rate;
+}
+
+bool RemoteAgentProcessor::discoveryTakes(const RXMessage& message) const {
+    return message.isPollReply() && state_ != ProcessorState::shutdown &&
+           (devicesSelected_ || poller_);
+}
+
+const FileDataRXMessage* RemoteAgentProcessor::downloadBlockOf(const RXMessage& message) const {
+    return state_ == ProcessorState::connected ? dynamic_cast<const FileDataRXMessage*>(&message)
+                                               : nullptr;
+}
+
 void RemoteAgentProcessor::lookAt(const RXMessagePtr& message) {
-    if (message->isPollReply() && state_ != ProcessorState::shutdown &&
-        (devicesSelected_ || poller_)) {
+    if (discoveryTakes(*message)) {
         discoveredDevices_.onRXMessage(*message);
     }
-    if (state_ == ProcessorState::connected) {
-        if (const auto* block = dynamic_cast<const FileDataRXMessage*>(message.get())) {
-            onFileData(*block);
-        }
+    if (const FileDataRXMessage* block = downloadBlockOf(*message)) {
+        onFileData(*block);
     }
 }
 
@@ -607,10 +617,7 @@ void RemoteAgentProcessor::lookAt(const RXMessagePtr& message) {
 void RemoteAgentProcessor::enqueueReceived(RXMessagePtr message) {
     const bool stateMachineWaits =
         state_ == ProcessorState::probing || state_ == ProcessorState::connecting;
-    const bool forDiscovery = message->isPollReply() && (devicesSelected_ || poller_);
-    const bool forDownload = state_ == ProcessorState::connected &&
-                             dynamic_cast<const FileDataRXMessage*>(message.get()) != nullptr;
-    if (!stateMachineWaits && !forDiscovery && !forDownload) {
+    if (!stateMachineWaits && !discoveryTakes(*message) && !downloadBlockOf(*message)) {
         return;
     }
     pushBounded(rxQueue_, std::move(message), overflowReported_,

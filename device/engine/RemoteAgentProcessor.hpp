@@ -125,6 +125,11 @@ private:
     void runPass();
     std::int64_t sleepAfterPass(bool busy) const;
     void runPassSteps(bool& busy);
+    // When the next paced message may go, for a device of `rate` (at least 1).
+    std::int64_t nextPacedSendAt(int rate) const;
+    bool discoveryTakes(const RXMessage& message) const;
+    // The file block in `message` while a download can take it, else none.
+    const FileDataRXMessage* downloadBlockOf(const RXMessage& message) const;
     void lookAt(const RXMessagePtr& message);
     void enqueueReceived(RXMessagePtr message);
     void enqueueRemoteEvent(RemoteEventPtr event);
