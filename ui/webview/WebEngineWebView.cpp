@@ -29,6 +29,17 @@ namespace {
 
 constexpr const char* tag = "WebView";
 
+// Runs each callback on a later turn of `context`'s event loop.
+void runLater(QObject* context, std::vector<std::function<void()>> callbacks) {
+    QTimer::singleShot(0, context, [callbacks = std::move(callbacks)] {
+        for (const std::function<void()>& done : callbacks) {
+            if (done) {
+                done();
+            }
+        }
+    });
+}
+
 // The page of the sign-in window: every address it is about to load is asked
 // for first, and it never opens a window of its own.
 class GuardedPage : public QWebEnginePage {
@@ -203,13 +214,7 @@ WebViewWidget::~WebViewWidget() {
     // reports from now on has nobody to go to.
     disconnect(profile_->cookieStore(), nullptr, this, nullptr);
     // Whoever waits for a clearing hears of its end all the same.
-    for (std::function<void()>& done : clearingDone_) {
-        QTimer::singleShot(0, QCoreApplication::instance(), [done = std::move(done)] {
-            if (done) {
-                done();
-            }
-        });
-    }
+    runLater(QCoreApplication::instance(), std::move(clearingDone_));
     // The page must go before its profile.
     delete view_;
     view_ = nullptr;
@@ -251,13 +256,19 @@ void WebViewWidget::clearBrowsingData(std::function<void()> done) {
 }
 
 void WebViewWidget::onCookieAdded(const QNetworkCookie& cookie) {
-    onCookieRemoved(cookie);
+    // A cookie set again replaces the one held; the count never drops to none
+    // on the way, so no clearing ends here.
+    forgetCookie(cookie);
     cookies_.push_back(cookie);
 }
 
-void WebViewWidget::onCookieRemoved(const QNetworkCookie& cookie) {
+void WebViewWidget::forgetCookie(const QNetworkCookie& cookie) {
     std::erase_if(cookies_,
                   [&cookie](const QNetworkCookie& held) { return held.hasSameIdentifier(cookie); });
+}
+
+void WebViewWidget::onCookieRemoved(const QNetworkCookie& cookie) {
+    forgetCookie(cookie);
     if (cookies_.empty() && !clearingDone_.empty()) {
         finishClearing();
     }
@@ -268,14 +279,8 @@ void WebViewWidget::finishClearing() {
     std::vector<std::function<void()>> waiting = std::move(clearingDone_);
     clearingDone_.clear();
     // From a turn of its own: the store's signal handler is no place for the
-    // caller's next steps.
-    QTimer::singleShot(0, this, [waiting = std::move(waiting)] {
-        for (const std::function<void()>& done : waiting) {
-            if (done) {
-                done();
-            }
-        }
-    });
+    // caller's next steps. Not tied to this widget, which may be gone by then.
+    runLater(QCoreApplication::instance(), std::move(waiting));
 }
 
 void WebViewWidget::forgetHistory() {

@@ -58,6 +58,7 @@ private:
     void forgetHistory();
     void onCookieAdded(const QNetworkCookie& cookie);
     void onCookieRemoved(const QNetworkCookie& cookie);
+    void forgetCookie(const QNetworkCookie& cookie);
     void finishClearing();
 
     // The store's cookies as its signals tell; it offers no other count.
