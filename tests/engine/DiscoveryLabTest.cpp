@@ -48,14 +48,19 @@ TEST_F(DiscoveryOnManualTime, PollingWindowFindsTheControllerOnceAndEnds) {
     EXPECT_EQ(dynamic_cast<const TcpDevice&>(found).port(), 2431);
 
     // Every round sends brondU1, talvo7B, korvAll; each goes out on the
-    // interface's socket and on the any-address socket.
-    std::vector<std::string> order;
-    for (const auto& frame : sim->frames()) {
-        if (frame.hasCode(OpCode::poll)) {
-            order.push_back(frame.identifierText());
+    // interface's socket and on the any-address socket. The last round may
+    // still be on its way to the controller.
+    auto polls = [&] {
+        std::vector<std::string> out;
+        for (const auto& frame : sim->frames()) {
+            if (frame.hasCode(OpCode::poll)) {
+                out.push_back(frame.identifierText());
+            }
         }
-    }
-    ASSERT_GE(order.size(), 6U);
+        return out;
+    };
+    ASSERT_TRUE(waitUntil([&] { return polls().size() >= 10U * 6U; }));
+    const std::vector<std::string> order = polls();
     EXPECT_EQ(std::vector<std::string>(order.begin(), order.begin() + 6),
               (std::vector<std::string>{"Brond_U1", "Brond_U1", "Talvo_7B", "Talvo_7B", "KORV_ALL",
                                         "KORV_ALL"}));
