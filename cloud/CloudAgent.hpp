@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cloud/AuthorizationGrant.hpp"
+#include "cloud/CloudAccount.hpp"
 #include "cloud/CloudRecords.hpp"
 #include "cloud/CloudRequests.hpp"
 #include "cloud/CloudSettings.hpp"
@@ -22,37 +23,11 @@
 #include "core/AppNavigator.hpp"
 #include "core/AppStateNotifiers.hpp"
 #include "core/RemoteAccess.hpp"
-#include "device/base/EnumClass.hpp"
 #include "device/base/LivenessGuard.hpp"
 
 namespace qr {
 
 class NetworkHttpClient;
-
-class UserAccessState : public EnumClass<UserAccessState> {
-public:
-    enum Value : int { loggedOut, loggedIn, loggingIn };
-    QR_ENUM_VALUE_MEMBERS(UserAccessState)
-
-    static constexpr std::string_view typeName = "UserAccessState";
-    static constexpr std::array<std::string_view, 3> valueNames{"loggedOut", "loggedIn",
-                                                                "loggingIn"};
-};
-
-class ResultType : public EnumClass<ResultType> {
-public:
-    enum Value : int {
-        responseNotAuthorized,
-        responseTooManyRequests,
-        responseError,
-        responseSuccess
-    };
-    QR_ENUM_VALUE_MEMBERS(ResultType)
-
-    static constexpr std::string_view typeName = "ResultType";
-    static constexpr std::array<std::string_view, 4> valueNames{
-        "responseNotAuthorized", "responseTooManyRequests", "responseError", "responseSuccess"};
-};
 
 // Keys of the cloud account in the secure store.
 namespace cloudkeys {
@@ -90,20 +65,11 @@ std::shared_ptr<OAuthClient> createOAuthClient(
 // Everything runs on the event loop of the thread that made it; no operation
 // lets an error reach its caller (it logs, and completes with none).
 // Completion callbacks are dropped once the agent is destroyed.
-class CloudAgent : public RemoteAccessProvider {
+class CloudAgent : public CloudAccount, public RemoteAccessProvider {
 public:
     static constexpr std::string_view tag = "CloudAgent";
 
-    using Done = std::function<void()>;
     using ResponseCallback = std::function<void(std::optional<HttpResponse> response)>;
-    using AccessStateCallback = std::function<void(UserAccessState state)>;
-    using ResultCallback = std::function<void(const std::optional<HttpResponse>& response,
-                                              std::optional<int> status, ResultType type)>;
-
-    struct SignOutOptions {
-        bool revoke = true;  // tell the identity service, without waiting for it
-        bool clearWebViewCache = false;
-    };
 
     // What the open web view window is for.
     enum class WebViewPurpose { signIn, accountDeletion };
@@ -120,20 +86,13 @@ public:
 
     const CloudSettings& settings() const { return settings_; }
     const std::shared_ptr<OAuthClient>& client() const { return client_; }
-    const std::optional<CloudUser>& user() const { return user_; }
+    const std::optional<CloudUser>& user() const override { return user_; }
     bool loggingIn() const { return loggingIn_; }
-    bool loggedIn() const { return loggedIn_; }
+    bool loggedIn() const override { return loggedIn_; }
     bool webViewOpen() const { return webViewWindow_ != nullptr; }
     const std::shared_ptr<AuthorizationGrant>& grant() const { return grant_; }
 
-    // The context for dialogs and for closing pages; none until the shell
-    // installs it.
-    void setNavigator(AppNavigator* navigator) { navigatorKey_ = navigator; }
-
-    // Installed by the navigation shell. Every change of the sign-in state is
-    // reported to the first; the second hears the outcome of every call.
-    AccessStateCallback onAccessState;
-    ResultCallback onResult;
+    void setNavigator(AppNavigator* navigator) override { navigatorKey_ = navigator; }
 
     // Executes the request on the client: a 200 is returned; a 401 refreshes
     // the credentials once and repeats the call (when allowed); a 429 and any
@@ -166,7 +125,7 @@ public:
 
     // ---- Sign-in ----
     // Opens the identity service's sign-in page in the web view window.
-    void signIn();
+    void signIn() override;
     // Starts a new grant (the sign-in state turns loggingIn) and gives its
     // authorization address; none when the grant cannot be made.
     std::optional<std::string> buildAuthorizationUrl();
@@ -186,17 +145,16 @@ public:
     // ---- Session ----
     // Signs in with the stored tokens, without a window; the tokens are
     // tried at the first call.
-    void restoreSession(Done done = {});
+    void restoreSession(Done done) override;
     // Opens the account-deletion page when signed in; nothing is deleted
     // here.
-    void deleteAccount(Done done = {});
+    void deleteAccount(Done done) override;
 
-    void signOut(SignOutOptions options, Done done = {});
+    void signOut(SignOutOptions options, Done done) override;
     void closeClient();
     void deleteStoredUser(Done done = {});
 
     // ---- Cloud devices (CloudDevices.cpp) ----
-    using SitesCallback = std::function<void(std::optional<std::vector<CloudSite>> sites)>;
     using InstanceInfoCallback =
         std::function<void(std::optional<APIGetWrbCloudInstanceInfoData> info)>;
 
@@ -205,7 +163,7 @@ public:
     // does not read. A device record of a kind the program does not control
     // remotely is left out; so is one whose serial is not decimal or whose
     // address is not an IP address (with a log line), and its site stays.
-    void fetchCloudSites(SitesCallback done);
+    void fetchCloudSites(SitesCallback done) override;
     // The remote-access record of the device with this uid; none without a
     // client, without a reply, or when the reply does not read.
     void fetchInstanceInfo(const std::string& deviceUid, InstanceInfoCallback done);

@@ -12,6 +12,7 @@
 
 #include "core/AppStateNotifiers.hpp"
 #include "core/ControlIdentifier.hpp"
+#include "core/ControllerAgent.hpp"
 #include "core/RemoteAccess.hpp"
 #include "core/RemoteAgent.hpp"
 #include "core/SceneActions.hpp"
@@ -44,7 +45,7 @@ struct AgentTimings {
 // The application's agent: the only main-side object that talks to the
 // worker. Screens and the navigation shell call its requests; the results come
 // back only through the app state.
-class ControllerRemoteAgent : public RemoteAgent {
+class ControllerRemoteAgent : public RemoteAgent, public ControllerAgent {
 public:
     static constexpr std::string_view showMapPath = "Show1/show_map.xml";
 
@@ -56,14 +57,18 @@ public:
                                    Scheduler& scheduler = Scheduler::system());
     ~ControllerRemoteAgent() override;
 
+    void start() override { RemoteAgent::start(); }
+    const DevicePtr& device() const override { return RemoteAgent::device(); }
+
     // ---- Requests: each posts one message, dropped while unlinked ----
-    void startPolling();
+    void startPolling() override;
     void selectControllers();
-    void disconnect();
-    void connectLocal(const Device& device, std::optional<std::string> password = std::nullopt);
-    void connectRemote(const Device& device, std::string url, std::string path, std::string token);
+    void disconnect() override;
+    void connectLocal(const Device& device, std::optional<std::string> password) override;
+    void connectRemote(const Device& device, std::string url, std::string path,
+                       std::string token) override;
     // A port outside 1 to 65535 probes nothing and logs an error.
-    void probeAddress(Ipv4Address address, int port);
+    void probeAddress(Ipv4Address address, int port) override;
     void sendLocalMessage(TXMessagePtr message, std::optional<std::string> key = std::nullopt);
     void sendRemoteRequest(RemoteRequestPtr request);
     void requestShowMap();
@@ -81,18 +86,18 @@ public:
     // cannot be used or names no valid address. Immediate failures call `done`
     // before returning; a completion that arrives after the agent is gone is
     // dropped.
-    void connectCloudDevice(const Device& device, std::function<void(bool posted)> done = {});
+    void connectCloudDevice(const Device& device, std::function<void(bool posted)> done) override;
     // Stores the device's password in the cloud, then connects as above. A
     // refused password shows "Authentication error" and posts nothing. `done`
     // runs when either has happened; a device without a remote id does nothing
     // and runs it at once.
     void connectCloudDeviceWithPassword(const Device& device, std::string password,
-                                        std::function<void()> done = {});
+                                        std::function<void()> done) override;
 
     // ---- Queries on the connected device; nothing is posted ----
-    bool isRemoteDevice() const;
-    bool isBrondPanelDevice() const;
-    bool sceneStopOnTapAllowed() const;
+    bool isRemoteDevice() const override;
+    bool isBrondPanelDevice() const override;
+    bool sceneStopOnTapAllowed() const override;
 
     // ---- Scene actions ----
     // The messages of the connected device's kind for one action on `scene`,
@@ -100,12 +105,15 @@ public:
     // the control for a local controller, nothing otherwise.
     void sendAction(const ZoneScene& scene, TriggerCommand command,
                     std::optional<ControlIdentifier> control,
-                    const SceneActionOptions& options = {});
+                    const SceneActionOptions& options) override;
     // One panel button message each, keyed "brondButton"; nothing without a
     // connected device.
     void sendBrond1Button(Brond1SceneButton sceneButton, Brond1OtherButton otherButton,
-                          std::uint8_t value);
-    void sendBrondButton(ButtonEvent event, std::uint8_t buttonCode, std::uint16_t value);
+                          std::uint8_t value) override;
+    void sendBrondButton(ButtonEvent event, std::uint8_t buttonCode, std::uint16_t value) override;
+    // The status requests of the connected local controller for the current
+    // zones, spaced when its family asks for it; nothing for a cloud device.
+    void requestInitialStatus() override;
 
 protected:
     // The worker's reports, bound as the link's handlers.
@@ -133,7 +141,6 @@ protected:
     // Publishes the zones with their favourites, then runs `then`. Dropped
     // when the connection ends or changes meanwhile.
     void applyZones(std::vector<Zone> zones, std::function<void()> then = {});
-    void requestInitialStatus();
     void applySceneStateUpdate(const SceneStateUpdate& update, std::size_t zonePosition);
 
     bool sceneNamesWaiting() const { return sceneNamesWaiting_; }

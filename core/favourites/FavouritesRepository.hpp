@@ -8,6 +8,7 @@
 
 #include "core/favourites/ColourOrder.hpp"
 #include "core/favourites/FavouritesDatabase.hpp"
+#include "core/favourites/FavouritesWriter.hpp"
 #include "device/showmap/Zone.hpp"
 
 namespace qr {
@@ -19,16 +20,15 @@ using ZoneList = std::vector<Zone>;
 // Every operation is asynchronous: issued on the owning (main) thread, it
 // completes there through its callback. No operation throws; failures are
 // logged and reported as none/false.
-class FavouritesRepository {
+class FavouritesRepository : public FavouritesWriter {
 public:
     using ZonesDone = std::function<void(ZoneList zones)>;
     using ZonesResultDone = std::function<void(ZoneList zones, std::optional<SqlError> failure)>;
-    using WriteDone = std::function<void(bool ok)>;
 
     // Touches no file: the database opens with the first statement.
     explicit FavouritesRepository(DirectoryProvider applicationSupportDirectory,
                                   FavouritesDatabaseOptions options = {});
-    ~FavouritesRepository();
+    ~FavouritesRepository() override;
     FavouritesRepository(const FavouritesRepository&) = delete;
     FavouritesRepository& operator=(const FavouritesRepository&) = delete;
 
@@ -50,12 +50,11 @@ public:
                         bool insertDevice = true);
 
     void setFavourite(std::int64_t serial, int sceneIndex, int zoneIndex, bool flag,
-                      WriteDone done = {});
-    // None clears the slot. A scene without a row writes nothing.
+                      WriteDone done) override;
     void setWheelColour(ColourOrder slot, std::optional<Argb> colour, std::int64_t serial,
-                        int sceneIndex, int zoneIndex, WriteDone done = {});
+                        int sceneIndex, int zoneIndex, WriteDone done) override;
     void setTemperatureColour(ColourOrder slot, std::optional<Argb> colour, std::int64_t serial,
-                              int sceneIndex, int zoneIndex, WriteDone done = {});
+                              int sceneIndex, int zoneIndex, WriteDone done) override;
 
     FavouritesDatabase& database() { return *database_; }
 

@@ -90,7 +90,7 @@ TEST_F(Agent, RequestsBeforeTheLinkAreDropped) {
     agent.disconnect();
     agent.startPolling();
     agent.start();
-    agent.connectLocal(*makeDevice(DeviceIdentifier::talvo10A));
+    agent.connectLocal(*makeDevice(DeviceIdentifier::talvo10A), std::nullopt);
     agent.requestShowMap();
     EXPECT_EQ(spawns, 1);
     EXPECT_FALSE(agent.isLinked());
@@ -142,7 +142,7 @@ TEST_F(Agent, EachRequestPostsOneMessage) {
          [](const WorkerMessage& m) {
              EXPECT_NE(dynamic_cast<const DisconnectWorkerMessage*>(&m), nullptr);
          }},
-        {"connect local without password", [&] { agent.connectLocal(*device); },
+        {"connect local without password", [&] { agent.connectLocal(*device, std::nullopt); },
          [&](const WorkerMessage& m) {
              const auto* c = dynamic_cast<const ConnectLocalWorkerMessage*>(&m);
              ASSERT_NE(c, nullptr);

@@ -104,7 +104,7 @@ TEST_F(Session, StoredRoleThatTheNewUserLacksIsDeleted) {
 TEST_F(Session, SecondRestoreWhileOneRunsDoesNothing) {
     storeUser();
 
-    agent->restoreSession();
+    agent->restoreSession({});
     restore();
 
     ASSERT_TRUE(waitUntil([&] { return agent->loggedIn(); }));
@@ -200,7 +200,7 @@ TEST_F(Session, AccountDeletionPageOnlyClosesItsWindowOnTheRedirect) {
     signIn();
     agent->onAccessState = [this](UserAccessState state) { states.push_back(state); };
 
-    agent->deleteAccount();
+    agent->deleteAccount({});
 
     ASSERT_EQ(browser->loads.size(), 1u);
     EXPECT_EQ(browser->loads[0], server.origin() + "/account/delete-account/?token=" + seedAccess +

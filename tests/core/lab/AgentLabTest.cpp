@@ -123,7 +123,7 @@ protected:
 
     void connectSim() {
         installLogin(*sim, {.key = kKey});
-        agent->connectLocal(*simDevice());
+        agent->connectLocal(*simDevice(), std::nullopt);
         ASSERT_TRUE(waitUntil([&] { return agent->device() != nullptr; }));
         sim->clearFrames();
     }
@@ -151,7 +151,7 @@ TEST_F(AgentLab, NothingBeforeThePortThenSelectStartupAndPolling) {
     agent->disconnect();
     agent->start();
     // Spawned, but the worker's port has not arrived: all of these are lost.
-    agent->connectLocal(*simDevice());
+    agent->connectLocal(*simDevice(), std::nullopt);
     agent->startPolling();
     agent->disconnect();
     agent->start();

@@ -96,7 +96,7 @@ TEST_F(AgentZonesLab, ConnectToLiveSceneStates) {
                                                     identity.name, identity.serial,
                                                     host.hostAddress(), {.port = identity.tcpPort});
     ASSERT_NE(device, nullptr);
-    agent->connectLocal(*device);
+    agent->connectLocal(*device, std::nullopt);
 
     ASSERT_TRUE(waitUntil([&] { return !zones().empty(); }, 8000)) << served->firstRequests;
     ASSERT_EQ(zones().size(), 1U);
