@@ -6,7 +6,7 @@
 #include <chrono>
 
 #include "cloud/CloudHttpClient.hpp"
-#include "cloud/SecureTokenStore.hpp"
+#include "core/SecureStorage.hpp"
 #include "device/log/Log.hpp"
 
 namespace qr {
@@ -77,11 +77,10 @@ std::shared_ptr<OAuthClient> createOAuthClient(
 
 CloudAgent::CloudAgent(CloudSettings settings) : CloudAgent(std::move(settings), nullptr) {}
 
-CloudAgent::CloudAgent(CloudSettings settings, std::shared_ptr<TokenStore> secureStorage,
+CloudAgent::CloudAgent(CloudSettings settings, std::shared_ptr<SecretStore> secureStorage,
                        std::shared_ptr<WebViewFacility> webViews)
     : settings_(std::move(settings)),
-      secureStorage_(secureStorage ? std::move(secureStorage)
-                                   : std::make_shared<SecureTokenStore>()),
+      secureStorage_(secureStorage ? std::move(secureStorage) : std::make_shared<SecureStorage>()),
       webViews_(std::move(webViews)),
       network_(std::make_shared<NetworkHttpClient>(settings_.transferTimeoutMillis)) {}
 
@@ -418,7 +417,7 @@ void CloudAgent::openWebView(const std::string& address, WebViewPurpose purpose)
     }
     const std::uint64_t number = ++webViewNumber_;
     window->onNavigation = [this, alive = alive_.watch(), number](const std::string& url,
-                                                                   bool mainFrame) {
+                                                                  bool mainFrame) {
         if (!alive.alive() || number != webViewNumber_ || !webViewWindow_) {
             return false;
         }

@@ -18,11 +18,11 @@
 #include "cloud/CloudSettings.hpp"
 #include "cloud/HttpClient.hpp"
 #include "cloud/OAuthClient.hpp"
-#include "cloud/TokenStore.hpp"
 #include "cloud/WebView.hpp"
 #include "core/AppNavigator.hpp"
 #include "core/AppStateNotifiers.hpp"
 #include "core/RemoteAccess.hpp"
+#include "core/SecretStore.hpp"
 #include "device/base/LivenessGuard.hpp"
 
 namespace qr {
@@ -78,7 +78,7 @@ public:
     explicit CloudAgent(CloudSettings settings);
     // A store of none is the operating system's secret store; without a web
     // view facility no sign-in window can open.
-    CloudAgent(CloudSettings settings, std::shared_ptr<TokenStore> secureStorage,
+    CloudAgent(CloudSettings settings, std::shared_ptr<SecretStore> secureStorage,
                std::shared_ptr<WebViewFacility> webViews = nullptr);
     ~CloudAgent();
     CloudAgent(const CloudAgent&) = delete;
@@ -204,7 +204,7 @@ private:
     }
 
     CloudSettings settings_;
-    std::shared_ptr<TokenStore> secureStorage_;
+    std::shared_ptr<SecretStore> secureStorage_;
     std::shared_ptr<OAuthClient> client_;
     std::optional<CloudUser> user_;
     bool loggingIn_ = false;

@@ -5,6 +5,7 @@
 #include <system_error>
 #include <utility>
 
+#include "core/SecureStorage.hpp"
 #include "device/base/Ipv4Address.hpp"
 #include "device/log/Log.hpp"
 #include "device/model/DeviceCreator.hpp"
@@ -86,15 +87,17 @@ std::unique_ptr<Device> loadManualDevice(const Preferences& preferences,
 
 }  // namespace
 
-AppSettings::AppSettings(Preferences preferences, std::string secureService, bool rememberPasswords)
+AppSettings::AppSettings(Preferences preferences, std::shared_ptr<SecretStore> secrets,
+                         bool rememberPasswords)
     : rememberPasswords_(rememberPasswords),
-      secureStorage_(std::move(secureService)),
+      secureStorage_(secrets ? std::move(secrets) : std::make_shared<SecureStorage>()),
       preferences_(std::move(preferences)) {}
 
-std::unique_ptr<AppSettings> AppSettings::load(Preferences preferences, std::string secureService) {
+std::unique_ptr<AppSettings> AppSettings::load(Preferences preferences,
+                                               std::shared_ptr<SecretStore> secrets) {
     const bool remember = preferences.readBool(rememberPasswordsKey).value_or(true);
     return std::unique_ptr<AppSettings>(
-        new AppSettings(std::move(preferences), std::move(secureService), remember));
+        new AppSettings(std::move(preferences), std::move(secrets), remember));
 }
 
 bool AppSettings::setRememberPasswords(bool remember) {
@@ -193,12 +196,12 @@ bool AppSettings::removePreference(std::string_view key) {
 }
 
 void AppSettings::savePassword(std::int64_t serial, const std::string& password,
-                               SecureStorage::DoneCallback done) {
-    secureStorage_.write(std::to_string(serial), password, std::move(done));
+                               SecretStore::DoneCallback done) {
+    secureStorage_->write(std::to_string(serial), password, std::move(done));
 }
 
-void AppSettings::loadPassword(std::int64_t serial, SecureStorage::ReadCallback done) {
-    secureStorage_.read(std::to_string(serial), std::move(done));
+void AppSettings::loadPassword(std::int64_t serial, SecretStore::ReadCallback done) {
+    secureStorage_->read(std::to_string(serial), std::move(done));
 }
 
 std::optional<int> AppSettings::loadPreviousTabIndex() const {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/Preferences.hpp"
-#include "core/SecureStorage.hpp"
+#include "core/SecretStore.hpp"
 #include "device/model/Device.hpp"
 
 namespace qr {
@@ -34,7 +34,7 @@ struct PreviousDeviceTexts {
 // everything else is read from and written to the stores on each call.
 //
 // Preference calls complete before they return; a write that fails is logged
-// and gives false. Password calls are asynchronous (see SecureStorage).
+// and gives false. Password calls are asynchronous (see SecretStore).
 class AppSettings {
 public:
     static constexpr std::string_view tag = "AppSettings";
@@ -46,10 +46,10 @@ public:
     static constexpr std::string_view previousConnectedDeviceKey = "previousConnectedDevice";
     static constexpr std::string_view previousTabIndexKey = "previousTabIndex";
 
-    // Reads "rememberPasswords" (absent: true).
-    static std::unique_ptr<AppSettings> load(
-        Preferences preferences = Preferences(),
-        std::string secureService = SecureStorage::defaultService);
+    // Reads "rememberPasswords" (absent: true). The passwords go to
+    // `secrets`; none is the operating system's secret store.
+    static std::unique_ptr<AppSettings> load(Preferences preferences = Preferences(),
+                                             std::shared_ptr<SecretStore> secrets = nullptr);
 
     AppSettings(const AppSettings&) = delete;
     AppSettings& operator=(const AppSettings&) = delete;
@@ -59,7 +59,7 @@ public:
     // write failed.
     bool setRememberPasswords(bool remember);
 
-    SecureStorage& secureStorage() { return secureStorage_; }
+    SecretStore& secureStorage() { return *secureStorage_; }
     const Preferences& preferences() const { return preferences_; }
 
     // Keeps the serial in the index (once, in the order added) and replaces its
@@ -84,8 +84,8 @@ public:
     // Stores the password whether or not rememberPasswords is set: the shell
     // decides that.
     void savePassword(std::int64_t serial, const std::string& password,
-                      SecureStorage::DoneCallback done = {});
-    void loadPassword(std::int64_t serial, SecureStorage::ReadCallback done);
+                      SecretStore::DoneCallback done = {});
+    void loadPassword(std::int64_t serial, SecretStore::ReadCallback done);
 
     // The remembered tab; none when absent, or when the text is not a decimal
     // number (with an error line).
@@ -98,10 +98,11 @@ public:
     bool writeStringListPreference(std::string_view key, const std::vector<std::string>& values);
 
 private:
-    AppSettings(Preferences preferences, std::string secureService, bool rememberPasswords);
+    AppSettings(Preferences preferences, std::shared_ptr<SecretStore> secrets,
+                bool rememberPasswords);
 
     bool rememberPasswords_;
-    SecureStorage secureStorage_;
+    std::shared_ptr<SecretStore> secureStorage_;
     Preferences preferences_;
 };
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
+
+#include "core/SecretStore.hpp"
 
 class QObject;
 
@@ -20,30 +20,24 @@ namespace qr {
 // and never before the call has returned. Failures are logged under the tag
 // "SecureStorage" and reported as none or false, so every call completes.
 // Destroying the object drops the callbacks of calls still under way.
-class SecureStorage {
+class SecureStorage : public SecretStore {
 public:
     static constexpr std::string_view tag = "SecureStorage";
     // The service attribute of our items in the store; the settings' and the
     // cloud account's instances share it, their keys do not overlap.
     static constexpr const char* defaultService = "Quillon Remote";
 
-    using ReadCallback = std::function<void(std::optional<std::string> value)>;
-    // True when the store did what was asked.
-    using DoneCallback = std::function<void(bool ok)>;
-
     explicit SecureStorage(std::string service = defaultService);
-    ~SecureStorage();
-    SecureStorage(const SecureStorage&) = delete;
-    SecureStorage& operator=(const SecureStorage&) = delete;
+    ~SecureStorage() override;
 
     // Stores the value under the key, replacing any earlier one in one step
     // (the old value stays when the write fails).
-    void write(const std::string& key, const std::string& value, DoneCallback done = {});
+    void write(const std::string& key, const std::string& value, DoneCallback done) override;
     // The stored text, or none when the key was never written (no log line),
     // the store is unreachable or it failed.
-    void read(const std::string& key, ReadCallback done);
+    void read(const std::string& key, ReadCallback done) override;
     // Deletes the key; deleting a key that is not there succeeds.
-    void remove(const std::string& key, DoneCallback done = {});
+    void remove(const std::string& key, DoneCallback done) override;
 
 private:
     std::string service_;

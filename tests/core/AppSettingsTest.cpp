@@ -1,16 +1,21 @@
 #include "core/AppSettings.hpp"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "device/model/DeviceClasses.hpp"
 #include "support/LogCapture.hpp"
+#include "support/MemorySecretStore.hpp"
+#include "support/Wait.hpp"
 
 namespace qr {
 namespace {
@@ -365,6 +370,36 @@ TEST_F(AppSettingsTest, PreviousTabIndex) {
     EXPECT_EQ(broken->loadPreviousTabIndex(), std::nullopt);
     EXPECT_EQ(log.lines(), Lines{"E AppSettings : Unable to read previousTabIndex "
                                  "FormatException: not a decimal number: \"second\""});
+}
+
+TEST_F(AppSettingsTest, PasswordsGoToTheGivenStoreUnderTheSerial) {
+    static int argc = 1;
+    static char name[] = "core_tests";
+    static char* argv[] = {name, nullptr};
+    const auto app = QCoreApplication::instance() != nullptr
+                         ? nullptr
+                         : std::make_unique<QCoreApplication>(argc, argv);
+    const auto secrets = std::make_shared<test::MemorySecretStore>();
+    auto settings = AppSettings::load(Preferences(path("passwords.ini")), secrets);
+
+    std::optional<bool> saved;
+    settings->savePassword(4711, "pw-71", [&](bool ok) { saved = ok; });
+    EXPECT_FALSE(saved.has_value()) << "the store answers from the event loop";
+    ASSERT_TRUE(test::waitUntil([&] { return saved.has_value(); }));
+    EXPECT_TRUE(*saved);
+    EXPECT_EQ(secrets->values, (std::map<std::string, std::string>{{"4711", "pw-71"}}));
+
+    std::optional<std::optional<std::string>> loaded;
+    settings->loadPassword(4711, [&](std::optional<std::string> value) { loaded = value; });
+    ASSERT_TRUE(test::waitUntil([&] { return loaded.has_value(); }));
+    EXPECT_EQ(*loaded, "pw-71");
+
+    loaded.reset();
+    settings->loadPassword(42, [&](std::optional<std::string> value) { loaded = value; });
+    ASSERT_TRUE(test::waitUntil([&] { return loaded.has_value(); }));
+    EXPECT_EQ(*loaded, std::nullopt);
+    EXPECT_FALSE(QFile::exists(settings->preferences().file()))
+        << "passwords never reach the preference file";
 }
 
 }  // namespace

@@ -17,33 +17,6 @@ namespace {
 
 }  // namespace
 
-void MemoryTokenStore::read(const std::string& key, ReadCallback done) {
-    QTimer::singleShot(0, &context_, [this, key, done] { done(value(key)); });
-}
-
-void MemoryTokenStore::write(const std::string& key, const std::string& value, DoneCallback done) {
-    QTimer::singleShot(0, &context_, [this, key, value, done] {
-        values[key] = value;
-        if (done) {
-            done(true);
-        }
-    });
-}
-
-void MemoryTokenStore::remove(const std::string& key, DoneCallback done) {
-    QTimer::singleShot(0, &context_, [this, key, done] {
-        values.erase(key);
-        if (done) {
-            done(true);
-        }
-    });
-}
-
-std::optional<std::string> MemoryTokenStore::value(const std::string& key) const {
-    const auto it = values.find(key);
-    return it == values.end() ? std::nullopt : std::optional(it->second);
-}
-
 void PrintTo(const ReportedResult& result, std::ostream* out) {
     *out << "{" << (result.withResponse ? "response" : "none") << ", "
          << (result.status ? std::to_string(*result.status) : std::string("null")) << ", "

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QObject>
-
 #include <map>
 #include <memory>
 #include <optional>
@@ -12,26 +10,11 @@
 #include <vector>
 
 #include "cloud/CloudAgent.hpp"
-#include "cloud/TokenStore.hpp"
 #include "support/CloudServer.hpp"
 #include "support/LogCapture.hpp"
+#include "support/MemorySecretStore.hpp"
 
 namespace qr::test {
-
-// The secure store in memory; like the real one it answers from the event loop.
-class MemoryTokenStore : public TokenStore {
-public:
-    std::map<std::string, std::string> values;
-
-    void read(const std::string& key, ReadCallback done) override;
-    void write(const std::string& key, const std::string& value, DoneCallback done) override;
-    void remove(const std::string& key, DoneCallback done) override;
-
-    std::optional<std::string> value(const std::string& key) const;
-
-private:
-    QObject context_;
-};
 
 struct ReportedResult {
     bool withResponse = false;
@@ -51,7 +34,7 @@ protected:
 
     LogCapture log;
     CloudServer server;
-    std::shared_ptr<MemoryTokenStore> store = std::make_shared<MemoryTokenStore>();
+    std::shared_ptr<MemorySecretStore> store = std::make_shared<MemorySecretStore>();
     // The web view facility of the agents made here; none by default.
     std::shared_ptr<WebViewFacility> webViews;
     std::unique_ptr<CloudAgent> agent;

@@ -9,8 +9,8 @@
 #include <QWebEngineProfile>
 
 #include "cloud/CloudAgent.hpp"
-#include "cloud/SecureTokenStore.hpp"
 #include "cloud/server/RecordingNavigator.hpp"
+#include "core/SecureStorage.hpp"
 #include "support/AgentServer.hpp"
 #include "support/CloudServer.hpp"
 #include "support/LogCapture.hpp"
@@ -21,7 +21,7 @@
 namespace qr::test {
 namespace {
 
-std::optional<std::string> readStored(SecureTokenStore& store, const std::string& key) {
+std::optional<std::string> readStored(SecretStore& store, const std::string& key) {
     bool finished = false;
     std::optional<std::string> out;
     store.read(key, [&](std::optional<std::string> value) {
@@ -112,7 +112,7 @@ TEST(WebViewWindow, SignsInAtTheServerAndStoresTheTokensInTheKeyring) {
     for (const QJsonObject& r : exchanges) {
         issued = text(r.value(QLatin1String("issued")).toObject().value(QLatin1String("at")));
     }
-    SecureTokenStore keyring;
+    SecureStorage keyring;
     EXPECT_EQ(readStored(keyring, "access_token"), issued);
     EXPECT_TRUE(readStored(keyring, "refresh_token").has_value());
     EXPECT_EQ(readStored(keyring, "uid"), "user-1");

@@ -98,7 +98,7 @@ TEST_F(SecureStorageNoServiceTest, FailedPasswordWriteLeavesTheSecretNowhere) {
     {
         auto settings = AppSettings::load(
             Preferences(root() + QStringLiteral("/config/quillon-remote/preferences.ini")),
-            "Quillon Remote tests");
+            std::make_shared<SecureStorage>("Quillon Remote tests"));
         settings->setRememberPasswords(true);
         std::optional<bool> saved;
         settings->savePassword(4711, password, [&](bool ok) { saved = ok; });

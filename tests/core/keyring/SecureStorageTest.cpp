@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "StoreWaits.hpp"
@@ -116,7 +117,8 @@ TEST_F(SecureStorageTest, PasswordsGoToTheSecureStoreUnderTheSerialOnly) {
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     {
-        auto settings = AppSettings::load(Preferences(preferencesFile), service);
+        auto settings = AppSettings::load(Preferences(preferencesFile),
+                                          std::make_shared<SecureStorage>(service));
         EXPECT_TRUE(settings->setRememberPasswords(true));
         settings->addManualDevice("10.0.0.2", "Desk", 2431, 4711, "Talvo11A");
 

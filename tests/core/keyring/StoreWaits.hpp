@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "core/SecureStorage.hpp"
+#include "core/SecretStore.hpp"
 #include "support/LogCapture.hpp"
 #include "support/QtApplication.hpp"
 #include "support/Wait.hpp"
@@ -23,7 +23,7 @@ namespace qr::test {
 // callback has run. The limit only keeps a broken store from hanging the run.
 constexpr int storeWaitMillis = 20000;
 
-inline std::optional<std::string> readNow(SecureStorage& storage, const std::string& key) {
+inline std::optional<std::string> readNow(SecretStore& storage, const std::string& key) {
     bool called = false;
     std::optional<std::string> result;
     storage.read(key, [&](std::optional<std::string> value) {
@@ -34,14 +34,14 @@ inline std::optional<std::string> readNow(SecureStorage& storage, const std::str
     return result;
 }
 
-inline bool writeNow(SecureStorage& storage, const std::string& key, const std::string& value) {
+inline bool writeNow(SecretStore& storage, const std::string& key, const std::string& value) {
     std::optional<bool> result;
     storage.write(key, value, [&](bool ok) { result = ok; });
     EXPECT_TRUE(waitUntil([&] { return result.has_value(); }, storeWaitMillis)) << "write " << key;
     return result.value_or(false);
 }
 
-inline bool removeNow(SecureStorage& storage, const std::string& key) {
+inline bool removeNow(SecretStore& storage, const std::string& key) {
     std::optional<bool> result;
     storage.remove(key, [&](bool ok) { result = ok; });
     EXPECT_TRUE(waitUntil([&] { return result.has_value(); }, storeWaitMillis)) << "remove " << key;
