@@ -87,6 +87,31 @@ std::unique_ptr<Device> loadManualDevice(const Preferences& preferences,
 
 }  // namespace
 
+PreviousDeviceTexts previousDeviceTexts(const Device& device) {
+    const auto* tcp = dynamic_cast<const TcpDevice*>(&device);
+    const auto* cloud = dynamic_cast<const CloudDevice*>(&device);
+    return PreviousDeviceTexts{
+        .identifier = std::string(device.identifier().wireText()),
+        .name = device.name(),
+        .address = device.address().toString(),
+        .port = tcp ? std::optional(std::to_string(tcp->port())) : std::nullopt,
+        .serial = std::to_string(device.serial()),
+        .firmwareVersion = std::to_string(device.firmwareVersion()),
+        .remote = cloud ? "true" : "false",
+        .remoteId = cloud ? std::optional(cloud->remoteId()) : std::nullopt,
+    };
+}
+
+ManualDeviceTexts manualDeviceTexts(const Device& device, int port) {
+    return ManualDeviceTexts{
+        .address = device.address().toString(),
+        .name = device.name(),
+        .port = port,
+        .serial = device.serial(),
+        .identifier = std::string(device.identifier().wireText()),
+    };
+}
+
 AppSettings::AppSettings(Preferences preferences, std::shared_ptr<SecretStore> secrets,
                          bool rememberPasswords)
     : rememberPasswords_(rememberPasswords),
@@ -122,6 +147,11 @@ bool AppSettings::addManualDevice(std::string_view address, std::string_view nam
         preferences_.writeStringList(serialText, {std::string(identifierText), std::string(name),
                                                   std::string(address), std::to_string(port)});
     return ok && recordWritten;
+}
+
+bool AppSettings::addManualDevice(const ManualDeviceTexts& device) {
+    return addManualDevice(device.address, device.name, device.port, device.serial,
+                           device.identifier);
 }
 
 bool AppSettings::removeManualDevice(std::int64_t serial) {

@@ -26,6 +26,23 @@ struct PreviousDeviceTexts {
     std::optional<std::string> remoteId;  // none unless the cloud class
 };
 
+// The arguments of AppSettings::addManualDevice for a device found at an
+// address the user entered.
+struct ManualDeviceTexts {
+    std::string address;  // dotted IPv4
+    std::string name;
+    int port = 0;
+    std::int64_t serial = 0;
+    std::string identifier;  // DeviceIdentifier wire text, "Zelvane_"
+};
+
+// The records of a device as the program stores them. The identifier goes in
+// as its wire text: that is the text a reload looks up, so the enum's own text
+// ("DeviceIdentifier.talvo11A") would make the record unreadable.
+PreviousDeviceTexts previousDeviceTexts(const Device& device);
+// `port` is the one the device was found at.
+ManualDeviceTexts manualDeviceTexts(const Device& device, int port);
+
 // What the program keeps between runs: the user's choice to remember device
 // passwords, the devices added by address, the device connected last, the last
 // scene-panel tab, and the remembered device passwords. The first four live in
@@ -66,6 +83,7 @@ public:
     // record [identifier text, name, address, port].
     bool addManualDevice(std::string_view address, std::string_view name, int port,
                          std::int64_t serial, std::string_view identifierText);
+    bool addManualDevice(const ManualDeviceTexts& device);
     // Removes the record and the serial from the index.
     bool removeManualDevice(std::int64_t serial);
     // The stored manual devices in the order added. A record that cannot be

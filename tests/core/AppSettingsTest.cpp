@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "device/model/DeviceClasses.hpp"
+#include "device/model/DeviceCreator.hpp"
 #include "support/LogCapture.hpp"
 #include "support/MemorySecretStore.hpp"
 #include "support/Wait.hpp"
@@ -400,6 +401,72 @@ TEST_F(AppSettingsTest, PasswordsGoToTheGivenStoreUnderTheSerial) {
     EXPECT_EQ(*loaded, std::nullopt);
     EXPECT_FALSE(QFile::exists(settings->preferences().file()))
         << "passwords never reach the preference file";
+}
+
+// The eight texts, none as "<none>".
+Lines textsOf(const PreviousDeviceTexts& t) {
+    const auto orNone = [](const std::optional<std::string>& v) { return v.value_or("<none>"); };
+    return {t.identifier,      t.name,   t.address,         orNone(t.port), t.serial,
+            t.firmwareVersion, t.remote, orNone(t.remoteId)};
+}
+
+TEST_F(AppSettingsTest, DeviceTextsCarryTheIdentifiersWireTextAndReloadAsTheSameKind) {
+    struct Case {
+        std::unique_ptr<Device> device;
+        Lines texts;
+    };
+    std::vector<Case> cases;
+    cases.push_back({DeviceCreator::createDevice(DeviceIdentifier::talvo11A, 17, "Desk", 42,
+                                                 Ipv4Address(10, 0, 0, 9), {.port = 2430}),
+                     {"Talvo11A", "Desk", "10.0.0.9", "2430", "42", "17", "false", "<none>"}});
+    cases.push_back({DeviceCreator::createDevice(DeviceIdentifier::talvo7B, 3, "Old", 17,
+                                                 Ipv4Address(10, 0, 0, 3)),
+                     {"Talvo_7B", "Old", "10.0.0.3", "<none>", "17", "3", "false", "<none>"}});
+    cases.push_back({DeviceCreator::createDevice(DeviceIdentifier::talvo11A, 17, "Cloud", 42,
+                                                 Ipv4Address(0, 0, 0, 0),
+                                                 {.remote = true, .remoteId = "dev-1"}),
+                     {"Talvo11A", "Cloud", "0.0.0.0", "<none>", "42", "17", "true", "dev-1"}});
+    cases.push_back({DeviceCreator::createDevice(DeviceIdentifier::brondU1, 2, "Panel", 7,
+                                                 Ipv4Address(10, 0, 0, 7)),
+                     {"Brond_U1", "Panel", "10.0.0.7", "<none>", "7", "2", "false", "<none>"}});
+    cases.push_back({DeviceCreator::createDevice(DeviceIdentifier::zelvane, 5, "Zed", 4711,
+                                                 Ipv4Address(10, 0, 0, 5), {.port = 2432}),
+                     {"Zelvane_", "Zed", "10.0.0.5", "2432", "4711", "5", "false", "<none>"}});
+    for (const Case& c : cases) {
+        ASSERT_NE(c.device, nullptr);
+        SCOPED_TRACE(describe(*c.device));
+        EXPECT_EQ(textsOf(previousDeviceTexts(*c.device)), c.texts);
+
+        auto settings = fresh();
+        ASSERT_TRUE(settings->savePreviousConnectedDevice(previousDeviceTexts(*c.device)));
+        const std::unique_ptr<Device> reloaded = reopened(*settings)->loadPreviousConnectedDevice();
+        ASSERT_NE(reloaded, nullptr);
+        EXPECT_EQ(describe(*reloaded), describe(*c.device));
+        EXPECT_TRUE(settings->removePreference(AppSettings::previousConnectedDeviceKey));
+    }
+}
+
+TEST_F(AppSettingsTest, ManualDeviceTextsStoreTheFoundPortAndReload) {
+    const auto device = DeviceCreator::createDevice(DeviceIdentifier::zelvane, 5, "Zed", 4711,
+                                                    Ipv4Address(10, 0, 0, 5), {.port = 2432});
+    ASSERT_NE(device, nullptr);
+    const ManualDeviceTexts texts = manualDeviceTexts(*device, 2433);
+    EXPECT_EQ(texts.address, "10.0.0.5");
+    EXPECT_EQ(texts.name, "Zed");
+    EXPECT_EQ(texts.port, 2433);
+    EXPECT_EQ(texts.serial, 4711);
+    EXPECT_EQ(texts.identifier, "Zelvane_");
+
+    auto settings = fresh();
+    EXPECT_TRUE(settings->addManualDevice(texts));
+    EXPECT_EQ(fileText(*settings),
+              "[General]\n"
+              "4711=Zelvane_, Zed, 10.0.0.5, 2433\n"
+              "AddedManuallyDeviceSerials=4711\n");
+    const std::vector<DevicePtr> devices = reopened(*settings)->loadManualDevices();
+    ASSERT_EQ(devices.size(), 1U);
+    EXPECT_EQ(describe(*devices[0]),
+              "DeviceClass.zelvaneDevice #4711 fw0 zelvane : Zed @ 10.0.0.5:2433");
 }
 
 }  // namespace
