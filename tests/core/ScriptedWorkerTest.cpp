@@ -2,15 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "core/AppStateNotifiers.hpp"
+#include "core/AgentHarness.hpp"
 #include "core/ControllerRemoteAgent.hpp"
-#include "device/model/DeviceCreator.hpp"
 #include "device/protocol/RXMessages.hpp"
 
 namespace qr {
@@ -18,33 +15,16 @@ namespace {
 
 using test::ScriptedWorker;
 
-// The real agent in front of the scripted worker; every test gets a fresh
-// application object, as the agent tests beside it do.
-class ScriptedWorkerTest : public ::testing::Test {
+// The real agent in front of the scripted worker, on the harness's fresh
+// application object; the harness's own capture port stays unused.
+class ScriptedWorkerTest : public test::AgentHarness {
 protected:
-    static int& argc() {
-        static int n = 1;
-        return n;
-    }
-    static char** argv() {
-        static char name[] = "core_tests";
-        static char* args[] = {name, nullptr};
-        return args;
-    }
-
-    std::unique_ptr<QCoreApplication> app{std::make_unique<QCoreApplication>(argc(), argv())};
-    AppStateNotifiers notifiers;
     ScriptedWorker worker;
     ControllerRemoteAgent agent{notifiers, worker.spawner()};
 
     void SetUp() override {
         agent.start();
         ScriptedWorker::settle();
-    }
-
-    static std::unique_ptr<Device> stage() {
-        return DeviceCreator::createDevice(DeviceIdentifier::talvo11A, 7, "Stage", 4242,
-                                           Ipv4Address(10, 0, 0, 9), {.port = 2431});
     }
 
     std::vector<std::string> zoneLines() const {
@@ -70,7 +50,7 @@ TEST_F(ScriptedWorkerTest, LinksLikeTheRealWorker) {
 }
 
 TEST_F(ScriptedWorkerTest, PlaysAConnectedDeviceWithItsZonesAndSceneStates) {
-    const std::unique_ptr<Device> device = stage();
+    const std::unique_ptr<Device> device = makeDevice(DeviceIdentifier::talvo11A);
     worker.clearPosted();
     worker.playConnectedDevice(
         *device, {{"Stage", {{1, "Intro"}, {2, "Finale & <bows>"}}}, {"Foyer", {{3, "Walk-in"}}}});
@@ -104,7 +84,7 @@ TEST_F(ScriptedWorkerTest, PlaysAConnectedDeviceWithItsZonesAndSceneStates) {
 }
 
 TEST_F(ScriptedWorkerTest, AnswersConnectRequestsWhenAsked) {
-    const std::unique_ptr<Device> device = stage();
+    const std::unique_ptr<Device> device = makeDevice(DeviceIdentifier::talvo11A);
     worker.answerConnects({{"Stage", {{1, "Intro"}}}});
     worker.clearPosted();
     static_cast<ControllerAgent&>(agent).connectLocal(*device);
