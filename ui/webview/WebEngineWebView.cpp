@@ -5,7 +5,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QMouseEvent>
 #include <QTimer>
 #include <QToolButton>
@@ -23,6 +22,7 @@
 #include <QWindow>
 
 #include "device/log/Log.hpp"
+#include "ui/kit/PlainText.hpp"
 
 namespace qr {
 namespace {
@@ -98,7 +98,7 @@ public:
 
         auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(12, 0, 4, 0);
-        auto* label = new QLabel(title, this);
+        auto* label = new PlainTextLabel(title, this);
         label->setObjectName(QStringLiteral("webViewTitle"));
         layout->addWidget(label, 1);
         auto* close = new QToolButton(this);

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "app/AppVersionInfo.hpp"
+#include "cloud/CloudAccount.hpp"
+#include "core/AppSettings.hpp"
+#include "core/AppStateNotifiers.hpp"
+#include "core/ControllerAgent.hpp"
+#include "core/favourites/FavouritesWriter.hpp"
+
+namespace qr {
+
+// The program's long-lived services, as every screen reaches them (through
+// `appServices()`; nothing is handed down the view tree). The composition
+// root says how each is made: the real program with the engine, the cloud
+// and the database, a screen test with fakes. One lives at a time, on the
+// stack of `main` (or of a test) after the application object.
+class AppServices {
+public:
+    struct Parts {
+        std::function<std::unique_ptr<CloudAccount>()> makeCloudAgent;
+        std::function<std::unique_ptr<FavouritesWriter>()> makeFavourites;
+        // Made at the first read of `agent()`, over the notifiers.
+        std::function<std::unique_ptr<ControllerAgent>(AppStateNotifiers& notifiers)> makeAgent;
+        std::function<std::unique_ptr<AppSettings>()> loadSettings;
+        AppVersionInfo::Reader readVersion = AppVersionInfo::embedded;
+    };
+
+    // Makes the notifiers, the cloud account, the favourites and the version
+    // info, in this order; the agent and the settings come later.
+    explicit AppServices(Parts parts);
+    // Ends the agent (and its worker), then the settings, the favourites,
+    // the cloud account and the notifiers.
+    ~AppServices();
+    AppServices(const AppServices&) = delete;
+    AppServices& operator=(const AppServices&) = delete;
+
+    AppStateNotifiers& notifiers() { return notifiers_; }
+    // Made at the first call; the worker is spawned by its start, not here.
+    ControllerAgent& agent();
+    bool agentMade() const { return agent_ != nullptr; }
+    // Null until `loadSettings`.
+    AppSettings* settings() const { return settings_.get(); }
+    void loadSettings();
+    CloudAccount& cloudAgent() { return *cloudAgent_; }
+    FavouritesWriter& favourites() { return *favourites_; }
+    const AppVersionInfo& versionInfo() const { return *versionInfo_; }
+
+private:
+    Parts parts_;
+    AppStateNotifiers notifiers_;
+    std::unique_ptr<CloudAccount> cloudAgent_;
+    std::unique_ptr<FavouritesWriter> favourites_;
+    std::unique_ptr<AppVersionInfo> versionInfo_;
+    std::unique_ptr<AppSettings> settings_;
+    std::unique_ptr<ControllerAgent> agent_;
+};
+
+// The services of this run; only valid while an AppServices lives.
+AppServices& appServices();
+bool hasAppServices();
+
+}  // namespace qr

@@ -1,0 +1,47 @@
+#include "app/RealServices.hpp"
+
+#include <QStandardPaths>
+
+#include <memory>
+
+#include "cloud/CloudAgent.hpp"
+#include "cloud/CloudSettings.hpp"
+#include "core/ControllerRemoteAgent.hpp"
+#include "core/favourites/FavouritesRepository.hpp"
+#include "ui/webview/WebEngineWebView.hpp"
+
+namespace qr {
+
+AppServices::Parts realServiceParts() {
+    // The agent reaches the concrete account (its remote access) and
+    // repository (the zones' favourites); both outlive it in the registry.
+    struct Wiring {
+        CloudAgent* cloud = nullptr;
+        FavouritesRepository* favourites = nullptr;
+    };
+    auto wiring = std::make_shared<Wiring>();
+
+    AppServices::Parts parts;
+    parts.makeCloudAgent = [wiring]() -> std::unique_ptr<CloudAccount> {
+        auto cloud = std::make_unique<CloudAgent>(CloudSettings::fromBuildSettings(), nullptr,
+                                                  std::make_shared<WebEngineFacility>());
+        wiring->cloud = cloud.get();
+        return cloud;
+    };
+    parts.makeFavourites = [wiring]() -> std::unique_ptr<FavouritesWriter> {
+        auto favourites = std::make_unique<FavouritesRepository>(
+            [] { return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation); });
+        wiring->favourites = favourites.get();
+        return favourites;
+    };
+    parts.makeAgent = [wiring](AppStateNotifiers& notifiers) -> std::unique_ptr<ControllerAgent> {
+        auto agent =
+            std::make_unique<ControllerRemoteAgent>(notifiers, WorkerSpawner{}, wiring->favourites);
+        agent->setRemoteAccessProvider(wiring->cloud);
+        return agent;
+    };
+    parts.loadSettings = [] { return AppSettings::load(); };
+    return parts;
+}
+
+}  // namespace qr

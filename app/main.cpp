@@ -1,0 +1,51 @@
+#include <QApplication>
+#include <QCoreApplication>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Version.hpp"
+#include "app/AppServices.hpp"
+#include "app/RealServices.hpp"
+#include "app/StartupProbe.hpp"
+#include "device/log/Log.hpp"
+#include "device/protocol/BuildSettings.hpp"
+#include "device/protocol/LoginKey.hpp"
+#include "ui/shell/RemoteApp.hpp"
+#include "ui/shell/Startup.hpp"
+#include "ui/theme/Fonts.hpp"
+#include "ui/webview/WebViewTitleBar.hpp"
+
+int main(int argc, char** argv) {
+    // A start that only draws a web view window's title bar starts nothing
+    // else of the application.
+    const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    if (const auto launch = qr::titleBarLaunch(arguments)) {
+        return qr::runWebViewTitleBar(*launch);
+    }
+
+    // The web view shares its GL context with the main window's.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication application(argc, argv);
+    // The per-user folders (favourites, the web view's data) hang on this name.
+    QCoreApplication::setApplicationName(QStringLiteral("quillon-remote"));
+    QCoreApplication::setApplicationVersion(QString::fromUtf8(qr::appVersion));
+    qr::StartupProbe probe;
+
+    std::error_code ec;
+    const auto exe = std::filesystem::canonical("/proc/self/exe", ec);
+    qr::BuildSettings::load(ec ? std::filesystem::current_path() : exe.parent_path());
+    if (!qr::LoginKey::loadConfigured()) {
+        qr::logInfo("main",
+                    "No valid login key is configured: devices that need a login will refuse it");
+    }
+    qr::theme::applyAppFont();
+
+    // Destroyed in reverse: the window and its screens, then the services,
+    // then the application object.
+    qr::AppServices services(qr::realServiceParts());
+    const auto window = qr::startMainWindow(services);
+    probe.watch(*window);
+    return application.exec();
+}

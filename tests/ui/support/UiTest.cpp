@@ -1,0 +1,115 @@
+#include "ui/support/UiTest.hpp"
+
+#include <QAbstractAnimation>
+#include <QCoreApplication>
+#include <QDir>
+#include <QTest>
+#include <QWidget>
+#include <QWindow>
+
+namespace qr::test {
+
+namespace {
+
+QWindow* windowOf(QWidget& widget) {
+    QWidget* top = widget.window();
+    if (top->windowHandle() == nullptr) {
+        top->winId();
+    }
+    return top->windowHandle();
+}
+
+QPoint inWindow(QWidget& widget, QPoint at) {
+    return widget.mapTo(widget.window(), at);
+}
+
+}  // namespace
+
+void settle() {
+    for (int round = 0; round < 20; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+void showAndWait(QWidget& window) {
+    window.show();
+    (void)QTest::qWaitForWindowExposed(&window);
+    settle();
+}
+
+void tap(QWidget& widget, QPoint at) {
+    QWindow* window = windowOf(widget);
+    const QPoint point = inWindow(widget, at);
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, point);
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, point);
+    settle();
+}
+
+void longPress(QWidget& widget, QPoint at, const std::function<void()>& whileHeld) {
+    QWindow* window = windowOf(widget);
+    const QPoint point = inWindow(widget, at);
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, point);
+    settle();
+    if (whileHeld) {
+        whileHeld();
+    }
+    settle();
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, point);
+    settle();
+}
+
+void drag(QWidget& widget, QPoint from, QPoint to, int steps) {
+    QWindow* window = windowOf(widget);
+    const QPoint start = inWindow(widget, from);
+    const QPoint end = inWindow(widget, to);
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, start);
+    for (int i = 1; i <= steps; ++i) {
+        const QPoint step = start + (end - start) * i / steps;
+        QTest::mouseMove(window, step);
+    }
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, end);
+    settle();
+}
+
+void pressKey(QWidget& widget, int key) {
+    QTest::keyClick(windowOf(widget), static_cast<Qt::Key>(key));
+    settle();
+}
+
+void pressMouseBack(QWidget& widget, QPoint at) {
+    QWindow* window = windowOf(widget);
+    const QPoint point = inWindow(widget, at);
+    QTest::mousePress(window, Qt::BackButton, Qt::NoModifier, point);
+    QTest::mouseRelease(window, Qt::BackButton, Qt::NoModifier, point);
+    settle();
+}
+
+void finishAnimations(QWidget& root) {
+    for (auto* animation : root.findChildren<QAbstractAnimation*>()) {
+        if (animation->state() == QAbstractAnimation::Running && animation->totalDuration() > 0) {
+            animation->setCurrentTime(animation->totalDuration());
+        }
+    }
+    settle();
+}
+
+QString grabFolder() {
+    const QString folder = QStringLiteral(QR_UI_GRAB_DIR);
+    QDir().mkpath(folder);
+    return folder;
+}
+
+QImage grabToFile(QWidget& widget, const QString& name) {
+    const QImage image = widget.grab().toImage();
+    image.save(grabFolder() + QLatin1Char('/') + name + QStringLiteral(".png"));
+    return image;
+}
+
+QColor pixelAt(const QImage& image, QPoint at) {
+    const qreal ratio = image.devicePixelRatio();
+    return image.pixelColor(QPoint(qRound(at.x() * ratio), qRound(at.y() * ratio)));
+}
+
+}  // namespace qr::test

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QPoint>
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace qr::test {
+
+// Helpers of the screen tests. They run offscreen (QT_QPA_PLATFORM=offscreen,
+// set by the suites' main) with the program's fonts loaded, and drive the
+// widgets through their QWindow, so that Qt's own routing, implicit grab and
+// gesture timing are exercised as with a real pointer.
+
+// Delivers everything posted so far, repeatedly, until the queue is quiet
+// (rebuild requests, route results, fake completions).
+void settle();
+
+// Shows `window` (a top-level widget) and waits until it is exposed and
+// painted once.
+void showAndWait(QWidget& window);
+
+// Positions are in `widget`'s coordinates.
+void tap(QWidget& widget, QPoint at);
+// Press, let the hold pass while the pointer stays down (`whileHeld`
+// advances the clock that the gesture's timer runs on), release.
+void longPress(QWidget& widget, QPoint at, const std::function<void()>& whileHeld);
+// Press at `from`, move in `steps` equal moves to `to`, release there.
+void drag(QWidget& widget, QPoint from, QPoint to, int steps = 8);
+void pressKey(QWidget& widget, int key);
+void pressMouseBack(QWidget& widget, QPoint at);
+
+// Finishes every running animation below `root` (jumps to its end), so that a
+// grab shows the settled look.
+void finishAnimations(QWidget& root);
+
+// Grabs `widget` and writes it as "<name>.png" into the build's grab folder;
+// returns the image.
+QImage grabToFile(QWidget& widget, const QString& name);
+QString grabFolder();
+
+// The colour of one pixel of `image`, in its logical coordinates.
+QColor pixelAt(const QImage& image, QPoint at);
+
+}  // namespace qr::test

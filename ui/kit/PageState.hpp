@@ -1,0 +1,145 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "core/Notifier.hpp"
+#include "device/base/LivenessGuard.hpp"
+
+namespace qr {
+
+class PageState;
+
+// The part of a screen that follows the application state. It reaches its
+// page state only through `state()`, which is null once the page is being
+// disposed: every callback subscribed through `follow` checks it first, and
+// `detach` drops every subscription, so no callback of a gone page runs.
+class ScreenListenerBase {
+public:
+    virtual ~ScreenListenerBase() = default;
+    ScreenListenerBase(const ScreenListenerBase&) = delete;
+    ScreenListenerBase& operator=(const ScreenListenerBase&) = delete;
+
+    // Subscribes, in the screen's order; called once by the page state.
+    virtual void start() = 0;
+    // Forgets the page state and removes every subscription.
+    void detach() {
+        detached_ = true;
+        subscriptions_.clear();
+    }
+    bool detached() const { return detached_; }
+
+protected:
+    ScreenListenerBase() = default;
+
+    // Calls `callback` on every notification for as long as the listener is
+    // attached.
+    void follow(Listenable& notifier, std::function<void()> callback) {
+        subscriptions_.push_back(notifier.addListener([this, cb = std::move(callback)] {
+            if (!detached_) {
+                cb();
+            }
+        }));
+    }
+
+private:
+    bool detached_ = false;
+    std::vector<Subscription> subscriptions_;
+};
+
+template <typename State>
+class ScreenListener : public ScreenListenerBase {
+public:
+    explicit ScreenListener(State& state) : state_(&state) {}
+
+    State* state() const { return detached() ? nullptr : state_; }
+
+protected:
+    // A member callback, skipped once detached.
+    template <typename Self>
+    void follow(Listenable& notifier, void (Self::*callback)()) {
+        ScreenListenerBase::follow(notifier,
+                                   [this, callback] { (static_cast<Self*>(this)->*callback)(); });
+    }
+    using ScreenListenerBase::follow;
+
+private:
+    State* state_;
+};
+
+// The mutable half of a screen: the fields its build reads. Setters change
+// fields and ask for a rebuild; any number of requests in one turn of the
+// event loop give one `build`. Started once before its first build (when it is
+// first shown, or when its owner starts it early), disposed when its page
+// leaves the view tree (by the navigator, or at the latest by its destructor).
+class PageState : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit PageState(QWidget* parent = nullptr);
+    ~PageState() override;
+
+    // Starts the listener and builds, once; later calls do nothing.
+    void ensureStarted();
+    bool started() const { return started_; }
+
+    void requestRebuild();
+
+    // Ends the page for its callbacks: detaches the listener and every
+    // subscription, cancels guarded work and the first-frame callbacks, then
+    // runs `onDispose`. Idempotent.
+    void dispose();
+    bool disposed() const { return disposed_; }
+
+    // Runs once after the page's first frame was painted; not at all when the
+    // page is disposed first.
+    void afterFirstFrame(std::function<void()> callback);
+
+    // `f`, made to do nothing once the page is disposed: for everything that
+    // resumes later (a pushed route's result, a store's answer, a timer).
+    template <typename F>
+    auto guarded(F f) const {
+        return alive_.guard(std::move(f));
+    }
+    LivenessGuard::Watch watch() const { return alive_.watch(); }
+
+    // A subscription of the page itself (for views without a listener
+    // object); guarded and detached with the page.
+    void listen(Listenable& notifier, std::function<void()> callback);
+
+    // Disposes every page state in `root`'s tree, children before parents.
+    static void disposeTree(QWidget* root);
+
+protected:
+    // The listener, kept and detached by the page; started in `ensureStarted`.
+    void setListener(std::unique_ptr<ScreenListenerBase> listener);
+    ScreenListenerBase* listener() const { return listener_.get(); }
+
+    // Subscriptions and first synchronisation; the listener has started.
+    virtual void start() {}
+    // Brings the children up to date with the fields; never changes state.
+    virtual void build() {}
+    // Releases what the page owns (timers, animations) after the listener
+    // has detached.
+    virtual void onDispose() {}
+
+    bool event(QEvent* event) override;
+
+private:
+    void runBuild();
+
+    bool started_ = false;
+    bool disposed_ = false;
+    bool rebuildPending_ = false;
+    bool firstFramePainted_ = false;
+    std::vector<std::function<void()>> afterFirstFrame_;
+    std::unique_ptr<ScreenListenerBase> listener_;
+    std::vector<Subscription> subscriptions_;
+    LivenessGuard alive_;
+};
+
+}  // namespace qr

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+namespace qr {
+
+class Navigator;
+class RestorationScope;
+
+// The root view: keeps the layout mode up to date with the window's height
+// before anything below lays out, and holds the app's navigator (the shell is
+// its first route) and the restoration scope "root". Needs the services.
+class RemoteApp : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr const char* title = "Quillon Remote";
+
+    explicit RemoteApp(QWidget* parent = nullptr);
+    // Screens first, then the cloud account forgets the navigator.
+    ~RemoteApp() override;
+
+    Navigator& navigator() const { return *navigator_; }
+    RestorationScope& restorationScope() const { return *restoration_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    RestorationScope* restoration_;
+    Navigator* navigator_;
+};
+
+// The app's navigator while the root view lives; none before and after.
+Navigator* appNavigatorKey();
+
+// The main window: the root view, titled "Quillon Remote". Closing it ends
+// the program, also while another window (a sign-in) is open.
+class MainWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int startWidth = 1024;
+    static constexpr int startHeight = 600;
+
+    explicit MainWindow(QWidget* parent = nullptr);
+
+    RemoteApp& remoteApp() const { return *app_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    RemoteApp* app_;
+};
+
+// Brings the window out of full screen, maximized or minimized, sizes it to
+// 1024 x 600 (also its minimum), centres it on the screen that holds the
+// pointer (the primary one when none does), then calls `ready`.
+void applyWindowOptions(QWidget& window, const std::function<void()>& ready);
+// Shows the window as the active one, restored, with the focus.
+void showAndFocusWindow(QWidget& window);
+
+}  // namespace qr

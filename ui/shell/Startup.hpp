@@ -1,0 +1,15 @@
+#pragma once
+
+#include <memory>
+
+namespace qr {
+
+class AppServices;
+class MainWindow;
+
+// The application part of start-up, once the services exist: loads the
+// settings, builds the main window (the root view and the shell) and, on the
+// next turn of the event loop, applies the window options and shows it.
+std::unique_ptr<MainWindow> startMainWindow(AppServices& services);
+
+}  // namespace qr
