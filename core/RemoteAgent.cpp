@@ -49,7 +49,9 @@ RemoteAgent::~RemoteAgent() {
 }
 
 void RemoteAgent::start() {
-    if (worker_) {
+    // Once, also when the spawner hands back no thread object (a worker that
+    // runs on the caller's loop).
+    if (worker_ || spawned_) {
         return;
     }
     listening_ = true;
@@ -59,6 +61,7 @@ void RemoteAgent::start() {
         logError(tag, "Could not get root isolate token");
         return;
     }
+    spawned_ = true;
     worker_ = spawner_(receivePort_->sendPort());
 }
 

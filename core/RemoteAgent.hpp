@@ -93,6 +93,7 @@ private:
     Handlers handlers_;
     WorkerSpawner spawner_;
     bool listening_ = false;
+    bool spawned_ = false;
 };
 
 }  // namespace qr

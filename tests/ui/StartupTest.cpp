@@ -43,6 +43,18 @@ TEST(Startup, TheAgentReadTwiceIsOneAgent) {
     EXPECT_TRUE(fakes.agentMade());
 }
 
+// The real agent spawns its worker at its start, not when it is made.
+TEST(Startup, TheRealAgentSpawnsItsWorkerOnlyWhenStarted) {
+    test::FakeServices fakes(test::FakeServices::Agent::scripted);
+    ControllerAgent& agent = fakes.services().agent();
+    test::settle();
+    EXPECT_EQ(fakes.worker().spawns(), 0);
+    agent.start();
+    agent.start();
+    test::settle();
+    EXPECT_EQ(fakes.worker().spawns(), 1);
+}
+
 TEST(Startup, ServicesEndAgentFirstThenFavouritesThenCloud) {
     test::FakeServices fakes;
     fakes.services().agent();
@@ -98,10 +110,7 @@ TEST(Startup, WindowComesUpAtItsSizeCentredAndNoSmaller) {
 
 TEST(Startup, FirstRouteIsTheShellOnThePageBackground) {
     test::FakeServices fakes;
-    const auto window = startMainWindow(fakes.services());
-    test::settle();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    test::settle();
+    const auto window = test::startShownMainWindow(fakes.services());
     Navigator& navigator = window->remoteApp().navigator();
     ASSERT_EQ(navigator.depth(), 1);
     EXPECT_NE(qobject_cast<MainNavigation*>(navigator.routeContent(0)), nullptr);

@@ -3,7 +3,9 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
 
+#include "core/ControllerRemoteAgent.hpp"
 #include "support/MemorySecretStore.hpp"
 #include "ui/shell/RemoteApp.hpp"
 
@@ -171,7 +173,7 @@ void FakeFavourites::setTemperatureColour(ColourOrder slot, std::optional<Argb> 
     }
 }
 
-FakeServices::FakeServices() {
+FakeServices::FakeServices(Agent agentKind) {
     AppServices::Parts parts;
     parts.makeCloudAgent = [this]() -> std::unique_ptr<CloudAccount> {
         auto cloud = std::make_unique<FakeCloudAccount>(calls_);
@@ -183,7 +185,11 @@ FakeServices::FakeServices() {
         favourites_ = favourites.get();
         return favourites;
     };
-    parts.makeAgent = [this](AppStateNotifiers&) -> std::unique_ptr<ControllerAgent> {
+    parts.makeAgent =
+        [this, agentKind](AppStateNotifiers& notifiers) -> std::unique_ptr<ControllerAgent> {
+        if (agentKind == Agent::scripted) {
+            return std::make_unique<ControllerRemoteAgent>(notifiers, worker_.spawner());
+        }
         auto agent = std::make_unique<FakeAgent>(calls_);
         agent_ = agent.get();
         return agent;
@@ -201,6 +207,9 @@ FakeServices::~FakeServices() = default;
 
 FakeAgent& FakeServices::agent() {
     services_->agent();
+    if (agent_ == nullptr) {
+        std::abort();  // a scripted agent has no recording fake
+    }
     return *agent_;
 }
 

@@ -12,6 +12,7 @@
 #include "cloud/CloudAccount.hpp"
 #include "core/ControllerAgent.hpp"
 #include "core/favourites/FavouritesWriter.hpp"
+#include "support/ScriptedWorker.hpp"
 
 namespace qr::test {
 
@@ -116,7 +117,12 @@ private:
 // read, as the real one is.
 class FakeServices {
 public:
-    FakeServices();
+    // Which agent the first read of `agent()` makes: the recording fake, or
+    // the real ControllerRemoteAgent over a scripted worker (for wiring tests
+    // and grabs that need the agent's own handling of devices and zones).
+    enum class Agent { fake, scripted };
+
+    explicit FakeServices(Agent agent = Agent::fake);
     ~FakeServices();
 
     // Ends the services now (the destructors record themselves in the log).
@@ -124,8 +130,10 @@ public:
 
     AppServices& services() { return *services_; }
     AppStateNotifiers& notifiers() { return services_->notifiers(); }
-    // The agent, made now if not yet.
+    // The agent, made now if not yet (Agent::fake only).
     FakeAgent& agent();
+    // The worker behind the real agent (Agent::scripted only).
+    ScriptedWorker& worker() { return worker_; }
     bool agentMade() const { return services_->agentMade(); }
     FakeCloudAccount& cloud() { return *cloud_; }
     FakeFavourites& favourites() { return *favourites_; }
@@ -145,6 +153,7 @@ private:
     FakeCloudAccount* cloud_ = nullptr;
     FakeFavourites* favourites_ = nullptr;
     FakeAgent* agent_ = nullptr;
+    ScriptedWorker worker_;
     std::unique_ptr<AppServices> services_;
 };
 

@@ -7,6 +7,9 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "ui/shell/RemoteApp.hpp"
+#include "ui/shell/Startup.hpp"
+
 namespace qr::test {
 
 namespace {
@@ -31,6 +34,14 @@ void settle() {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+std::unique_ptr<MainWindow> startShownMainWindow(AppServices& services) {
+    auto window = startMainWindow(services);
+    settle();
+    (void)QTest::qWaitForWindowExposed(window.get());
+    settle();
+    return window;
 }
 
 void showAndWait(QWidget& window) {

@@ -7,7 +7,14 @@
 
 #include <functional>
 
+#include <memory>
+
 class QWidget;
+
+namespace qr {
+class AppServices;
+class MainWindow;
+}  // namespace qr
 
 namespace qr::test {
 
@@ -15,6 +22,11 @@ namespace qr::test {
 // set by the suites' main) with the program's fonts loaded, and drive the
 // widgets through their QWindow, so that Qt's own routing, implicit grab and
 // gesture timing are exercised as with a real pointer.
+
+// The main window of a screen test: started as the program starts it (the
+// settings loaded, then the root view with the shell), on the given services,
+// shown at 1024 x 600 and painted once.
+std::unique_ptr<MainWindow> startShownMainWindow(AppServices& services);
 
 // Delivers everything posted so far, repeatedly, until the queue is quiet
 // (rebuild requests, route results, fake completions).
