@@ -12,6 +12,12 @@ class QPainter;
 
 namespace qr::pictures {
 
+// The program's pictures, drawn at build time by qr_picture_generator and
+// embedded by the qr_pictures library as ":/assets/images/<fileName>".
+// A new picture: a PictureSpec in one of the lists below and its file name in
+// qr_picture_names (tools/pictures/CMakeLists.txt); the generator fails the
+// build when the two disagree.
+
 // One picture of the program, drawn at build time. The generator hands draw a
 // painter on a transparent image of pixelSize (antialiasing already on) and
 // writes the result to fileName under assets/images.
