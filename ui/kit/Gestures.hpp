@@ -125,10 +125,24 @@ private:
     bool onPress(QMouseEvent& event);
     bool onMove(QMouseEvent& event);
     bool onRelease(QMouseEvent& event);
+    // The rest of a press that is no longer tracked: swallowed after a
+    // cancellation, passed on to the parents after a hand-over.
+    bool takeRest(QMouseEvent& event) const;
+    // Past the slop with no drag taken: the decision for a press at `at`.
+    bool onPastSlop(QPointF at);
     void onHoldPassed();
+    // Takes over a press that a descendant's recogniser gave up, at `now`.
     void adopt(QPointF pressAt, QPointF now);
+    void handOver(QPointF pressAt, QPointF now);
     bool stillInCharge() const;
-    void finish(Phase next);
+    // A hint that the press may have lost the mouse: looked at once the
+    // events in progress are over.
+    void checkSoon();
+    bool reportDrag(QPointF at, bool end);
+    void startTracking();
+    void stopTracking(Phase next);
+    // Ends the running press with its cancel reports; `next` is ignoring (the
+    // rest of the press is swallowed) or idle.
     void cancelWith(Phase next);
 
     QPointer<QWidget> target_;
@@ -137,6 +151,8 @@ private:
     std::unique_ptr<Alarm> hold_;
     QPointer<QWidget> watchedWindow_;
     Phase phase_ = Phase::idle;
+    // A press taken over from a descendant: no press or tap reports.
+    bool adopted_ = false;
     QPointF pressAt_;
     QPointF lastAt_;
     DragEvent drag_;
