@@ -14,9 +14,11 @@
 
 #include "support/ManualScheduler.hpp"
 #include "ui/controls/ElidedText.hpp"
+#include "ui/controls/IconButton.hpp"
 #include "ui/controls/NoticeBar.hpp"
 #include "ui/controls/PopupMenu.hpp"
 #include "ui/controls/ProgressRing.hpp"
+#include "ui/controls/Switch.hpp"
 #include "ui/support/UiTest.hpp"
 #include "ui/theme/Fonts.hpp"
 #include "ui/theme/Theme.hpp"
@@ -334,6 +336,138 @@ TEST(PopupMenu, DismissedMenuRunsNothing) {
     test::settle();
     EXPECT_TRUE(menu.isNull());
     EXPECT_EQ(runs, 0);
+}
+
+// --- Switch ---
+
+TEST(Switch, TapTurnsItOnAndOffAndReportsEachChangeOnce) {
+    auto window = shownWindow(QSize(200, 100));
+    auto* toggle = new Switch(window.get());
+    toggle->setActiveColour(theme::color(theme::accent));
+    toggle->move(10, 10);
+    toggle->resize(toggle->sizeHint());
+    toggle->show();
+    std::vector<bool> reports;
+    toggle->setOnToggled([&reports](bool on) { reports.push_back(on); });
+    test::settle();
+    EXPECT_EQ(toggle->size(), QSize(59, 48));
+    EXPECT_EQ(toggle->cursor().shape(), Qt::PointingHandCursor);
+    QImage grab = test::grabToFile(*window, QStringLiteral("controls-switch-off"));
+    // Thumb on the left in near-white; the track's right end black at 38 %.
+    expectNear(test::pixelAt(grab, QPoint(10 + 20, 10 + 24)), 0xFFFAFAFA, 0, "thumb off");
+    expectNear(test::pixelAt(grab, QPoint(10 + 43, 10 + 24)), 0xFF100E11, 2, "track off");
+
+    test::tap(*toggle, QPoint(30, 24));
+    EXPECT_EQ(reports, std::vector<bool>{true});
+    EXPECT_TRUE(toggle->isChecked());
+    test::finishAnimations(*window);
+    EXPECT_DOUBLE_EQ(toggle->thumbPosition(), 1.0);
+    grab = test::grabToFile(*window, QStringLiteral("controls-switch-on"));
+    expectNear(test::pixelAt(grab, QPoint(10 + 39, 10 + 24)), theme::accent, 0, "thumb on");
+    // Track: the accent at half opacity over the backdrop.
+    expectNear(test::pixelAt(grab, QPoint(10 + 16, 10 + 24)), 0xFF4A3C52, 2, "track on");
+
+    test::tap(*toggle, QPoint(30, 24));
+    EXPECT_EQ(reports, (std::vector<bool>{true, false}));
+    EXPECT_FALSE(toggle->isChecked());
+
+    // Setting the value from outside reports nothing.
+    toggle->setChecked(true);
+    test::settle();
+    EXPECT_EQ(reports.size(), 2u);
+    EXPECT_DOUBLE_EQ(toggle->thumbPosition(), 1.0);
+}
+
+// --- Icon buttons ---
+
+// 20 x 20: the left half opaque white, the right half white at alpha 128.
+QImage halfAndHalf() {
+    QImage image(20, 20, QImage::Format_ARGB32);
+    for (int y = 0; y < 20; ++y) {
+        for (int x = 0; x < 20; ++x) {
+            image.setPixel(x, y, x < 10 ? 0xFFFFFFFF : 0x80FFFFFF);
+        }
+    }
+    return image;
+}
+
+TEST(IconButton, TintKeepsTheAlphaOfEveryPixel) {
+    QImage source(3, 1, QImage::Format_ARGB32);
+    source.setPixel(0, 0, 0xFFFFFFFF);
+    source.setPixel(1, 0, 0x80FFFFFF);
+    source.setPixel(2, 0, 0x00000000);
+    const QImage tinted =
+        tintedByAlpha(source, theme::color(0xFF7A6188)).convertToFormat(QImage::Format_ARGB32);
+    expectNear(tinted.pixelColor(0, 0), 0xFF7A6188, 0, "opaque");
+    expectNear(tinted.pixelColor(1, 0), 0x807A6188, 1, "half transparent");
+    EXPECT_EQ(tinted.pixelColor(2, 0).alpha(), 0);
+}
+
+TEST(IconButton, DrawsThePictureTintedOrAsItIs) {
+    auto window = shownWindow(QSize(120, 60));
+    auto* tinted = new IconButton(window.get());
+    tinted->setImage(halfAndHalf());
+    tinted->setIconSize(QSizeF(20, 20));
+    tinted->setTint(theme::color(theme::accent));
+    tinted->setGeometry(10, 10, 20, 20);
+    auto* plain = new IconButton(window.get());
+    plain->setImage(halfAndHalf());
+    plain->setIconSize(QSizeF(20, 20));
+    plain->setGeometry(50, 10, 20, 20);
+    tinted->show();
+    plain->show();
+    test::settle();
+    EXPECT_EQ(tinted->sizeHint(), QSize(20, 20));
+    const QImage grab = test::grabToFile(*window, QStringLiteral("controls-icon-buttons"));
+    expectNear(test::pixelAt(grab, QPoint(13, 20)), theme::accent, 0, "tinted, opaque");
+    // Half of 0x7A6188 over half of 0x1A161C.
+    expectNear(test::pixelAt(grab, QPoint(26, 20)), 0xFF4A3C52, 2, "tinted, half");
+    expectNear(test::pixelAt(grab, QPoint(53, 20)), 0xFFFFFFFF, 0, "plain, opaque");
+    expectNear(test::pixelAt(grab, QPoint(66, 20)), 0xFF8D8B8E, 2, "plain, half");
+    expectNear(test::pixelAt(grab, QPoint(40, 20)), backdrop, 0, "between");
+}
+
+TEST(IconButton, HandPointerWhileEnabledArrowWhileNot) {
+    auto window = shownWindow(QSize(120, 60));
+    IconButton* picture = new IconButton(window.get());
+    picture->setImage(halfAndHalf());
+    GlyphButton* glyph =
+        new GlyphButton(theme::Icon::arrowBack, 24, theme::color(theme::accent), window.get());
+    for (TapControl* button : std::vector<TapControl*>{picture, glyph}) {
+        SCOPED_TRACE(button->metaObject()->className());
+        EXPECT_EQ(button->cursor().shape(), Qt::PointingHandCursor);
+        button->setEnabled(false);
+        EXPECT_EQ(button->cursor().shape(), Qt::ArrowCursor);
+        button->setEnabled(true);
+        EXPECT_EQ(button->cursor().shape(), Qt::PointingHandCursor);
+    }
+}
+
+TEST(IconButton, DisabledButtonRunsNothingOnTapEnabledRunsOnce) {
+    auto window = shownWindow(QSize(200, 60));
+    auto* picture = new IconButton(window.get());
+    picture->setImage(halfAndHalf());
+    picture->setIconSize(QSizeF(34, 34));
+    picture->setGeometry(10, 10, 34, 34);
+    auto* glyph =
+        new GlyphButton(theme::Icon::arrowBack, 24, theme::color(theme::accent), window.get());
+    glyph->setGeometry(60, 10, 34, 34);
+    window->show();
+    picture->show();
+    glyph->show();
+    test::settle();
+    for (TapControl* button : std::vector<TapControl*>{picture, glyph}) {
+        SCOPED_TRACE(button->metaObject()->className());
+        int taps = 0;
+        button->setOnTap([&taps] { ++taps; });
+        button->setEnabled(false);
+        test::tap(*button, QPoint(17, 17));
+        EXPECT_EQ(taps, 0);
+        button->setEnabled(true);
+        test::tap(*button, QPoint(17, 17));
+        EXPECT_EQ(taps, 1);
+    }
+    test::grabToFile(*window, QStringLiteral("controls-glyph-button"));
 }
 
 }  // namespace
