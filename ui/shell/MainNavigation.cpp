@@ -1,19 +1,340 @@
 #include "ui/shell/MainNavigation.hpp"
 
+#include <QEvent>
 #include <QLinearGradient>
+#include <QMetaObject>
 #include <QPainter>
+#include <QResizeEvent>
 
+#include "device/engine/Scheduler.hpp"
+#include "ui/kit/Navigator.hpp"
+#include "ui/shell/NavigationFrame.hpp"
+#include "ui/shell/ReconnectSplash.hpp"
 #include "ui/theme/Theme.hpp"
 
 namespace qr {
 
-MainNavigation::MainNavigation(QWidget* parent) : PageState(parent) {
+namespace {
+
+// What stands in for a page that is not built yet: the page background.
+class PlaceholderPage : public PageState {
+public:
+    PlaceholderPage() { setAttribute(Qt::WA_OpaquePaintEvent); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        paintPageBackground(painter, rect());
+    }
+};
+
+std::unique_ptr<QWidget> makePlaceholder() {
+    return std::make_unique<PlaceholderPage>();
+}
+
+PageFactory orPlaceholder(PageFactory factory) {
+    return factory ? std::move(factory) : PageFactory(makePlaceholder);
+}
+
+}  // namespace
+
+std::optional<int> tabForRailEntry(int entry, bool brondTabShown) {
+    if (brondTabShown) {
+        constexpr int tabs[] = {MainNavigation::homeTab, MainNavigation::brondTab,
+                                MainNavigation::connectTab};
+        if (entry >= 0 && entry < 3) {
+            return tabs[entry];
+        }
+        return std::nullopt;
+    }
+    constexpr int tabs[] = {MainNavigation::homeTab, MainNavigation::connectTab};
+    if (entry >= 0 && entry < 2) {
+        return tabs[entry];
+    }
+    return std::nullopt;
+}
+
+MainNavigation::MainNavigation(QWidget* parent)
+    : MainNavigation(PageFactories{}, Scheduler::system(), parent) {}
+
+MainNavigation::MainNavigation(PageFactories factories, Scheduler& scheduler, QWidget* parent)
+    : PageState(parent),
+      factories_(std::move(factories)),
+      scheduler_(&scheduler),
+      frame_(new NavigationFrame(this)) {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setTabs();
+}
+
+MainNavigation::~MainNavigation() {
+    // The pages and the splash go before the fields their callbacks read.
+    dispose();
+    delete splash_;
+    delete frame_;
+}
+
+void MainNavigation::setTabs() {
+    tabs_ = {
+        TabEntry{QStringLiteral("Home"), orPlaceholder(factories_.home)},
+        TabEntry{QStringLiteral("Zones"), makePlaceholder},
+        TabEntry{QStringLiteral("Brond"), orPlaceholder(factories_.brond)},
+        TabEntry{QStringLiteral("Connect"), orPlaceholder(factories_.connect)},
+    };
+}
+
+void MainNavigation::setPageFactories(PageFactories factories) {
+    factories_ = std::move(factories);
+    setTabs();
+    ++factoriesGeneration_;
+    requestRebuild();
+}
+
+void MainNavigation::setScheduler(Scheduler& scheduler) {
+    scheduler_ = &scheduler;
+}
+
+void MainNavigation::start() {
+    // No scope above (a shell shown on its own): the values keep their
+    // defaults, as when nothing was ever stored.
+    if (auto* scope = RestorationScope::of(this)) {
+        RestorationBucket& bucket = scope->bucket(bucketId);
+        mainPageIndex_.registerIn(bucket);
+        zonePageIndex_.registerIn(bucket);
+        storedIsMain_.registerIn(bucket);
+        zoneEditPageScene_.registerIn(bucket);
+    }
+}
+
+void MainNavigation::onDispose() {
+    mainPageIndex_.unregister();
+    zonePageIndex_.unregister();
+    storedIsMain_.unregister();
+    zoneEditPageScene_.unregister();
+    fallbackPending_ = false;
+    if (splash_ != nullptr) {
+        PageState::disposeTree(splash_);
+    }
+    PageState::disposeTree(frame_);
+}
+
+void MainNavigation::setTabIndex(int index) {
+    tabIndex_ = index;
+    requestRebuild();
+}
+
+void MainNavigation::setIsMain(bool isMain) {
+    isMain_ = isMain;
+    requestRebuild();
+}
+
+void MainNavigation::setZonePageIndex(std::optional<int> index) {
+    zonePageIndex_.setValue(index);
+    requestRebuild();
+}
+
+void MainNavigation::setZonePages(std::vector<ZonePageEntry> pages) {
+    zonePages_ = std::move(pages);
+    ++zonesGeneration_;
+    requestRebuild();
+}
+
+void MainNavigation::setBrondTabShown(bool shown) {
+    brondTabShown_ = shown;
+    requestRebuild();
+}
+
+void MainNavigation::setDeviceConnected(bool connected) {
+    deviceConnected_ = connected;
+    requestRebuild();
+}
+
+void MainNavigation::setSplashShown(bool shown) {
+    splashShown_ = shown;
+    requestRebuild();
+}
+
+void MainNavigation::setMessageDialogOpen(bool open) {
+    messageDialogOpen_ = open;
+    requestRebuild();
+}
+
+void MainNavigation::setPasswordDialogOpen(bool open) {
+    passwordDialogOpen_ = open;
+    requestRebuild();
+}
+
+void MainNavigation::clearMainPageIndex() {
+    mainPageIndex_.setValue(std::nullopt);
+    requestRebuild();
+}
+
+void MainNavigation::clearStoredIsMain() {
+    storedIsMain_.setValue(std::nullopt);
+    requestRebuild();
+}
+
+void MainNavigation::clearZoneEditPageScene() {
+    zoneEditPageScene_.setValue(std::nullopt);
+    requestRebuild();
+}
+
+void MainNavigation::popToFirstRoute() {
+    if (Navigator* navigator = Navigator::of(this)) {
+        navigator->popUntilFirst();
+    }
+}
+
+bool MainNavigation::zonePageInRange() const {
+    const std::optional<int> index = zonePageIndex_.value();
+    return index && *index >= 0 && *index < static_cast<int>(zonePages_.size());
+}
+
+QWidget* MainNavigation::currentPage() {
+    if (isMain_) {
+        const bool known = tabIndex_ >= 0 && tabIndex_ < static_cast<int>(tabs_.size());
+        showPage(
+            PageKey{.zone = false, .index = tabIndex_, .factories = factoriesGeneration_},
+            known ? tabs_[static_cast<std::size_t>(tabIndex_)].page : PageFactory(makePlaceholder));
+    } else if (zonePageInRange()) {
+        const int index = *zonePageIndex_.value();
+        const ZonePageEntry& entry = zonePages_[static_cast<std::size_t>(index)];
+        PageFactory make = entry.page;
+        if (!make) {
+            make = [this, zone = entry.zone] {
+                return factories_.zone ? factories_.zone(zone) : makePlaceholder();
+            };
+        }
+        showPage(PageKey{.zone = true,
+                         .index = index,
+                         .factories = factoriesGeneration_,
+                         .zones = zonesGeneration_},
+                 make);
+    } else {
+        // No such zone page (the list is empty, or shorter than the position
+        // says): "Connect" for this frame, the main tabs after it.
+        showPage(PageKey{.zone = false, .index = connectTab, .factories = factoriesGeneration_},
+                 tabs_[connectTab].page);
+        fallbackPending_ = true;
+        update();
+    }
+    return page_;
+}
+
+void MainNavigation::showPage(const PageKey& key, const PageFactory& make) {
+    if (page_ != nullptr && key == pageKey_) {
+        return;
+    }
+    dropPage();
+    pageKey_ = key;
+    std::unique_ptr<QWidget> page = make ? make() : makePlaceholder();
+    page_ = page.release();
+}
+
+void MainNavigation::dropPage() {
+    if (page_ == nullptr) {
+        return;
+    }
+    // Its page states end (their listeners leave) before the widgets go.
+    QWidget* old = page_;
+    page_ = nullptr;
+    PageState::disposeTree(old);
+    delete old;
+}
+
+void MainNavigation::onTabSelected(int railEntry, bool deviceConnected) {
+    const std::optional<int> tab = tabForRailEntry(railEntry, brondTabShown_);
+    if (!tab) {
+        return;
+    }
+    if (deviceConnected || *tab == connectTab) {
+        selectPage(*tab);
+    }
+}
+
+void MainNavigation::onZoneSelected(int zoneEntry) {
+    selectZonePage(zoneEntry);
+}
+
+void MainNavigation::toggleRail() {
+    railExtended_ = !railExtended_;
+    requestRebuild();
+}
+
+void MainNavigation::selectPage(int tab) {
+    setIsMain(true);
+    setTabIndex(tab);
+}
+
+void MainNavigation::selectZonePage(std::optional<int> index) {
+    setIsMain(false);
+    setZonePageIndex(index);
+}
+
+void MainNavigation::skipReconnect() {
+    selectPage(connectTab);
+    setZonePageIndex(std::nullopt);
+    setSplashShown(false);
+}
+
+void MainNavigation::build() {
+    NavigationFrame::Content content;
+    content.tabs = tabs_;
+    content.zonePages = zonePages_;
+    content.tabIndex = tabIndex_;
+    content.isMain = isMain_;
+    content.deviceConnected = deviceConnected_;
+    content.brondTabShown = brondTabShown_;
+    content.railExtended = railExtended_;
+    content.zonePageIndex = zonePageIndex_.value();
+    content.currentPage = [this] { return currentPage(); };
+    content.onTabSelected = [this](int entry, bool connected) { onTabSelected(entry, connected); };
+    content.onZoneSelected = [this](int entry) { onZoneSelected(entry); };
+    content.toggleRail = [this] { toggleRail(); };
+    frame_->setGeometry(rect());
+    frame_->setContent(std::move(content));
+    updateSplash();
+}
+
+void MainNavigation::updateSplash() {
+    if (splashShown_ && splash_ == nullptr) {
+        splash_ = new ReconnectSplash([this] { skipReconnect(); }, *scheduler_, this);
+        splash_->setGeometry(rect());
+        splash_->raise();
+        splash_->show();
+    } else if (!splashShown_ && splash_ != nullptr) {
+        ReconnectSplash* old = splash_;
+        splash_ = nullptr;
+        PageState::disposeTree(old);
+        delete old;
+    }
+}
+
+bool MainNavigation::event(QEvent* event) {
+    const bool handled = PageState::event(event);
+    if (event->type() == QEvent::Paint && fallbackPending_) {
+        fallbackPending_ = false;
+        // After the frame, not inside its painting. Only while the position
+        // still lies outside the list: a zone page chosen meanwhile stays.
+        QMetaObject::invokeMethod(this, guarded([this] {
+                                      if (!isMain_ && !zonePageInRange()) {
+                                          setIsMain(true);
+                                      }
+                                  }),
+                                  Qt::QueuedConnection);
+    }
+    return handled;
 }
 
 void MainNavigation::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     paintPageBackground(painter, rect());
+}
+
+void MainNavigation::resizeEvent(QResizeEvent*) {
+    frame_->setGeometry(rect());
+    if (splash_ != nullptr) {
+        splash_->setGeometry(rect());
+    }
 }
 
 void paintPageBackground(QPainter& painter, const QRect& area) {

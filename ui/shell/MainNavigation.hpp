@@ -1,20 +1,209 @@
 #pragma once
 
+#include <QPointer>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "device/showmap/Zone.hpp"
 #include "ui/kit/PageState.hpp"
+#include "ui/kit/Restoration.hpp"
+
+class QPainter;
 
 namespace qr {
 
+class NavigationFrame;
+class ReconnectSplash;
+class Scheduler;
+
+// Makes a page when it becomes the shell's current page; the shell owns it
+// until another page takes its place.
+using PageFactory = std::function<std::unique_ptr<QWidget>()>;
+
+// One entry of the shell's tab list.
+struct TabEntry {
+    QString label;
+    // Empty: the entry shows an empty page (the "Zones" entry, never offered).
+    PageFactory page;
+};
+
+// One entry of the zone-page list, one per zone of the connected device.
+struct ZonePageEntry {
+    Zone zone;
+    // Empty: the shell's zone factory makes the page from `zone`.
+    PageFactory page;
+};
+
+// The rail's entries as tabs: with the Brond entry 0, 1, 2 are the tabs 0, 2,
+// 3; without it 0, 1 are 0, 3. None for a position that is no tab (the empty
+// third entry, or outside the rail).
+std::optional<int> tabForRailEntry(int entry, bool brondTabShown);
+
 // The navigation shell: the navigator's first route, alive for the whole run.
-// For now only the page frame's background.
+// Its page state keeps which page is shown (one of the tab pages, or the page
+// of one zone) and the flags the frame reads; the shell's listener, which
+// follows the application state, writes them through the setters. It shows
+// the NavigationFrame and, while the splash flag is set, the reconnect splash
+// above it.
 class MainNavigation : public PageState {
     Q_OBJECT
 
 public:
+    // Tab indices, the positions in the tab list.
+    static constexpr int homeTab = 0;
+    static constexpr int zonesTab = 1;
+    static constexpr int brondTab = 2;
+    static constexpr int connectTab = 3;
+
+    // The restoration bucket and the ids of its values.
+    static constexpr const char* bucketId = "nav_bar";
+    static constexpr const char* mainPageIndexId = "nav_main_page_index";
+    static constexpr const char* zonePageIndexId = "nav_zone_page_index";
+    static constexpr const char* isMainId = "nav_is_main";
+    static constexpr const char* zoneEditPageSceneId = "nav_zone_edit_page_scene";
+
+    // How the tab and zone pages are made. A missing factory makes a
+    // placeholder: a page on the page background and nothing else.
+    struct PageFactories {
+        PageFactory home;
+        PageFactory brond;
+        PageFactory connect;
+        std::function<std::unique_ptr<QWidget>(const Zone& zone)> zone;
+    };
+
+    // Placeholder pages and the system clock.
     explicit MainNavigation(QWidget* parent = nullptr);
+    MainNavigation(PageFactories factories, Scheduler& scheduler, QWidget* parent = nullptr);
+    ~MainNavigation() override;
+
+    // Replaces the factories; the current page is made anew by them at the
+    // next build.
+    void setPageFactories(PageFactories factories);
+    // The clock of the splashes made from now on (the Skip delay).
+    void setScheduler(Scheduler& scheduler);
+
+    // Fields.
+    const std::vector<TabEntry>& tabs() const { return tabs_; }
+    const std::vector<ZonePageEntry>& zonePages() const { return zonePages_; }
+    int tabIndex() const { return tabIndex_; }
+    bool isMain() const { return isMain_; }
+    bool deviceConnected() const { return deviceConnected_; }
+    bool brondTabShown() const { return brondTabShown_; }
+    bool railExtended() const { return railExtended_; }
+    bool messageDialogOpen() const { return messageDialogOpen_; }
+    bool passwordDialogOpen() const { return passwordDialogOpen_; }
+    bool splashShown() const { return splashShown_; }
+    // The restorable values.
+    std::optional<int> mainPageIndex() const { return mainPageIndex_.value(); }
+    std::optional<int> zonePageIndex() const { return zonePageIndex_.value(); }
+    std::optional<bool> storedIsMain() const { return storedIsMain_.value(); }
+    std::optional<int> zoneEditPageScene() const { return zoneEditPageScene_.value(); }
+
+    // Setters: each changes its field and asks for a rebuild, so several in
+    // one callback give one build.
+    void setTabIndex(int index);
+    void setIsMain(bool isMain);
+    void setZonePageIndex(std::optional<int> index);
+    void setZonePages(std::vector<ZonePageEntry> pages);
+    void setBrondTabShown(bool shown);
+    void setDeviceConnected(bool connected);
+    void setSplashShown(bool shown);
+    void setMessageDialogOpen(bool open);
+    void setPasswordDialogOpen(bool open);
+    // The other three restorable values are only ever cleared.
+    void clearMainPageIndex();
+    void clearStoredIsMain();
+    void clearZoneEditPageScene();
+
+    // Closes every dialog and pushed page without running their buttons.
+    void popToFirstRoute();
+
+    // The page to show now, made when it became current (the frame asks for
+    // it in its build). A zone page is shown only while its position lies in
+    // the zone list; asked for one that does not, it shows "Connect" for one
+    // frame and then the main tabs again.
+    QWidget* currentPage();
+    // A rail entry chosen; only "Connect" without a connected device.
+    void onTabSelected(int railEntry, bool deviceConnected);
+    // A zone entry chosen, by its position in the zone list.
+    void onZoneSelected(int zoneEntry);
+    // Closes the open rail, opens the closed one.
+    void toggleRail();
+
+    // The listener's selections, here until the listener object takes them
+    // over: a tab page (main tabs, then the tab), a zone page (zone pages,
+    // then the position), and the splash's Skip (for now only what shows:
+    // the splash goes and "Connect" is shown).
+    void selectPage(int tab);
+    void selectZonePage(std::optional<int> index);
+    void skipReconnect();
+
+    // What is built now, for the tests.
+    NavigationFrame& frame() const { return *frame_; }
+    ReconnectSplash* splash() const { return splash_; }
+    QWidget* shownPage() const { return page_; }
 
 protected:
+    void start() override;
+    void build() override;
+    void onDispose() override;
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    // Which page is shown: a tab or a zone position, with the factories and
+    // (for a zone) the zone list it came from; new ones make a new page.
+    struct PageKey {
+        bool zone = false;
+        int index = 0;
+        std::uint64_t factories = 0;
+        std::uint64_t zones = 0;
+        friend bool operator==(const PageKey&, const PageKey&) = default;
+    };
+
+    void setTabs();
+    bool zonePageInRange() const;
+    void showPage(const PageKey& key, const PageFactory& make);
+    void dropPage();
+    void updateSplash();
+
+    PageFactories factories_;
+    Scheduler* scheduler_;
+
+    std::vector<TabEntry> tabs_;
+    std::vector<ZonePageEntry> zonePages_;
+    int tabIndex_ = homeTab;
+    bool isMain_ = true;
+    bool deviceConnected_ = false;
+    bool brondTabShown_ = false;
+    bool railExtended_ = true;
+    bool messageDialogOpen_ = false;
+    bool passwordDialogOpen_ = false;
+    bool splashShown_ = false;
+    RestorableValue<int> mainPageIndex_{mainPageIndexId};
+    RestorableValue<int> zonePageIndex_{zonePageIndexId};
+    RestorableValue<bool> storedIsMain_{isMainId, true};
+    RestorableValue<int> zoneEditPageScene_{zoneEditPageSceneId};
+
+    NavigationFrame* frame_;
+    ReconnectSplash* splash_ = nullptr;
+    QPointer<QWidget> page_;
+    PageKey pageKey_;
+    std::uint64_t factoriesGeneration_ = 0;
+    std::uint64_t zonesGeneration_ = 0;
+    // A zone page was asked for outside the list: back to the main tabs
+    // once the frame that shows "Connect" instead has been painted.
+    bool fallbackPending_ = false;
 };
+
+// The shell's page state under the name the screens use for it.
+using MainNavigationState = MainNavigation;
 
 // The background behind every page and behind the side rail: a vertical
 // gradient over its base colour.

@@ -1,0 +1,191 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QPointer>
+#include <QRgb>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "ui/controls/TapControl.hpp"
+#include "ui/kit/PageState.hpp"
+#include "ui/shell/MainNavigation.hpp"
+
+class QScrollArea;
+class QVariantAnimation;
+
+namespace qr {
+
+class ElidedText;
+class IconButton;
+
+// One entry of the side rail or of its zone list: a picture with a line of
+// text beside it, both in the entry's colour, the text cut with "…" when it
+// is wider than its box. A rail entry without picture and text is the empty
+// entry that keeps the rail at three entries while "Brond" is not offered.
+class NavigationEntry : public TapControl {
+    Q_OBJECT
+
+public:
+    // Where the picture and the text sit; a text width of 0 runs the text to
+    // the entry's right edge.
+    struct Metrics {
+        int height;
+        int iconLeft;
+        int textLeft;
+        int textWidth;
+    };
+    static const Metrics rail;
+    static const Metrics zone;
+
+    explicit NavigationEntry(const Metrics& metrics, QWidget* parent = nullptr);
+
+    // An empty path shows no picture.
+    void setEntry(const QString& imagePath, const QString& text, const QColor& colour);
+    QString text() const;
+    const ElidedText& textView() const { return *text_; }
+    QColor colour() const { return colour_; }
+    bool isEmptyEntry() const { return imagePath_.isEmpty() && text().isEmpty(); }
+    // Where the picture is drawn, in the entry's coordinates.
+    QRect iconRect() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    Metrics metrics_;
+    IconButton* icon_;
+    ElidedText* text_;
+    QString imagePath_;
+    QColor colour_;
+};
+
+// The header above the rail: the menu picture, turned by the frame's menu
+// angle, and the title. All of it answers taps.
+class NavigationHeader : public TapControl {
+    Q_OBJECT
+
+public:
+    explicit NavigationHeader(QWidget* parent = nullptr);
+
+    void setTitle(const QString& title);
+    QString title() const;
+    // The angle the picture shows now, in whole turns.
+    void setShownTurns(double turns);
+    double shownTurns() const { return shownTurns_; }
+    // Where the menu picture is drawn (before turning), in header coordinates.
+    QRect menuRect() const;
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    ElidedText* title_;
+    QImage menu_;
+    double shownTurns_ = 0.0;
+};
+
+// The frame around the shell's current page: the side rail with its entries
+// and the zone list, the header with the turning menu picture and the title,
+// and the page itself in what the rail leaves of the width. It looks the same
+// in both layout modes. Rebuilt with every build of the shell, from a copy of
+// the shell's fields and its four callbacks; its own state is the menu angle.
+class NavigationFrame : public PageState {
+    Q_OBJECT
+
+public:
+    static constexpr int railWidth = 272;
+    static constexpr int railTop = 70;
+    static constexpr int railBorderWidth = 2;
+    static constexpr int menuIconWidth = 18;
+    static constexpr int zoneNameWidth = 200;
+    static constexpr int menuTurnMillis = 200;
+    // Entry colours: the current entry, an enabled one, one without a device.
+    static constexpr QRgb selectedColour = 0xFFFFFFFF;
+    static constexpr QRgb enabledColour = 0xFFBFAFC7;
+    static constexpr QRgb mutedColour = 0xFF796F86;
+
+    // What the shell hands down at each build.
+    struct Content {
+        std::vector<TabEntry> tabs;
+        std::vector<ZonePageEntry> zonePages;
+        int tabIndex = MainNavigation::homeTab;
+        bool isMain = true;
+        bool deviceConnected = false;
+        bool brondTabShown = false;
+        bool railExtended = true;
+        std::optional<int> zonePageIndex;
+        std::function<QWidget*()> currentPage;
+        std::function<void(int railEntry, bool deviceConnected)> onTabSelected;
+        std::function<void(int zoneEntry)> onZoneSelected;
+        std::function<void()> toggleRail;
+    };
+
+    explicit NavigationFrame(QWidget* parent = nullptr);
+    ~NavigationFrame() override;
+
+    // Takes the shell's fields and builds at once.
+    void setContent(Content content);
+    const Content& content() const { return content_; }
+
+    // The menu picture's angle in whole turns (+0.5 each time the header
+    // closes the rail, -0.5 each time it opens it), and where its 200 ms turn
+    // is now.
+    double menuTurns() const { return menuTurns_; }
+    double shownMenuTurns() const;
+    const QVariantAnimation& menuAnimation() const { return *menuAnimation_; }
+
+    // The title: "Zones" on a zone page, else the current tab's label.
+    QString title() const;
+    // R: the rail's width, 272 while open and 0 while closed.
+    int railExtent() const;
+
+    // The built views, for the tests.
+    NavigationHeader& header() const { return *header_; }
+    QWidget& rail() const { return *rail_; }
+    QWidget& pageBox() const { return *pageBox_; }
+    // The three rail entries by position.
+    NavigationEntry& railEntry(int position) const {
+        return *entries_.at(static_cast<std::size_t>(position));
+    }
+    int zoneEntryCount() const { return static_cast<int>(zoneEntries_.size()); }
+    NavigationEntry& zoneEntry(int position) const {
+        return *zoneEntries_.at(static_cast<std::size_t>(position));
+    }
+    QScrollArea& zoneList() const { return *zoneList_; }
+
+protected:
+    void build() override;
+    void onDispose() override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void buildRail();
+    void buildZones();
+    void turnMenu();
+    void placeChildren();
+    void headerTapped();
+
+    Content content_;
+    double menuTurns_ = 0.0;
+    QVariantAnimation* menuAnimation_;
+
+    QWidget* pageBox_;
+    QWidget* rail_;
+    std::vector<NavigationEntry*> entries_;
+    ElidedText* zonesHeading_;
+    QScrollArea* zoneList_;
+    QWidget* zoneListContent_;
+    std::vector<NavigationEntry*> zoneEntries_;
+    NavigationHeader* header_;
+    QPointer<QWidget> shownPage_;
+};
+
+}  // namespace qr
