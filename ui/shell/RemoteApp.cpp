@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "app/AppServices.hpp"
+#include "ui/dialogs/Dialogs.hpp"
 #include "ui/kit/AppLayout.hpp"
 #include "ui/kit/Navigator.hpp"
 #include "ui/kit/PageState.hpp"
@@ -34,6 +35,7 @@ RemoteApp::RemoteApp(QWidget* parent)
     AppLayout::instance().updateFromWindowHeight(height());
     navigator_->setGeometry(rect());
     currentNavigator = navigator_;
+    installMessageDialogs(*navigator_);
     appServices().cloudAgent().setNavigator(navigator_);
     navigator_->push(std::make_unique<MainNavigation>(), Navigator::RouteOptions{});
 }
