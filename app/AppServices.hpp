@@ -2,12 +2,14 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "app/AppVersionInfo.hpp"
 #include "cloud/CloudAccount.hpp"
 #include "core/AppSettings.hpp"
 #include "core/AppStateNotifiers.hpp"
 #include "core/ControllerAgent.hpp"
+#include "core/LocalInterfaces.hpp"
 #include "core/favourites/FavouritesWriter.hpp"
 
 namespace qr {
@@ -26,6 +28,8 @@ public:
         std::function<std::unique_ptr<ControllerAgent>(AppStateNotifiers& notifiers)> makeAgent;
         std::function<std::unique_ptr<AppSettings>()> loadSettings;
         AppVersionInfo::Reader readVersion = AppVersionInfo::embedded;
+        // What the shell counts to tell whether any network is there.
+        InterfaceLister listInterfaces = systemInterfaceLister();
     };
 
     // Makes the notifiers, the cloud account, the favourites and the version
@@ -47,6 +51,8 @@ public:
     CloudAccount& cloudAgent() { return *cloudAgent_; }
     FavouritesWriter& favourites() { return *favourites_; }
     const AppVersionInfo& versionInfo() const { return *versionInfo_; }
+    // The machine's local network interface addresses, listed now.
+    std::vector<InterfaceAddress> listInterfaces() const { return parts_.listInterfaces(); }
 
 private:
     Parts parts_;

@@ -197,9 +197,13 @@ FakeServices::FakeServices(Agent agentKind) {
     parts.loadSettings = [this] {
         ++settingsLoads;
         rootViewExistedAtLoad = appNavigatorKey() != nullptr;
+        if (!secrets) {
+            secrets = std::make_shared<MemorySecretStore>();
+        }
         return AppSettings::load(Preferences(folder_.filePath(QStringLiteral("preferences.ini"))),
-                                 std::make_shared<MemorySecretStore>());
+                                 secrets);
     };
+    parts.listInterfaces = [this] { return interfaces; };
     services_ = std::make_unique<AppServices>(std::move(parts));
 }
 

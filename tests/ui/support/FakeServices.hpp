@@ -142,6 +142,16 @@ public:
     const CallLog& calls() const { return calls_; }
     void clearCalls() { calls_.clear(); }
 
+    // The machine's network interfaces as the shell lists them: one unless a
+    // test says otherwise.
+    std::vector<InterfaceAddress> interfaces{
+        InterfaceAddress{Ipv4Address(192, 168, 1, 20), NetworkInterfaceType::other}};
+    // Where the settings keep the passwords: in memory unless a test gives
+    // another store before the settings are loaded.
+    std::shared_ptr<SecretStore> secrets;
+    // The folder of the preferences file.
+    QString folderPath() const { return folder_.path(); }
+
     // How many times the settings were loaded, and whether the root view
     // existed at the time.
     int settingsLoads = 0;
