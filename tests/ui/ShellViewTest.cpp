@@ -63,9 +63,9 @@ MainNavigation::PageFactories probeFactories(std::vector<std::string>& log) {
     return MainNavigation::PageFactories{.home = named("home"),
                                          .brond = named("brond"),
                                          .connect = named("connect"),
-                                         .zone = [&log](const Zone& zone) {
-                                             return std::make_unique<ProbePage>("zone:" + zone.name,
-                                                                                log);
+                                         .zone = [&log](const ZonePageEntry& entry) {
+                                             return std::make_unique<ProbePage>(
+                                                 "zone:" + entry.zone.name, log);
                                          }};
 }
 
@@ -113,12 +113,13 @@ void expectEntryColour(const QImage& grab, const NavigationEntry& entry, QRgb co
     EXPECT_EQ(entry.textView().textColour(), QColor::fromRgba(colour));
 }
 
-// The main window as the program starts it, its shell making probe pages and
-// its splash timing on a manual clock.
+// The main window as the program starts it, its shell a view alone (driven
+// through its setters), making probe pages and its splash timing on a manual
+// clock.
 class ShellView : public ::testing::Test {
 protected:
     void SetUp() override {
-        window_ = test::startShownMainWindow(fakes_.services());
+        window_ = test::startShownMainWindow(fakes_.services(), ShellBehaviour::viewOnly);
         shell_ = qobject_cast<MainNavigation*>(window_->remoteApp().navigator().routeContent(0));
         ASSERT_NE(shell_, nullptr);
         shell_->setScheduler(scheduler_);

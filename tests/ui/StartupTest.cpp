@@ -23,7 +23,9 @@ namespace {
 TEST(Startup, SettingsAreLoadedBeforeTheRootViewIsBuiltAndNoAgentIsMade) {
     test::FakeServices fakes;
     EXPECT_EQ(fakes.services().settings(), nullptr);
-    const auto window = startMainWindow(fakes.services());
+    // The shell as a view alone: what start-up itself does, without the
+    // shell's own start.
+    const auto window = startMainWindow(fakes.services(), ShellBehaviour::viewOnly);
 
     EXPECT_EQ(fakes.settingsLoads, 1);
     EXPECT_FALSE(fakes.rootViewExistedAtLoad);

@@ -1,6 +1,7 @@
 #include "ui/shell/MainNavigation.hpp"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QLinearGradient>
 #include <QMetaObject>
 #include <QPainter>
@@ -8,6 +9,7 @@
 
 #include "device/engine/Scheduler.hpp"
 #include "ui/kit/Navigator.hpp"
+#include "ui/shell/MainNavigationListener.hpp"
 #include "ui/shell/NavigationFrame.hpp"
 #include "ui/shell/ReconnectSplash.hpp"
 #include "ui/theme/Theme.hpp"
@@ -54,16 +56,22 @@ std::optional<int> tabForRailEntry(int entry, bool brondTabShown) {
     return std::nullopt;
 }
 
-MainNavigation::MainNavigation(QWidget* parent)
-    : MainNavigation(PageFactories{}, Scheduler::system(), parent) {}
+MainNavigation::MainNavigation(ShellBehaviour behaviour, QWidget* parent)
+    : MainNavigation(PageFactories{}, Scheduler::system(), behaviour, parent) {}
 
-MainNavigation::MainNavigation(PageFactories factories, Scheduler& scheduler, QWidget* parent)
+MainNavigation::MainNavigation(PageFactories factories, Scheduler& scheduler,
+                               ShellBehaviour behaviour, QWidget* parent)
     : PageState(parent),
       factories_(std::move(factories)),
       scheduler_(&scheduler),
       frame_(new NavigationFrame(this)) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setTabs();
+    if (behaviour == ShellBehaviour::followsAppState) {
+        auto listener = std::make_unique<MainNavigationListener>(*this);
+        navigationListener_ = listener.get();
+        setListener(std::move(listener));
+    }
 }
 
 MainNavigation::~MainNavigation() {
@@ -103,9 +111,15 @@ void MainNavigation::start() {
         storedIsMain_.registerIn(bucket);
         zoneEditPageScene_.registerIn(bucket);
     }
+    if (navigationListener_ != nullptr) {
+        lifecycle_ = connect(
+            qGuiApp, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) { navigationListener_->onLifecycleChanged(state); });
+    }
 }
 
 void MainNavigation::onDispose() {
+    disconnect(lifecycle_);
     mainPageIndex_.unregister();
     zonePageIndex_.unregister();
     storedIsMain_.unregister();
@@ -200,8 +214,8 @@ QWidget* MainNavigation::currentPage() {
         const ZonePageEntry& entry = zonePages_[static_cast<std::size_t>(index)];
         PageFactory make = entry.page;
         if (!make) {
-            make = [this, zone = entry.zone] {
-                return factories_.zone ? factories_.zone(zone) : makePlaceholder();
+            make = [this, entry] {
+                return factories_.zone ? factories_.zone(entry) : makePlaceholder();
             };
         }
         showPage(PageKey{.zone = true,
@@ -261,16 +275,28 @@ void MainNavigation::toggleRail() {
 }
 
 void MainNavigation::selectPage(int tab) {
+    if (navigationListener_ != nullptr) {
+        navigationListener_->selectPage(tab);
+        return;
+    }
     setIsMain(true);
     setTabIndex(tab);
 }
 
 void MainNavigation::selectZonePage(std::optional<int> index) {
+    if (navigationListener_ != nullptr) {
+        navigationListener_->selectZonePage(index);
+        return;
+    }
     setIsMain(false);
     setZonePageIndex(index);
 }
 
 void MainNavigation::skipReconnect() {
+    if (navigationListener_ != nullptr) {
+        navigationListener_->skipReconnect();
+        return;
+    }
     selectPage(connectTab);
     setZonePageIndex(std::nullopt);
     setSplashShown(false);

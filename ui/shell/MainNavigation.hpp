@@ -7,16 +7,19 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "device/showmap/Zone.hpp"
 #include "ui/kit/PageState.hpp"
 #include "ui/kit/Restoration.hpp"
+#include "ui/shell/ShellBehaviour.hpp"
 
 class QPainter;
 
 namespace qr {
 
+class MainNavigationListener;
 class NavigationFrame;
 class ReconnectSplash;
 class Scheduler;
@@ -32,11 +35,24 @@ struct TabEntry {
     PageFactory page;
 };
 
+// What the scenes page of one zone is given when it is made.
+struct ZoneScenesPageArgs {
+    std::string zoneName{};
+    std::vector<ZoneScene> scenes{};
+    // False for the devices whose scenes a tap on their tile must not stop.
+    bool stopOnTapAllowed = true;
+    std::optional<int> selectedScene{};
+    std::function<void()> onClose{};
+    std::function<void()> onSceneClosed{};
+    std::function<void(std::optional<int> scene)> onSceneOpened{};
+};
+
 // One entry of the zone-page list, one per zone of the connected device.
 struct ZonePageEntry {
     Zone zone;
-    // Empty: the shell's zone factory makes the page from `zone`.
-    PageFactory page;
+    // Empty: the shell's zone factory makes the page from this entry.
+    PageFactory page{};
+    ZoneScenesPageArgs scenesPage{};
 };
 
 // The rail's entries as tabs: with the Brond entry 0, 1, 2 are the tabs 0, 2,
@@ -49,7 +65,8 @@ std::optional<int> tabForRailEntry(int entry, bool brondTabShown);
 // of one zone) and the flags the frame reads; the shell's listener, which
 // follows the application state, writes them through the setters. It shows
 // the NavigationFrame and, while the splash flag is set, the reconnect splash
-// above it.
+// above it. Unless made view-only, it makes its listener with itself and
+// starts it in its start step, and hands it the application's life cycle.
 class MainNavigation : public PageState {
     Q_OBJECT
 
@@ -73,12 +90,15 @@ public:
         PageFactory home;
         PageFactory brond;
         PageFactory connect;
-        std::function<std::unique_ptr<QWidget>(const Zone& zone)> zone;
+        std::function<std::unique_ptr<QWidget>(const ZonePageEntry& entry)> zone;
     };
 
     // Placeholder pages and the system clock.
-    explicit MainNavigation(QWidget* parent = nullptr);
-    MainNavigation(PageFactories factories, Scheduler& scheduler, QWidget* parent = nullptr);
+    explicit MainNavigation(ShellBehaviour behaviour = ShellBehaviour::followsAppState,
+                            QWidget* parent = nullptr);
+    MainNavigation(PageFactories factories, Scheduler& scheduler,
+                   ShellBehaviour behaviour = ShellBehaviour::followsAppState,
+                   QWidget* parent = nullptr);
     ~MainNavigation() override;
 
     // Replaces the factories; the current page is made anew by them at the
@@ -135,13 +155,16 @@ public:
     // Closes the open rail, opens the closed one.
     void toggleRail();
 
-    // The listener's selections, here until the listener object takes them
-    // over: a tab page (main tabs, then the tab), a zone page (zone pages,
-    // then the position), and the splash's Skip (for now only what shows:
-    // the splash goes and "Connect" is shown).
+    // The listener's selections: a tab page (main tabs, then the tab), a
+    // zone page (zone pages, then the position), and the splash's Skip. A
+    // view-only shell does only what shows: for Skip, the splash goes and
+    // "Connect" is shown.
     void selectPage(int tab);
     void selectZonePage(std::optional<int> index);
     void skipReconnect();
+
+    // None when view-only.
+    MainNavigationListener* navigationListener() const { return navigationListener_; }
 
     // What is built now, for the tests.
     NavigationFrame& frame() const { return *frame_; }
@@ -175,6 +198,8 @@ private:
 
     PageFactories factories_;
     Scheduler* scheduler_;
+    MainNavigationListener* navigationListener_ = nullptr;
+    QMetaObject::Connection lifecycle_;
 
     std::vector<TabEntry> tabs_;
     std::vector<ZonePageEntry> zonePages_;

@@ -29,7 +29,7 @@ Navigator* appNavigatorKey() {
     return currentNavigator;
 }
 
-RemoteApp::RemoteApp(QWidget* parent)
+RemoteApp::RemoteApp(QWidget* parent, ShellBehaviour shell)
     : QWidget(parent), restoration_(new RestorationScope(this)), navigator_(new Navigator(this)) {
     setWindowTitle(QString::fromUtf8(title));
     AppLayout::instance().updateFromWindowHeight(height());
@@ -37,7 +37,7 @@ RemoteApp::RemoteApp(QWidget* parent)
     currentNavigator = navigator_;
     installMessageDialogs(*navigator_);
     appServices().cloudAgent().setNavigator(navigator_);
-    navigator_->push(std::make_unique<MainNavigation>(), Navigator::RouteOptions{});
+    navigator_->push(std::make_unique<MainNavigation>(shell), Navigator::RouteOptions{});
 }
 
 RemoteApp::~RemoteApp() {
@@ -57,7 +57,8 @@ void RemoteApp::resizeEvent(QResizeEvent* event) {
     navigator_->setGeometry(rect());
 }
 
-MainWindow::MainWindow(QWidget* parent) : QWidget(parent), app_(new RemoteApp(this)) {
+MainWindow::MainWindow(QWidget* parent, ShellBehaviour shell)
+    : QWidget(parent), app_(new RemoteApp(this, shell)) {
     setWindowTitle(QString::fromUtf8(RemoteApp::title));
     resize(startWidth, startHeight);
 }

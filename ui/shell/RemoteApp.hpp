@@ -4,6 +4,8 @@
 
 #include <functional>
 
+#include "ui/shell/ShellBehaviour.hpp"
+
 namespace qr {
 
 class Navigator;
@@ -18,7 +20,8 @@ class RemoteApp : public QWidget {
 public:
     static constexpr const char* title = "Quillon Remote";
 
-    explicit RemoteApp(QWidget* parent = nullptr);
+    explicit RemoteApp(QWidget* parent = nullptr,
+                       ShellBehaviour shell = ShellBehaviour::followsAppState);
     // Screens first, then the cloud account forgets the navigator.
     ~RemoteApp() override;
 
@@ -45,7 +48,8 @@ public:
     static constexpr int startWidth = 1024;
     static constexpr int startHeight = 600;
 
-    explicit MainWindow(QWidget* parent = nullptr);
+    explicit MainWindow(QWidget* parent = nullptr,
+                        ShellBehaviour shell = ShellBehaviour::followsAppState);
 
     RemoteApp& remoteApp() const { return *app_; }
 

@@ -8,12 +8,12 @@
 
 namespace qr {
 
-std::unique_ptr<MainWindow> startMainWindow(AppServices& services) {
+std::unique_ptr<MainWindow> startMainWindow(AppServices& services, ShellBehaviour shell) {
     // Both exist before the first build reads them.
     AppLayout::instance();
     services.loadSettings();
 
-    auto window = std::make_unique<MainWindow>();
+    auto window = std::make_unique<MainWindow>(nullptr, shell);
     MainWindow* shown = window.get();
     // The root view may build before the window shows; the options are not
     // waited for.

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "ui/shell/ShellBehaviour.hpp"
+
 namespace qr {
 
 class AppServices;
@@ -10,6 +12,7 @@ class MainWindow;
 // The application part of start-up, once the services exist: loads the
 // settings, builds the main window (the root view and the shell) and, on the
 // next turn of the event loop, applies the window options and shows it.
-std::unique_ptr<MainWindow> startMainWindow(AppServices& services);
+std::unique_ptr<MainWindow> startMainWindow(AppServices& services,
+                                            ShellBehaviour shell = ShellBehaviour::followsAppState);
 
 }  // namespace qr

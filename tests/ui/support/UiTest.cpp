@@ -36,8 +36,8 @@ void settle() {
     }
 }
 
-std::unique_ptr<MainWindow> startShownMainWindow(AppServices& services) {
-    auto window = startMainWindow(services);
+std::unique_ptr<MainWindow> startShownMainWindow(AppServices& services, ShellBehaviour shell) {
+    auto window = startMainWindow(services, shell);
     settle();
     (void)QTest::qWaitForWindowExposed(window.get());
     settle();

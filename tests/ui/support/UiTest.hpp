@@ -9,6 +9,8 @@
 
 #include <memory>
 
+#include "ui/shell/ShellBehaviour.hpp"
+
 class QWidget;
 
 namespace qr {
@@ -26,7 +28,8 @@ namespace qr::test {
 // The main window of a screen test: started as the program starts it (the
 // settings loaded, then the root view with the shell), on the given services,
 // shown at 1024 x 600 and painted once.
-std::unique_ptr<MainWindow> startShownMainWindow(AppServices& services);
+std::unique_ptr<MainWindow> startShownMainWindow(
+    AppServices& services, ShellBehaviour shell = ShellBehaviour::followsAppState);
 
 // Delivers everything posted so far, repeatedly, until the queue is quiet
 // (rebuild requests, route results, fake completions).
