@@ -1,0 +1,190 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "core/AppStateNotifiers.hpp"
+#include "device/engine/Scheduler.hpp"
+#include "ui/kit/PageState.hpp"
+#include "ui/kit/SwipeRow.hpp"
+
+class QScrollArea;
+class QVBoxLayout;
+
+namespace qr {
+
+class AddDeviceButton;
+class CloudHeading;
+class CloudSignInCard;
+class ConnectPageListener;
+class DeviceRow;
+class ElidedText;
+class NoNetworkView;
+class PageFrame;
+
+// The shell's "Connect" tab: the page in its frame, on the system clock.
+std::unique_ptr<QWidget> makeConnectPage();
+
+// Which device the page has selected: its serial and its address text. A row
+// is selected when both equal its device's.
+struct SelectedDevice {
+    // None for a connecting device the engine did not name: such a
+    // selection matches no row.
+    std::optional<std::int64_t> serial;
+    QString address;
+
+    static SelectedDevice of(const Device& device);
+    bool matches(std::int64_t otherSerial, const QString& otherAddress) const {
+        return serial == otherSerial && address == otherAddress;
+    }
+    friend bool operator==(const SelectedDevice&, const SelectedDevice&) = default;
+};
+
+// The page state of the Connect tab, the body of its page frame: the devices
+// the user can connect to in three sections (discovered on the network,
+// added by address, of the cloud account), the add-device button and the
+// cloud sign-in card, or "No network connection" while no interface exists.
+// Its listener copies the app state into it and carries out its actions.
+class ConnectPage : public PageState {
+    Q_OBJECT
+
+public:
+    enum class Section { local, manual, cloud };
+
+    static constexpr const char* refreshNoticeText = "Refreshing your available devices";
+    static constexpr std::int64_t refreshNoticeMillis = 4000;
+    static constexpr QRgb refreshNoticeBackground = 0xFF7A6188;
+    static constexpr int refreshNoticeRingDiameter = 20;
+    static constexpr int listPadding = 20;
+    static constexpr int rowGap = 8;
+
+    // The page in its frame; `scheduler` runs the notice's time-out and the
+    // rings (tests pass a manual one).
+    static std::unique_ptr<PageFrame> makeFramed(Scheduler& scheduler = Scheduler::system());
+    // The page state inside a page made by makeFramed; null for any other
+    // widget.
+    static ConnectPage* in(QWidget& framedPage);
+
+    explicit ConnectPage(Scheduler& scheduler = Scheduler::system(), QWidget* parent = nullptr);
+    ~ConnectPage() override;
+
+    ConnectPageListener& listener() const { return *listener_; }
+
+    // Fields.
+    const SharedList<DevicePtr>& localDevices() const { return localDevices_; }
+    const SharedList<DevicePtr>& manualDevices() const { return manualDevices_; }
+    const SharedList<CloudSite>& cloudSites() const { return cloudSites_; }
+    const std::optional<SelectedDevice>& selectedDevice() const { return selectedDevice_; }
+    bool connecting() const { return connecting_; }
+    bool refreshEnabled() const { return refreshEnabled_; }
+    bool cloudRefreshEnabled() const { return cloudRefreshEnabled_; }
+    bool networkAvailable() const { return networkAvailable_; }
+    bool cloudSignedIn() const { return cloudSignedIn_; }
+
+    // Setters: each stores its value and asks for a rebuild.
+    void setLocalDevices(SharedList<DevicePtr> devices);
+    void setManualDevices(SharedList<DevicePtr> devices);
+    void setCloudDevices(SharedList<CloudSite> sites);
+    void setSelectedDevice(std::optional<SelectedDevice> selected);
+    void setConnecting(bool connecting);
+    void setRefreshEnabled(bool enabled);
+    void setCloudRefreshEnabled(bool enabled);
+    void setNetworkAvailable(bool available);
+    void setCloudSignedIn(bool signedIn);
+    void rebuild() { requestRebuild(); }
+
+    bool isSelected(std::int64_t serial, const QString& address) const;
+
+    // Taps on rows: whatever is connected is disconnected first; a tap on the
+    // selected row stops there, any other connects the row's device.
+    void onLocalDeviceTap(std::int64_t serial, const QString& address);
+    // A cloud row's device is looked up by its serial in the cloud sites.
+    void onCloudDeviceTap(std::int64_t serial, const QString& address);
+    // Opens "Add a device" over the app's navigator.
+    void showAddDeviceDialog();
+    // "Refreshing your available devices" with a small ring, at the bottom
+    // of the window for four seconds.
+    void showRefreshNotice();
+
+    // What is built now, for the tests.
+    PageFrame* frame() const;
+    NoNetworkView& noNetworkView() const { return *noNetwork_; }
+    QScrollArea& list() const { return *list_; }
+    AddDeviceButton& addButton() const { return *addButton_; }
+    CloudHeading& cloudHeading() const { return *cloudHeading_; }
+    CloudSignInCard& cloudCard() const { return *cloudCard_; }
+    // The rows of one section in list order; manual rows sit in swipe rows
+    // (their parents).
+    std::vector<DeviceRow*> rows(Section section) const;
+    // The list as shown, one line per item: "heading Local devices",
+    // "local Desk | 5001  |  10.0.0.5", "add", "card Connect to the cloud"...
+    QStringList shownItems() const;
+
+protected:
+    void start() override;
+    void build() override;
+
+private:
+    struct ShownRow {
+        Section section;
+        DeviceRow* row;
+        QWidget* item;  // the row, or its swipe row
+    };
+
+    void connectLocalDevice(const QString& address, std::int64_t serial);
+    void connectCloudDevice(std::int64_t serial, const QString& address);
+    // Both go: nothing is connecting and nothing selected.
+    void clearSelection();
+    // The part of a tap that is the same for every row: the disconnect and,
+    // on the selected row, forgetting the previous device. True when the tap
+    // goes on to connect.
+    bool beginTap(std::int64_t serial, const QString& address);
+
+    void buildList();
+    ShownRow takeRow(std::map<QString, QPointer<QWidget>>& old, const QString& key, Section section,
+                     const Device& device);
+    QWidget* takeSiteHeading(std::map<QString, QPointer<QWidget>>& old, const QString& key,
+                             const QString& name);
+
+    Scheduler& scheduler_;
+    ConnectPageListener* listener_;
+
+    SharedList<DevicePtr> localDevices_ = newList<DevicePtr>();
+    SharedList<DevicePtr> manualDevices_ = newList<DevicePtr>();
+    SharedList<CloudSite> cloudSites_ = newList<CloudSite>();
+    std::optional<SelectedDevice> selectedDevice_;
+    bool connecting_ = false;
+    bool refreshEnabled_ = true;
+    bool cloudRefreshEnabled_ = true;
+    bool networkAvailable_ = true;
+    bool cloudSignedIn_ = false;
+
+    NoNetworkView* noNetwork_;
+    QScrollArea* list_;
+    QWidget* listContent_;
+    QVBoxLayout* column_;
+    ElidedText* localHeading_;
+    ElidedText* manualHeading_;
+    AddDeviceButton* addButton_;
+    CloudHeading* cloudHeading_;
+    CloudSignInCard* cloudCard_;
+    // The rows and site headings of the last build, by key: a rebuild keeps
+    // the widget of a key it shows again, so that a press or a swipe on it
+    // survives a change elsewhere in the lists.
+    std::map<QString, QPointer<QWidget>> built_;
+    std::vector<ShownRow> shownRows_;
+    SwipeRowStates swipeStates_;
+};
+
+// The page state under the name the screens use for it.
+using ConnectPageState = ConnectPage;
+
+}  // namespace qr
