@@ -89,9 +89,13 @@ ElidedText* makeDialogText(const QString& text, qreal pixels, QWidget* parent) {
     return shown;
 }
 
-DialogButton::DialogButton(const QString& text, QWidget* parent) : TapControl(parent), text_(text) {
+DialogButton::DialogButton(const QString& text, QWidget* parent)
+    : DialogButton(text, QSize(buttonWidth, buttonHeight), labelPixels, parent) {}
+
+DialogButton::DialogButton(const QString& text, QSize size, int labelSize, QWidget* parent)
+    : TapControl(parent), text_(text), size_(size), labelPixels_(labelSize) {
     setAttribute(Qt::WA_TranslucentBackground);
-    setFixedSize(buttonWidth, buttonHeight);
+    setFixedSize(size_);
 }
 
 void DialogButton::changeEvent(QEvent* event) {
@@ -109,7 +113,7 @@ void DialogButton::paintEvent(QPaintEvent*) {
     box.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
     painter.fillPath(box, theme::color(enabled ? theme::accent : disabledFill));
     painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.setFont(theme::appFont(labelPixels, 600));
+    painter.setFont(theme::appFont(labelPixels_, 600));
     painter.setPen(theme::color(enabled ? theme::white : disabledLabel));
     painter.drawText(rect(), Qt::AlignCenter, text_);
 }

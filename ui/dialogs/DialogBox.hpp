@@ -89,10 +89,13 @@ public:
     static constexpr QRgb disabledLabel = 0x61000000;
 
     explicit DialogButton(const QString& text, QWidget* parent = nullptr);
+    // The same button at another size and label size (the settings page's
+    // account buttons).
+    DialogButton(const QString& text, QSize size, int labelSize, QWidget* parent = nullptr);
 
     QString text() const { return text_; }
 
-    QSize sizeHint() const override { return {buttonWidth, buttonHeight}; }
+    QSize sizeHint() const override { return size_; }
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
@@ -101,6 +104,8 @@ protected:
 
 private:
     QString text_;
+    QSize size_;
+    int labelPixels_;
 };
 
 // A check box without a label, in the toolkit's look: an 18 px square with a
