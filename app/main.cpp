@@ -12,6 +12,7 @@
 #include "device/log/Log.hpp"
 #include "device/protocol/BuildSettings.hpp"
 #include "device/protocol/LoginKey.hpp"
+#include "ui/settings/SettingsPage.hpp"
 #include "ui/shell/RemoteApp.hpp"
 #include "ui/shell/Startup.hpp"
 #include "ui/theme/Fonts.hpp"
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
     // Destroyed in reverse: the window and its screens, then the services,
     // then the application object.
     qr::AppServices services(qr::realServiceParts());
+    qr::installSettingsPage();
     const auto window = qr::startMainWindow(services);
     probe.watch(*window);
     return application.exec();

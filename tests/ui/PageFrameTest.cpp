@@ -220,6 +220,8 @@ TEST_F(PageFrameTest, SettingsOpensItsPageAboveAndThatPagesBackReturns) {
 }
 
 TEST_F(PageFrameTest, WithoutASettingsPageTheIconOpensAnEmptyPageThatGoesBack) {
+    // The fixture installs the program's page; this is the bar on its own.
+    PageTopBar::setSettingsPageFactory({});
     PageFrame& frame = pushFrame(pageBar::homePage(false, std::nullopt));
     IconButton& settings = frame.topBar().settingsButton();
     test::tap(settings, settings.rect().center());

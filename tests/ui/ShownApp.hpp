@@ -13,6 +13,7 @@
 
 #include "ui/kit/AppLayout.hpp"
 #include "ui/kit/Navigator.hpp"
+#include "ui/settings/SettingsPage.hpp"
 #include "ui/shell/RemoteApp.hpp"
 #include "ui/support/FakeServices.hpp"
 #include "ui/support/UiTest.hpp"
@@ -23,7 +24,11 @@ namespace qr::test {
 // screens that open over its navigator.
 class ShownAppTest : public ::testing::Test {
 protected:
-    void SetUp() override { window = startShownMainWindow(fakes.services()); }
+    void SetUp() override {
+        // As the program's start does: the settings icon opens the real page.
+        installSettingsPage();
+        window = startShownMainWindow(fakes.services());
+    }
 
     Navigator& navigator() const { return window->remoteApp().navigator(); }
 
