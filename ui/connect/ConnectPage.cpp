@@ -21,6 +21,7 @@
 #include "ui/frame/PageFrame.hpp"
 #include "ui/kit/Gestures.hpp"
 #include "ui/kit/Navigator.hpp"
+#include "ui/settings/CloudSignIn.hpp"
 #include "ui/theme/Fonts.hpp"
 #include "ui/theme/Icons.hpp"
 #include "ui/theme/Theme.hpp"
@@ -37,12 +38,6 @@ constexpr int siteHeadingWeight = 600;
 constexpr int headingTopGap = 12;
 constexpr int deleteGlyphPixels = 24;
 constexpr int deleteLabelPixels = 14;
-
-// Until the settings page's entry to the sign-in exists, the card calls the
-// cloud account itself, as that entry does.
-void startCloudSignIn() {
-    appServices().cloudAgent().signIn();
-}
 
 QString addressText(const Device& device) {
     return QString::fromStdString(device.address().toString());
