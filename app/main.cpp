@@ -8,13 +8,12 @@
 #include "Version.hpp"
 #include "app/AppServices.hpp"
 #include "app/RealServices.hpp"
+#include "app/Screens.hpp"
 #include "app/StartupProbe.hpp"
 #include "device/log/Log.hpp"
 #include "device/protocol/BuildSettings.hpp"
 #include "device/protocol/LoginKey.hpp"
-#include "ui/settings/SettingsPage.hpp"
 #include "ui/shell/RemoteApp.hpp"
-#include "ui/shell/Startup.hpp"
 #include "ui/theme/Fonts.hpp"
 #include "ui/webview/WebViewTitleBar.hpp"
 
@@ -46,8 +45,7 @@ int main(int argc, char** argv) {
     // Destroyed in reverse: the window and its screens, then the services,
     // then the application object.
     qr::AppServices services(qr::realServiceParts());
-    qr::installSettingsPage();
-    const auto window = qr::startMainWindow(services);
+    const auto window = qr::startApplicationWindow(services);
     probe.watch(*window);
     return application.exec();
 }

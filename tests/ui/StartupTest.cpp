@@ -8,6 +8,8 @@
 
 #include <cstdlib>
 
+#include "app/Screens.hpp"
+#include "ui/connect/ConnectPage.hpp"
 #include "ui/kit/AppLayout.hpp"
 #include "ui/kit/Navigator.hpp"
 #include "ui/shell/MainNavigation.hpp"
@@ -150,6 +152,28 @@ TEST(Startup, ClosingTheWindowQuitsAlsoWhileAnotherWindowIsOpen) {
     window.reset();
     EXPECT_EQ(fakes.cloud().navigator(), nullptr);
     EXPECT_EQ(appNavigatorKey(), nullptr);
+}
+
+}  // namespace
+}  // namespace qr
+
+namespace qr {
+namespace {
+
+// As the program starts: without a stored device the shell settles on the
+// Connect tab, which is the real Connect page.
+TEST(Startup, TheProgramsScreensAreInTheirPlaces) {
+    test::FakeServices fakes;
+    const auto window = startApplicationWindow(fakes.services());
+    test::settle();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    test::settle();
+    auto* shell = qobject_cast<MainNavigation*>(window->remoteApp().navigator().routeContent(0));
+    ASSERT_NE(shell, nullptr);
+    EXPECT_EQ(shell->tabIndex(), 3);
+    ASSERT_NE(shell->shownPage(), nullptr);
+    EXPECT_NE(ConnectPage::in(*shell->shownPage()), nullptr);
+    test::grabToFile(*window, QStringLiteral("startup-connect-page"));
 }
 
 }  // namespace

@@ -1,0 +1,28 @@
+#include "app/Screens.hpp"
+
+#include "ui/connect/ConnectPage.hpp"
+#include "ui/kit/Navigator.hpp"
+#include "ui/settings/SettingsPage.hpp"
+#include "ui/shell/MainNavigation.hpp"
+#include "ui/shell/RemoteApp.hpp"
+#include "ui/shell/Startup.hpp"
+
+namespace qr {
+
+void installScreens(MainWindow& window) {
+    installSettingsPage();
+    auto* shell = qobject_cast<MainNavigation*>(window.remoteApp().navigator().routeContent(0));
+    if (shell != nullptr) {
+        MainNavigation::PageFactories pages;
+        pages.connect = makeConnectPage;
+        shell->setPageFactories(std::move(pages));
+    }
+}
+
+std::unique_ptr<MainWindow> startApplicationWindow(AppServices& services, ShellBehaviour shell) {
+    auto window = startMainWindow(services, shell);
+    installScreens(*window);
+    return window;
+}
+
+}  // namespace qr

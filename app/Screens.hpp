@@ -1,0 +1,22 @@
+#pragma once
+
+#include <memory>
+
+#include "ui/shell/ShellBehaviour.hpp"
+
+namespace qr {
+
+class AppServices;
+class MainWindow;
+
+// The program's screens in their places: the settings page behind every top
+// bar's settings icon and the shell's tab pages that exist (the Connect
+// page); the others stay the shell's placeholders until they are built.
+void installScreens(MainWindow& window);
+
+// Start-up of the user interface as the program runs it: the main window
+// (settings loaded first) with every screen installed.
+std::unique_ptr<MainWindow> startApplicationWindow(
+    AppServices& services, ShellBehaviour shell = ShellBehaviour::followsAppState);
+
+}  // namespace qr
