@@ -2,12 +2,12 @@
 
 #include <QEvent>
 #include <QGuiApplication>
-#include <QLinearGradient>
 #include <QMetaObject>
 #include <QPainter>
 #include <QResizeEvent>
 
 #include "device/engine/Scheduler.hpp"
+#include "ui/frame/PageFrame.hpp"
 #include "ui/kit/Navigator.hpp"
 #include "ui/shell/MainNavigationListener.hpp"
 #include "ui/shell/NavigationFrame.hpp"
@@ -364,11 +364,7 @@ void MainNavigation::resizeEvent(QResizeEvent*) {
 }
 
 void paintPageBackground(QPainter& painter, const QRect& area) {
-    painter.fillRect(area, theme::color(theme::backgroundBase));
-    QLinearGradient gradient(area.topLeft(), area.bottomLeft());
-    gradient.setColorAt(0.0, theme::color(theme::backgroundTop));
-    gradient.setColorAt(1.0, theme::color(theme::backgroundBottom));
-    painter.fillRect(area, gradient);
+    PageFrame::paintBackground(painter, area);
 }
 
 }  // namespace qr
