@@ -93,6 +93,21 @@ bool inLabNamespace(std::string* why) {
     return true;
 }
 
+bool enterLabUnlessListing(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--gtest_list_tests") {
+            return true;
+        }
+    }
+    enterLabNamespace();
+    std::string why;
+    if (!inLabNamespace(&why)) {
+        std::fprintf(stderr, "lab: refusing to run outside the lab network: %s\n", why.c_str());
+        return false;
+    }
+    return true;
+}
+
 LabHost::LabHost(int index)
     : index_(index),
       nsName_("qrlab-" + std::to_string(::getpid()) + "-" + std::to_string(index)),

@@ -21,6 +21,12 @@ void enterLabNamespace();
 // sees no interface but loopback and lab links.
 bool inLabNamespace(std::string* why = nullptr);
 
+// The first step of a lab suite's main, before any thread or socket exists: a
+// run that only lists the tests (at build time) needs no lab and goes on as it
+// is; any other run enters the lab namespace. False, after a message, when the
+// process still sees a real interface and must not run its tests.
+bool enterLabUnlessListing(int argc, char** argv);
+
 // One simulated controller host: a named network namespace joined to the
 // program's namespace by a veth pair, 10.99.<index>.1 on the program side and
 // 10.99.<index>.2 on the host. The first host also carries the program side's

@@ -1,14 +1,19 @@
 #include "ui/support/UiTest.hpp"
 
+#include <gtest/gtest.h>
+
 #include <QAbstractAnimation>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
 
 #include "ui/shell/RemoteApp.hpp"
 #include "ui/shell/Startup.hpp"
+#include "ui/theme/Fonts.hpp"
 
 namespace qr::test {
 
@@ -27,6 +32,29 @@ QPoint inWindow(QWidget& widget, QPoint at) {
 }
 
 }  // namespace
+
+// Without a display, in the program's fonts, on one screen larger than the
+// main window (so that centring is seen as on a desktop).
+int runScreenTests(int argc, char** argv) {
+    QTemporaryFile screens;
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (platform.isEmpty() || platform == "offscreen") {
+        if (!screens.open()) {
+            return 1;
+        }
+        screens.write(R"({"screens": [{"name": "desktop", "x": 0, "y": 0, "width": 1920,
+            "height": 1080, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+        screens.flush();
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + screens.fileName().toLocal8Bit());
+    }
+    ::testing::InitGoogleTest(&argc, argv);
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("quillon-remote-ui-tests"));
+    if (!qr::theme::applyAppFont()) {
+        return 1;
+    }
+    return RUN_ALL_TESTS();
+}
 
 void settle() {
     for (int round = 0; round < 20; ++round) {

@@ -25,6 +25,12 @@ namespace qr::test {
 // widgets through their QWindow, so that Qt's own routing, implicit grab and
 // gesture timing are exercised as with a real pointer.
 
+// The whole run of a screen suite, as its main runs it: offscreen (unless
+// QT_QPA_PLATFORM names another platform) on one screen larger than the main
+// window, the application object made, the program's fonts loaded, then
+// every test. A suite with a main of its own calls it last.
+int runScreenTests(int argc, char** argv);
+
 // The main window of a screen test: started as the program starts it (the
 // settings loaded, then the root view with the shell), on the given services,
 // shown at 1024 x 600 and painted once.
