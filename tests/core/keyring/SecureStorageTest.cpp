@@ -28,13 +28,10 @@ using test::writeNow;
 // Our items in the test keyring; the private keyring holds nothing else.
 constexpr const char* service = "Quillon Remote tests";
 
-// with-keyring.sh gives every test a HOME of its own under a fresh folder; a
-// run without it would reach the keyring of whoever runs it.
 class SecureStorageTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* home = std::getenv("HOME");
-        if (home == nullptr || std::string(home).find("/qr-keyring.") == std::string::npos) {
+        if (!test::underWithKeyring()) {
             GTEST_FAIL() << "run through ctest, which starts each test under with-keyring.sh";
         }
     }

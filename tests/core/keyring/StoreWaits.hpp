@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +19,13 @@
 #include "support/Wait.hpp"
 
 namespace qr::test {
+
+// with-keyring.sh gives every test a HOME of its own under a fresh folder; a
+// run without it would reach the keyring of whoever runs it.
+inline bool underWithKeyring() {
+    const char* home = std::getenv("HOME");
+    return home != nullptr && std::string(home).find("/qr-keyring.") != std::string::npos;
+}
 
 // The results of the store's calls, taken by running the event loop until the
 // callback has run. The limit only keeps a broken store from hanging the run.
