@@ -41,7 +41,8 @@ IconButton::IconButton(const QString& imagePath, QSizeF iconSize, QWidget* paren
     : TapControl(parent), image_(imagePath), iconSize_(iconSize) {}
 
 void IconButton::setImagePath(const QString& path) {
-    setImage(QImage(path));
+    // No path is no picture (an empty rail entry), not a file to look for.
+    setImage(path.isEmpty() ? QImage() : QImage(path));
 }
 
 void IconButton::setImage(const QImage& image) {
