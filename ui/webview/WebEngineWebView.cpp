@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QTimer>
@@ -174,6 +175,10 @@ WebViewWidget::WebViewWidget(const WebViewOptions& options)
     profile_ = new QWebEngineProfile(QStringLiteral("WebView"), this);
     profile_->setPersistentStoragePath(folder);
     profile_->setCachePath(QDir(folder).filePath(QStringLiteral("Cache")));
+    // On disk, the cache writes its index once more while the profile goes,
+    // from the engine's threads, into a folder it makes anew for it: a cleared
+    // folder would come back. Kept in memory, the cache leaves nothing behind.
+    profile_->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
     QWebEngineCookieStore* cookieStore = profile_->cookieStore();
     connect(cookieStore, &QWebEngineCookieStore::cookieAdded, this,
             [this](const QNetworkCookie& cookie) { onCookieAdded(cookie); });
@@ -316,9 +321,26 @@ void WebEngineFacility::clearBrowsingData(const std::string& dataFolder,
         current_->clearBrowsingData(std::move(done));
         return;
     }
-    // No profile has the folder open: it can go as a whole.
-    QDir(QString::fromStdString(dataFolder)).removeRecursively();
-    QTimer::singleShot(0, [done = std::move(done)] {
+    // No window has the folder open, but the profile of the last one may still
+    // be writing its stores from the engine's threads for a moment, which can
+    // make one removal fail half way. Try again until the folder is gone.
+    removeFolderThenRun(QString::fromStdString(dataFolder), std::move(done), folderRemovalAttempts);
+}
+
+void WebEngineFacility::removeFolderThenRun(const QString& folder, std::function<void()> done,
+                                            int attemptsLeft) {
+    QDir(folder).removeRecursively();
+    if (QFileInfo::exists(folder) && attemptsLeft > 1) {
+        QTimer::singleShot(folderRemovalRetryMillis, QCoreApplication::instance(),
+                           [folder, done = std::move(done), attemptsLeft]() mutable {
+                               removeFolderThenRun(folder, std::move(done), attemptsLeft - 1);
+                           });
+        return;
+    }
+    if (QFileInfo::exists(folder)) {
+        logError(tag, "The web view's data folder could not be removed");
+    }
+    QTimer::singleShot(0, QCoreApplication::instance(), [done = std::move(done)] {
         if (done) {
             done();
         }

@@ -82,7 +82,14 @@ public:
     // The window open now, for the title bar and for tests.
     WebViewWidget* openWidget() const { return current_.data(); }
 
+    // A failed removal is tried again this often, this many times in all.
+    static constexpr int folderRemovalRetryMillis = 100;
+    static constexpr int folderRemovalAttempts = 50;
+
 private:
+    static void removeFolderThenRun(const QString& folder, std::function<void()> done,
+                                    int attemptsLeft);
+
     QPointer<WebViewWidget> current_;
 };
 
