@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QMouseEvent>
+#include <QNetworkCookie>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -21,6 +23,8 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <QWindow>
+
+#include <algorithm>
 
 #include "device/log/Log.hpp"
 #include "ui/kit/PlainText.hpp"
@@ -39,6 +43,44 @@ void runLater(QObject* context, std::vector<std::function<void()>> callbacks) {
             }
         }
     });
+}
+
+// How the hidden folders beside a folder begin, into which it is moved to be
+// removed.
+QString asideName(const QFileInfo& folder) {
+    return QLatin1Char('.') + folder.fileName() + QStringLiteral("-removed-");
+}
+
+// Moves `folder` at once into a fresh hidden folder beside it: from then on
+// nothing can be written into the folder through its path, and whatever was
+// put into it up to then moved with it. Null when there is no folder, or when
+// it could not be moved.
+std::unique_ptr<QTemporaryDir> moveAside(const QString& folder) {
+    const QFileInfo info(folder);
+    if (!info.exists()) {
+        return nullptr;
+    }
+    auto aside = std::make_unique<QTemporaryDir>(
+        info.absoluteDir().filePath(asideName(info) + QStringLiteral("XXXXXX")));
+    if (!aside->isValid() ||
+        !QDir().rename(info.absoluteFilePath(), aside->filePath(info.fileName()))) {
+        return nullptr;
+    }
+    return aside;
+}
+
+// Removes what was moved aside, `folder` itself where it could not be moved,
+// and whatever an earlier removal left beside it. False when something stayed.
+bool removeMovedAside(const QString& folder, std::unique_ptr<QTemporaryDir> aside) {
+    bool removed = aside ? aside->remove() : QDir(folder).removeRecursively();
+    const QFileInfo info(folder);
+    const QDir parent = info.absoluteDir();
+    const QStringList leftovers = parent.entryList(
+        {asideName(info) + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString& leftover : leftovers) {
+        removed = QDir(parent.filePath(leftover)).removeRecursively() && removed;
+    }
+    return removed && !QFileInfo::exists(folder);
 }
 
 // The page of the sign-in window: every address it is about to load is asked
@@ -164,35 +206,12 @@ private:
 
 }  // namespace
 
-WebViewWidget::WebViewWidget(const WebViewOptions& options)
+WebViewWidget::WebViewWidget(const WebViewOptions& options, QWebEngineProfile* profile)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint),
-      forgetHistoryOnClose_(options.forgetHistoryOnClose) {
+      forgetHistoryOnClose_(options.forgetHistoryOnClose),
+      profile_(profile) {
     setWindowTitle(QString::fromStdString(options.title));
     resize(options.width, options.height);
-
-    const QString folder = QString::fromStdString(options.dataFolder);
-    QDir().mkpath(folder);
-    profile_ = new QWebEngineProfile(QStringLiteral("WebView"), this);
-    profile_->setPersistentStoragePath(folder);
-    profile_->setCachePath(QDir(folder).filePath(QStringLiteral("Cache")));
-    // On disk, the cache writes its index once more while the profile goes,
-    // from the engine's threads, into a folder it makes anew for it: a cleared
-    // folder would come back. Kept in memory, the cache leaves nothing behind.
-    profile_->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
-    QWebEngineCookieStore* cookieStore = profile_->cookieStore();
-    connect(cookieStore, &QWebEngineCookieStore::cookieAdded, this,
-            [this](const QNetworkCookie& cookie) { onCookieAdded(cookie); });
-    connect(cookieStore, &QWebEngineCookieStore::cookieRemoved, this,
-            [this](const QNetworkCookie& cookie) { onCookieRemoved(cookie); });
-    // The cookies kept in the folder are reported as added too.
-    cookieStore->loadAllCookies();
-    clearingDeadline_ = new QTimer(this);
-    clearingDeadline_->setSingleShot(true);
-    connect(clearingDeadline_, &QTimer::timeout, this, [this] {
-        logError(tag, "The cookie store did not confirm the deletion of " +
-                          std::to_string(cookies_.size()) + " cookies in time");
-        finishClearing();
-    });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -215,12 +234,7 @@ WebViewWidget::WebViewWidget(const WebViewOptions& options)
 }
 
 WebViewWidget::~WebViewWidget() {
-    // The profile, a child, outlives this part of the widget; what its store
-    // reports from now on has nobody to go to.
-    disconnect(profile_->cookieStore(), nullptr, this, nullptr);
-    // Whoever waits for a clearing hears of its end all the same.
-    runLater(QCoreApplication::instance(), std::move(clearingDone_));
-    // The page must go before its profile.
+    // The view goes before the page it shows.
     delete view_;
     view_ = nullptr;
     delete page_;
@@ -244,50 +258,6 @@ void WebViewWidget::closeQuietly() {
     close();
 }
 
-void WebViewWidget::clearBrowsingData(std::function<void()> done) {
-    clearingDone_.push_back(std::move(done));
-    profile_->cookieStore()->deleteAllCookies();
-    profile_->clearHttpCache();
-    profile_->clearAllVisitedLinks();
-    if (!clearingDeadline_->isActive()) {
-        clearingDeadline_->start(cookieDeletionTimeoutMillis);
-    }
-    // Without cookies there is nothing to wait for, but done still comes later.
-    QTimer::singleShot(0, this, [this] {
-        if (cookies_.empty()) {
-            finishClearing();
-        }
-    });
-}
-
-void WebViewWidget::onCookieAdded(const QNetworkCookie& cookie) {
-    // A cookie set again replaces the one held; the count never drops to none
-    // on the way, so no clearing ends here.
-    forgetCookie(cookie);
-    cookies_.push_back(cookie);
-}
-
-void WebViewWidget::forgetCookie(const QNetworkCookie& cookie) {
-    std::erase_if(cookies_,
-                  [&cookie](const QNetworkCookie& held) { return held.hasSameIdentifier(cookie); });
-}
-
-void WebViewWidget::onCookieRemoved(const QNetworkCookie& cookie) {
-    forgetCookie(cookie);
-    if (cookies_.empty() && !clearingDone_.empty()) {
-        finishClearing();
-    }
-}
-
-void WebViewWidget::finishClearing() {
-    clearingDeadline_->stop();
-    std::vector<std::function<void()>> waiting = std::move(clearingDone_);
-    clearingDone_.clear();
-    // From a turn of its own: the store's signal handler is no place for the
-    // caller's next steps. Not tied to this widget, which may be gone by then.
-    runLater(QCoreApplication::instance(), std::move(waiting));
-}
-
 void WebViewWidget::forgetHistory() {
     if (page()) {
         page()->history()->clear();
@@ -309,42 +279,212 @@ void WebViewWidget::closeEvent(QCloseEvent* event) {
     }
 }
 
+// A data folder's profile, and the cookies its store holds as its signals
+// tell (the store offers no other count), which a clearing waits for.
+class WebViewProfile : public QObject {
+public:
+    explicit WebViewProfile(const QString& folder);
+    ~WebViewProfile() override;
+
+    QWebEngineProfile* profile() const { return profile_; }
+    // Deletes every cookie of the store. `then`, when given, runs on a later
+    // turn of the loop once the store has reported each of them deleted, or
+    // after cookieDeletionTimeoutMillis when it stays silent; never once the
+    // profile has gone.
+    void forgetCookies(std::function<void()> then);
+    // Only once the cookies are gone: when the engine has cleared the cache
+    // it renews the profile's network link, and what of their deletion was
+    // still on its way over the old one would be lost with it.
+    void forgetCacheAndVisitedLinks();
+
+private:
+    void onCookieAdded(const QNetworkCookie& cookie);
+    void onCookieRemoved(const QNetworkCookie& cookie);
+    void forgetCookie(const QNetworkCookie& cookie);
+    void cookiesWent();
+
+    QWebEngineProfile* profile_ = nullptr;
+    std::vector<QNetworkCookie> cookies_;
+    bool forgettingCookies_ = false;
+    std::vector<std::function<void()>> afterCookies_;
+    QTimer* cookieDeadline_ = nullptr;
+};
+
+WebViewProfile::WebViewProfile(const QString& folder) {
+    QDir().mkpath(folder);
+    profile_ = new QWebEngineProfile(QStringLiteral("WebView"), this);
+    profile_->setPersistentStoragePath(folder);
+    profile_->setCachePath(QDir(folder).filePath(QStringLiteral("Cache")));
+    // On disk, the cache would write its index once more on the profile's
+    // way out, into a folder it makes anew for it.
+    profile_->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+    QWebEngineCookieStore* cookieStore = profile_->cookieStore();
+    connect(cookieStore, &QWebEngineCookieStore::cookieAdded, this,
+            [this](const QNetworkCookie& cookie) { onCookieAdded(cookie); });
+    connect(cookieStore, &QWebEngineCookieStore::cookieRemoved, this,
+            [this](const QNetworkCookie& cookie) { onCookieRemoved(cookie); });
+    // The cookies kept in the folder are reported as added too.
+    cookieStore->loadAllCookies();
+    cookieDeadline_ = new QTimer(this);
+    cookieDeadline_->setSingleShot(true);
+    connect(cookieDeadline_, &QTimer::timeout, this, [this] {
+        logError(tag, "The cookie store did not confirm the deletion of " +
+                          std::to_string(cookies_.size()) + " cookies in time");
+        cookiesWent();
+    });
+}
+
+WebViewProfile::~WebViewProfile() {
+    // The profile, a child, outlives this part; what its store reports from
+    // now on has nobody to go to.
+    disconnect(profile_->cookieStore(), nullptr, this, nullptr);
+}
+
+void WebViewProfile::forgetCookies(std::function<void()> then) {
+    if (then) {
+        afterCookies_.push_back(std::move(then));
+    }
+    forgettingCookies_ = true;
+    profile_->cookieStore()->deleteAllCookies();
+    if (!cookieDeadline_->isActive()) {
+        cookieDeadline_->start(WebEngineFacility::cookieDeletionTimeoutMillis);
+    }
+    // Without cookies there is nothing to wait for, but `then` still comes
+    // later.
+    QTimer::singleShot(0, this, [this] {
+        if (cookies_.empty() && forgettingCookies_) {
+            cookiesWent();
+        }
+    });
+}
+
+void WebViewProfile::forgetCacheAndVisitedLinks() {
+    profile_->clearHttpCache();
+    profile_->clearAllVisitedLinks();
+}
+
+void WebViewProfile::onCookieAdded(const QNetworkCookie& cookie) {
+    // A cookie set again replaces the one held; the count never drops to none
+    // on the way, so no clearing ends here.
+    forgetCookie(cookie);
+    cookies_.push_back(cookie);
+}
+
+void WebViewProfile::forgetCookie(const QNetworkCookie& cookie) {
+    std::erase_if(cookies_,
+                  [&cookie](const QNetworkCookie& held) { return held.hasSameIdentifier(cookie); });
+}
+
+void WebViewProfile::onCookieRemoved(const QNetworkCookie& cookie) {
+    forgetCookie(cookie);
+    if (cookies_.empty() && forgettingCookies_) {
+        cookiesWent();
+    }
+}
+
+void WebViewProfile::cookiesWent() {
+    cookieDeadline_->stop();
+    forgettingCookies_ = false;
+    // From a turn of its own: the store's signal handler is no place for the
+    // next steps, which may let the profile go.
+    QTimer::singleShot(0, QCoreApplication::instance(),
+                       [self = QPointer<WebViewProfile>(this), then = std::move(afterCookies_)] {
+                           for (const std::function<void()>& step : then) {
+                               if (self) {
+                                   step();
+                               }
+                           }
+                       });
+    afterCookies_.clear();
+}
+
+WebEngineFacility::WebEngineFacility() = default;
+
+WebEngineFacility::~WebEngineFacility() {
+    for (auto& [path, entry] : folders_) {
+        // Pages go before their profile.
+        for (const QPointer<WebViewWidget>& window : entry.windows) {
+            delete window.data();
+        }
+        entry.profile.reset();
+        // Whoever waits for a clearing hears of its end all the same.
+        runLater(QCoreApplication::instance(), std::move(entry.clearingDone));
+    }
+}
+
+WebEngineFacility::Folder& WebEngineFacility::folder(const QString& path) {
+    Folder& entry = folders_[path];
+    if (!entry.profile) {
+        entry.profile = std::make_unique<WebViewProfile>(path);
+    }
+    std::erase_if(entry.windows, [](const QPointer<WebViewWidget>& window) { return !window; });
+    return entry;
+}
+
 std::unique_ptr<WebViewWindow> WebEngineFacility::open(const WebViewOptions& options) {
-    auto* widget = new WebViewWidget(options);
+    Folder& entry = folder(QString::fromStdString(options.dataFolder));
+    auto* widget = new WebViewWidget(options, entry.profile->profile());
+    entry.windows.emplace_back(widget);
     current_ = widget;
     return std::make_unique<WebEngineWindow>(widget);
 }
 
 void WebEngineFacility::clearBrowsingData(const std::string& dataFolder,
                                           std::function<void()> done) {
-    if (current_) {
-        current_->clearBrowsingData(std::move(done));
-        return;
+    const QString path = QString::fromStdString(dataFolder);
+    if (folders_.contains(path)) {
+        Folder& entry = folder(path);
+        if (!entry.windows.empty()) {
+            const bool underWay = !entry.clearingDone.empty();
+            entry.clearingDone.push_back(std::move(done));
+            std::function<void()> then;
+            if (!underWay) {
+                then = [this, path] { afterCookiesWent(path); };
+            }
+            entry.profile->forgetCookies(std::move(then));
+            return;
+        }
     }
-    // No window has the folder open, but the profile of the last one may still
-    // be writing its stores from the engine's threads for a moment, which can
-    // make one removal fail half way. Try again until the folder is gone.
-    removeFolderThenRun(QString::fromStdString(dataFolder), std::move(done), folderRemovalAttempts);
+    removeFolder(path, std::move(done));
 }
 
-void WebEngineFacility::removeFolderThenRun(const QString& folder, std::function<void()> done,
-                                            int attemptsLeft) {
-    QDir(folder).removeRecursively();
-    if (QFileInfo::exists(folder) && attemptsLeft > 1) {
-        QTimer::singleShot(folderRemovalRetryMillis, QCoreApplication::instance(),
-                           [folder, done = std::move(done), attemptsLeft]() mutable {
-                               removeFolderThenRun(folder, std::move(done), attemptsLeft - 1);
-                           });
+void WebEngineFacility::afterCookiesWent(const QString& path) {
+    Folder& entry = folder(path);
+    const bool shown =
+        std::any_of(entry.windows.begin(), entry.windows.end(),
+                    [](const QPointer<WebViewWidget>& window) { return window->isVisible(); });
+    if (!shown) {
+        // Every window went meanwhile, or is about to: the folder goes, and
+        // with the profile its cache. The pages of closed windows go first,
+        // on this turn of their own.
+        for (const QPointer<WebViewWidget>& window : entry.windows) {
+            delete window.data();
+        }
+        removeFolder(path, nullptr);
         return;
     }
-    if (QFileInfo::exists(folder)) {
-        logError(tag, "The web view's data folder could not be removed");
+    entry.profile->forgetCacheAndVisitedLinks();
+    runLater(QCoreApplication::instance(), std::move(entry.clearingDone));
+    entry.clearingDone.clear();
+}
+
+void WebEngineFacility::removeFolder(const QString& path, std::function<void()> done) {
+    // It is moved out of the way before its profile goes, so that what the
+    // profile writes on its way out finds no folder to go into.
+    std::unique_ptr<WebViewProfile> profile;
+    std::vector<std::function<void()>> waiting;
+    if (const auto found = folders_.find(path); found != folders_.end()) {
+        profile = std::move(found->second.profile);
+        waiting = std::move(found->second.clearingDone);
+        folders_.erase(found);
     }
-    QTimer::singleShot(0, QCoreApplication::instance(), [done = std::move(done)] {
-        if (done) {
-            done();
-        }
-    });
+    waiting.push_back(std::move(done));
+    std::unique_ptr<QTemporaryDir> aside = moveAside(path);
+    profile.reset();
+    if (!removeMovedAside(path, std::move(aside))) {
+        logError(tag, "The web view data folder could not be removed completely");
+    }
+    runLater(QCoreApplication::instance(), std::move(waiting));
 }
 
 }  // namespace qr

@@ -1,17 +1,16 @@
 #pragma once
 
-#include <QNetworkCookie>
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "cloud/WebView.hpp"
 
-class QTimer;
 class QWebEngineProfile;
 class QWebEngineView;
 class QWebEnginePage;
@@ -22,13 +21,14 @@ namespace qr {
 inline constexpr unsigned int webViewTitleBarColour = 0xFF7A6188;
 
 // A web view window on QtWebEngine: a frameless top-level widget with its own
-// title bar above the page. Its profile keeps storage and cache in the
-// options' data folder. The page opens no other windows, grants no
+// title bar above the page. The page opens no other windows, grants no
 // permission and accepts no certificate error.
 class WebViewWidget : public QWidget {
     Q_OBJECT
 public:
-    explicit WebViewWidget(const WebViewOptions& options);
+    // `profile` is the data folder's, kept by whoever made the window for
+    // longer than the window lives.
+    WebViewWidget(const WebViewOptions& options, QWebEngineProfile* profile);
     ~WebViewWidget() override;
 
     // Both asked on the widget's thread; either may be empty.
@@ -38,12 +38,6 @@ public:
     void load(const std::string& address);
     // Closes without calling onClosedByUser.
     void closeQuietly();
-    // Forgets cookies, cache and visited addresses of the profile. The cookie
-    // store deletes on its own thread: `done` runs on a later turn of the
-    // loop once the store has reported every cookie it held deleted, or after
-    // cookieDeletionTimeoutMillis when it stays silent.
-    void clearBrowsingData(std::function<void()> done);
-    static constexpr int cookieDeletionTimeoutMillis = 5000;
 
     int titleBarHeight() const;
     QWidget* titleBar() const { return titleBar_; }
@@ -56,15 +50,7 @@ protected:
 
 private:
     void forgetHistory();
-    void onCookieAdded(const QNetworkCookie& cookie);
-    void onCookieRemoved(const QNetworkCookie& cookie);
-    void forgetCookie(const QNetworkCookie& cookie);
-    void finishClearing();
 
-    // The store's cookies as its signals tell; it offers no other count.
-    std::vector<QNetworkCookie> cookies_;
-    std::vector<std::function<void()>> clearingDone_;
-    QTimer* clearingDeadline_ = nullptr;
     bool forgetHistoryOnClose_ = false;
     bool quiet_ = false;
     QWebEngineProfile* profile_ = nullptr;
@@ -73,23 +59,53 @@ private:
     QWidget* titleBar_ = nullptr;
 };
 
-// The platform's browser engine for the cloud account. Needs a QApplication.
+class WebViewProfile;
+
+// The platform's browser engine for the cloud account. Needs a QApplication,
+// which must outlive the facility.
+//
+// Each data folder has one profile, made for its first window and kept for
+// the next ones. A profile that goes goes on writing into its folder from the
+// engine's threads for a while, and the engine tells nobody when it is done;
+// so a profile only goes with its folder (or with the facility), and only
+// once the folder has been moved out of the way. None of the profile's stores
+// makes the folder anew for what it still writes: its HTTP cache, whose index
+// would, is kept in memory.
 class WebEngineFacility : public WebViewFacility {
 public:
+    WebEngineFacility();
+    WebEngineFacility(const WebEngineFacility&) = delete;
+    WebEngineFacility& operator=(const WebEngineFacility&) = delete;
+    ~WebEngineFacility() override;
+
     std::unique_ptr<WebViewWindow> open(const WebViewOptions& options) override;
+    // With a window open, the cookie store deletes every cookie on its own
+    // thread; once it has reported each of them deleted, or after
+    // cookieDeletionTimeoutMillis when it stays silent, the profile forgets
+    // its cache and its visited addresses, and `done` runs on a later turn of
+    // the loop. When no window shows a page of the profile by then, or none
+    // was open to begin with, the folder goes instead, with its profile.
     void clearBrowsingData(const std::string& dataFolder, std::function<void()> done) override;
+    static constexpr int cookieDeletionTimeoutMillis = 5000;
 
     // The window open now, for the title bar and for tests.
     WebViewWidget* openWidget() const { return current_.data(); }
 
-    // A failed removal is tried again this often, this many times in all.
-    static constexpr int folderRemovalRetryMillis = 100;
-    static constexpr int folderRemovalAttempts = 50;
-
 private:
-    static void removeFolderThenRun(const QString& folder, std::function<void()> done,
-                                    int attemptsLeft);
+    struct Folder {
+        std::unique_ptr<WebViewProfile> profile;
+        // Every window made on the profile that is not deleted yet; a closed
+        // one goes on a later turn of the loop.
+        std::vector<QPointer<WebViewWidget>> windows;
+        // Whoever waits for the clearing under way.
+        std::vector<std::function<void()>> clearingDone;
+    };
 
+    Folder& folder(const QString& path);
+    void afterCookiesWent(const QString& path);
+    void removeFolder(const QString& path, std::function<void()> done);
+
+    std::map<QString, Folder> folders_;
     QPointer<WebViewWidget> current_;
 };
 

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QWebEngineCookieStore>
 #include <QWebEnginePage>
@@ -53,6 +54,23 @@ std::string waitForTitle(QWebEnginePage* page, const QString& prefix, int timeou
         },
         timeoutMillis);
     return title;
+}
+
+// A window on `folder` loading a page of `server` that sets the cookie
+// session=`value` and then shows "cookie:" and the page's cookies as its title.
+std::unique_ptr<WebViewWindow> openCookiePage(WebEngineFacility& facility, CloudServer& server,
+                                              const QString& folder, const std::string& value) {
+    server.script(
+        "ping",
+        R"([{"status":200,"contentType":"text/html","body":
+        "<script>document.cookie = 'session=)" +
+            value +
+            R"(; max-age=3600'; document.title = 'cookie:' + document.cookie;</script>"}])");
+    WebViewOptions options;
+    options.dataFolder = folder.toStdString();
+    std::unique_ptr<WebViewWindow> window = facility.open(options);
+    window->load(server.origin() + "/ping");
+    return window;
 }
 
 TEST(WebViewWindow, SignsInAtTheServerAndStoresTheTokensInTheKeyring) {
@@ -187,11 +205,14 @@ TEST(WebViewWindow, ClearingWithoutAWindowRemovesTheFolderAndWithOneForgetsCooki
         WebViewOptions options;
         options.dataFolder = folder.toStdString();
         std::unique_ptr<WebViewWindow> window = facility.open(options);
-        // The cookies the store holds, as its signals tell.
+        // The cookies the store holds, as its signals tell, while the window
+        // lives (the store outlives it).
         int cookies = 0;
         QWebEngineCookieStore* store = facility.openWidget()->profile()->cookieStore();
-        QObject::connect(store, &QWebEngineCookieStore::cookieAdded, store, [&] { ++cookies; });
-        QObject::connect(store, &QWebEngineCookieStore::cookieRemoved, store, [&] { --cookies; });
+        QObject::connect(store, &QWebEngineCookieStore::cookieAdded, facility.openWidget(),
+                         [&] { ++cookies; });
+        QObject::connect(store, &QWebEngineCookieStore::cookieRemoved, facility.openWidget(),
+                         [&] { --cookies; });
         window->load(server.origin() + "/ping");
         EXPECT_EQ(waitForTitle(facility.openWidget()->page(), QStringLiteral("cookie:")),
                   "cookie:session=s1");
@@ -203,7 +224,9 @@ TEST(WebViewWindow, ClearingWithoutAWindowRemovesTheFolderAndWithOneForgetsCooki
             cleared = true;
             cookiesWhenCleared = cookies;
         });
-        ASSERT_TRUE(waitUntil([&] { return cleared; }));
+        // The facility ends the clearing by its own deadline at the latest.
+        ASSERT_TRUE(waitUntil([&] { return cleared; },
+                              WebEngineFacility::cookieDeletionTimeoutMillis + 20000));
         // Done is reported once the store has let go of the cookie.
         EXPECT_EQ(cookiesWhenCleared, 0);
 
@@ -234,17 +257,41 @@ TEST(WebViewWindow, ClearingWithoutAWindowRemovesTheFolderAndWithOneForgetsCooki
     EXPECT_FALSE(QDir(folder).exists());
 }
 
+// The closed window's profile goes with the folder, and writes on its way out
+// from the engine's threads, for a while and without telling when it is done:
+// its cookies, its network state, its HTTP cache. None of it may bring the
+// folder back, not even when the clearing follows the window at once.
+TEST(WebViewWindow, NothingBringsTheClearedFolderBackForThreeSeconds) {
+    QTemporaryDir data;
+    const QString folder = data.filePath(QStringLiteral("WebView"));
+    WebEngineFacility facility;
+    CloudServer server;
+    {
+        std::unique_ptr<WebViewWindow> window = openCookiePage(facility, server, folder, "s3");
+        ASSERT_EQ(waitForTitle(facility.openWidget()->page(), QStringLiteral("cookie:")),
+                  "cookie:session=s3");
+    }
+    ASSERT_TRUE(waitForClosedWindow(facility));
+
+    bool cleared = false;
+    facility.clearBrowsingData(folder.toStdString(), [&] { cleared = true; });
+    ASSERT_TRUE(waitUntil([&] { return cleared; }));
+    EXPECT_FALSE(QFileInfo::exists(folder));
+
+    spinFor(3000);
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    // Nor is anything of it left beside the folder.
+    const QStringList beside =
+        QDir(data.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    EXPECT_EQ(beside.join(QLatin1Char(' ')).toStdString(), "");
+}
+
 TEST(WebViewWindow, ClearingEndsEvenWhenTheWindowGoesMeanwhile) {
     QTemporaryDir data;
     const QString folder = data.filePath(QStringLiteral("WebView"));
     WebEngineFacility facility;
     CloudServer server;
-    server.script("ping", R"([{"status":200,"contentType":"text/html","body":
-        "<script>document.cookie = 'session=s2; max-age=3600'; document.title = 'cookie:' + document.cookie;</script>"}])");
-    WebViewOptions options;
-    options.dataFolder = folder.toStdString();
-    std::unique_ptr<WebViewWindow> window = facility.open(options);
-    window->load(server.origin() + "/ping");
+    std::unique_ptr<WebViewWindow> window = openCookiePage(facility, server, folder, "s2");
     ASSERT_EQ(waitForTitle(facility.openWidget()->page(), QStringLiteral("cookie:")),
               "cookie:session=s2");
 
@@ -253,7 +300,9 @@ TEST(WebViewWindow, ClearingEndsEvenWhenTheWindowGoesMeanwhile) {
     window.reset();
     ASSERT_TRUE(waitForClosedWindow(facility));
 
-    ASSERT_TRUE(waitUntil([&] { return cleared > 0; }));
+    // The facility ends the clearing by its own deadline at the latest.
+    ASSERT_TRUE(waitUntil([&] { return cleared > 0; },
+                          WebEngineFacility::cookieDeletionTimeoutMillis + 20000));
     EXPECT_EQ(cleared, 1);
 }
 
