@@ -12,15 +12,15 @@ AppServices* current = nullptr;
 
 }  // namespace
 
-AppServices::AppServices(Parts parts) : parts_(std::move(parts)) {
+AppServices::AppServices(Makers makers) : makers_(std::move(makers)) {
     if (current != nullptr) {
         logError("AppServices", "A second services registry was made; the first stays in use");
     } else {
         current = this;
     }
-    cloudAgent_ = parts_.makeCloudAgent();
-    favourites_ = parts_.makeFavourites();
-    versionInfo_ = std::make_unique<AppVersionInfo>(parts_.readVersion);
+    cloudAgent_ = makers_.makeCloudAgent();
+    favourites_ = makers_.makeFavourites();
+    versionInfo_ = std::make_unique<AppVersionInfo>(makers_.readVersion);
 }
 
 AppServices::~AppServices() {
@@ -38,13 +38,13 @@ AppServices::~AppServices() {
 
 ControllerAgent& AppServices::agent() {
     if (!agent_) {
-        agent_ = parts_.makeAgent(notifiers_);
+        agent_ = makers_.makeAgent(notifiers_);
     }
     return *agent_;
 }
 
 void AppServices::loadSettings() {
-    settings_ = parts_.loadSettings();
+    settings_ = makers_.loadSettings();
 }
 
 AppServices& appServices() {

@@ -21,7 +21,7 @@ namespace qr {
 // stack of `main` (or of a test) after the application object.
 class AppServices {
 public:
-    struct Parts {
+    struct Makers {
         std::function<std::unique_ptr<CloudAccount>()> makeCloudAgent;
         std::function<std::unique_ptr<FavouritesWriter>()> makeFavourites;
         // Made at the first read of `agent()`, over the notifiers.
@@ -34,7 +34,7 @@ public:
 
     // Makes the notifiers, the cloud account, the favourites and the version
     // info, in this order; the agent and the settings come later.
-    explicit AppServices(Parts parts);
+    explicit AppServices(Makers makers);
     // Ends the agent (and its worker), then the settings, the favourites,
     // the cloud account and the notifiers.
     ~AppServices();
@@ -52,10 +52,10 @@ public:
     FavouritesWriter& favourites() { return *favourites_; }
     const AppVersionInfo& versionInfo() const { return *versionInfo_; }
     // The machine's local network interface addresses, listed now.
-    std::vector<InterfaceAddress> listInterfaces() const { return parts_.listInterfaces(); }
+    std::vector<InterfaceAddress> listInterfaces() const { return makers_.listInterfaces(); }
 
 private:
-    Parts parts_;
+    Makers makers_;
     AppStateNotifiers notifiers_;
     std::unique_ptr<CloudAccount> cloudAgent_;
     std::unique_ptr<FavouritesWriter> favourites_;

@@ -12,7 +12,7 @@
 
 namespace qr {
 
-AppServices::Parts realServiceParts() {
+AppServices::Makers realServiceMakers() {
     // The agent reaches the concrete account (its remote access) and
     // repository (the zones' favourites); both outlive it in the registry.
     struct Wiring {
@@ -21,27 +21,27 @@ AppServices::Parts realServiceParts() {
     };
     auto wiring = std::make_shared<Wiring>();
 
-    AppServices::Parts parts;
-    parts.makeCloudAgent = [wiring]() -> std::unique_ptr<CloudAccount> {
+    AppServices::Makers makers;
+    makers.makeCloudAgent = [wiring]() -> std::unique_ptr<CloudAccount> {
         auto cloud = std::make_unique<CloudAgent>(CloudSettings::fromBuildSettings(), nullptr,
                                                   std::make_shared<WebEngineFacility>());
         wiring->cloud = cloud.get();
         return cloud;
     };
-    parts.makeFavourites = [wiring]() -> std::unique_ptr<FavouritesWriter> {
+    makers.makeFavourites = [wiring]() -> std::unique_ptr<FavouritesWriter> {
         auto favourites = std::make_unique<FavouritesRepository>(
             [] { return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation); });
         wiring->favourites = favourites.get();
         return favourites;
     };
-    parts.makeAgent = [wiring](AppStateNotifiers& notifiers) -> std::unique_ptr<ControllerAgent> {
+    makers.makeAgent = [wiring](AppStateNotifiers& notifiers) -> std::unique_ptr<ControllerAgent> {
         auto agent =
             std::make_unique<ControllerRemoteAgent>(notifiers, WorkerSpawner{}, wiring->favourites);
         agent->setRemoteAccessProvider(wiring->cloud);
         return agent;
     };
-    parts.loadSettings = [] { return AppSettings::load(); };
-    return parts;
+    makers.loadSettings = [] { return AppSettings::load(); };
+    return makers;
 }
 
 }  // namespace qr

@@ -7,6 +7,6 @@ namespace qr {
 // The program's own services: the connection engine behind the agent, the
 // cloud account with the web view window, the favourites database in the
 // per-user application folder, the preferences file and the OS secret store.
-AppServices::Parts realServiceParts();
+AppServices::Makers realServiceMakers();
 
 }  // namespace qr

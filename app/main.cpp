@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
 
     // Destroyed in reverse: the window and its screens, then the services,
     // then the application object.
-    qr::AppServices services(qr::realServiceParts());
+    qr::AppServices services(qr::realServiceMakers());
     const auto window = qr::startApplicationWindow(services);
     probe.watch(*window);
     return application.exec();

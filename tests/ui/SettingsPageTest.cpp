@@ -330,12 +330,12 @@ protected:
     }
 
     // The fakes, with a version of the test's choosing and no settings.
-    static AppServices::Parts partsReading(CallLog& calls, AppVersionInfo::Texts version) {
-        AppServices::Parts parts;
-        parts.makeCloudAgent = [&calls] { return std::make_unique<FakeCloudAccount>(calls); };
-        parts.makeFavourites = [&calls] { return std::make_unique<FakeFavourites>(calls); };
-        parts.readVersion = [version] { return version; };
-        return parts;
+    static AppServices::Makers makersReading(CallLog& calls, AppVersionInfo::Texts version) {
+        AppServices::Makers makers;
+        makers.makeCloudAgent = [&calls] { return std::make_unique<FakeCloudAccount>(calls); };
+        makers.makeFavourites = [&calls] { return std::make_unique<FakeFavourites>(calls); };
+        makers.readVersion = [version] { return version; };
+        return makers;
     }
 };
 
@@ -372,7 +372,7 @@ TEST_F(StandaloneSettingsPageTest, ADisposedPageHearsNothingMore) {
     EXPECT_EQ(fakes.notifiers().cloudSignedIn.listenerCount(), 0u);
 }
 
-TEST_F(StandaloneSettingsPageTest, TheVersionLineKeepsItsEmptyParts) {
+TEST_F(StandaloneSettingsPageTest, TheVersionLineKeepsItsEmptyFields) {
     struct Row {
         std::optional<std::string> version;
         std::optional<std::string> buildNumber;
@@ -387,7 +387,7 @@ TEST_F(StandaloneSettingsPageTest, TheVersionLineKeepsItsEmptyParts) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.line);
         CallLog calls;
-        AppServices services(partsReading(calls, {row.version, row.buildNumber}));
+        AppServices services(makersReading(calls, {row.version, row.buildNumber}));
         test::settle();
         ASSERT_TRUE(services.versionInfo().read());
         const auto page = showPage();
@@ -400,7 +400,7 @@ TEST_F(StandaloneSettingsPageTest, TheVersionLineKeepsItsEmptyParts) {
 // read it, that is nothing, and it stays so.
 TEST_F(StandaloneSettingsPageTest, AVersionReadAfterThePageWasMadeIsNotShown) {
     CallLog calls;
-    AppServices services(partsReading(calls, {"2.4.1", "317"}));
+    AppServices services(makersReading(calls, {"2.4.1", "317"}));
     SettingsPage page;
     test::settle();
     ASSERT_TRUE(services.versionInfo().read());

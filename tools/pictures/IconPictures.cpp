@@ -23,18 +23,18 @@ constexpr QRgb kWhite = 0xFFFFFFFF;
 constexpr QRgb kLauncherColour = 0xFF7A6188;
 
 // Draws in a coordinate system of `logical` units spread over the picture.
-PictureSpec icon(const char* fileName, QSizeF logical, std::function<void(QPainter&)> draw,
-                 QRgb colour = kWhite) {
+PictureRecipe icon(const char* fileName, QSizeF logical, std::function<void(QPainter&)> draw,
+                   QRgb colour = kWhite) {
     const QSize pixels(qRound(logical.width() * 2), qRound(logical.height() * 2));
-    return PictureSpec{QString::fromLatin1(fileName), pixels,
-                       [logical, draw = std::move(draw)](QPainter& painter, const QSize& size) {
-                           painter.scale(size.width() / logical.width(),
-                                         size.height() / logical.height());
-                           painter.setPen(Qt::NoPen);
-                           painter.setBrush(Qt::white);
-                           draw(painter);
-                       },
-                       colour};
+    return PictureRecipe{QString::fromLatin1(fileName), pixels,
+                         [logical, draw = std::move(draw)](QPainter& painter, const QSize& size) {
+                             painter.scale(size.width() / logical.width(),
+                                           size.height() / logical.height());
+                             painter.setPen(Qt::NoPen);
+                             painter.setBrush(Qt::white);
+                             draw(painter);
+                         },
+                         colour};
 }
 
 QPen roundPen(qreal width) {
@@ -249,8 +249,8 @@ void drawColourCircle(QPainter& painter, const QSize& size) {
 
 }  // namespace
 
-std::vector<PictureSpec> iconPictures() {
-    std::vector<PictureSpec> pictures{
+std::vector<PictureRecipe> iconPictures() {
+    std::vector<PictureRecipe> pictures{
         // The rail's entries: a 24-pixel icon beside a 16-pixel label.
         icon("ic_home.png", {24, 24}, drawHome),
         icon("ic_remote.png", {24, 24}, drawRemote),
@@ -270,7 +270,7 @@ std::vector<PictureSpec> iconPictures() {
     };
     // The wheel box is at most 400 across.
     pictures.push_back(
-        PictureSpec{QStringLiteral("rc_colour_circle.png"), QSize(800, 800), drawColourCircle});
+        PictureRecipe{QStringLiteral("rc_colour_circle.png"), QSize(800, 800), drawColourCircle});
     return pictures;
 }
 

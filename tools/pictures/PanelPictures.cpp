@@ -21,7 +21,7 @@ QString fileNameOf(std::string_view picture) {
 
 }  // namespace
 
-std::vector<PictureSpec> panelPictures() {
+std::vector<PictureRecipe> panelPictures() {
     const QSize size(brond::panelPictureWidth, brond::panelPictureHeight);
     return {
         {fileNameOf(brond::brond1::picture), size, drawBrond1Panel},

@@ -17,23 +17,23 @@
 
 namespace {
 
-using qr::pictures::PictureSpec;
+using qr::pictures::PictureRecipe;
 
-QImage render(const PictureSpec& spec) {
-    QImage canvas(spec.pixelSize, QImage::Format_ARGB32_Premultiplied);
+QImage render(const PictureRecipe& recipe) {
+    QImage canvas(recipe.pixelSize, QImage::Format_ARGB32_Premultiplied);
     canvas.fill(Qt::transparent);
     {
         QPainter painter(&canvas);
         painter.setRenderHint(QPainter::Antialiasing);
-        spec.draw(painter, spec.pixelSize);
+        recipe.draw(painter, recipe.pixelSize);
     }
-    if (!spec.solidColour) {
+    if (!recipe.solidColour) {
         return canvas.convertToFormat(QImage::Format_ARGB32);
     }
     // Only the coverage is kept: converting back from premultiplied values
     // would leave the faint edge pixels a shade off the colour.
-    QImage solid(spec.pixelSize, QImage::Format_ARGB32);
-    const QRgb colour = *spec.solidColour;
+    QImage solid(recipe.pixelSize, QImage::Format_ARGB32);
+    const QRgb colour = *recipe.solidColour;
     for (int y = 0; y < canvas.height(); ++y) {
         const auto* from = reinterpret_cast<const QRgb*>(canvas.constScanLine(y));
         auto* to = reinterpret_cast<QRgb*>(solid.scanLine(y));
@@ -63,14 +63,14 @@ int main(int argc, char** argv) {
         expected.insert(QString::fromLocal8Bit(argv[i]));
     }
 
-    std::vector<PictureSpec> specs = qr::pictures::iconPictures();
-    for (PictureSpec& spec : qr::pictures::panelPictures()) {
-        specs.push_back(std::move(spec));
+    std::vector<PictureRecipe> recipes = qr::pictures::iconPictures();
+    for (PictureRecipe& recipe : qr::pictures::panelPictures()) {
+        recipes.push_back(std::move(recipe));
     }
     std::set<QString> drawn;
-    for (const PictureSpec& spec : specs) {
-        if (!drawn.insert(spec.fileName).second) {
-            std::fprintf(stderr, "picture %s is drawn twice\n", qPrintable(spec.fileName));
+    for (const PictureRecipe& recipe : recipes) {
+        if (!drawn.insert(recipe.fileName).second) {
+            std::fprintf(stderr, "picture %s is drawn twice\n", qPrintable(recipe.fileName));
             return 1;
         }
     }
@@ -97,9 +97,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot create %s\n", qPrintable(folder));
         return 1;
     }
-    for (const PictureSpec& spec : specs) {
-        const QString file = folder + QLatin1Char('/') + spec.fileName;
-        if (!render(spec).save(file, "PNG")) {
+    for (const PictureRecipe& recipe : recipes) {
+        const QString file = folder + QLatin1Char('/') + recipe.fileName;
+        if (!render(recipe).save(file, "PNG")) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
             return 1;
         }

@@ -69,7 +69,7 @@ protected:
         ASSERT_TRUE(
             Preferences(preferencesFile()).writeBool(AppSettings::rememberPasswordsKey, true));
 
-        services = std::make_unique<AppServices>(parts());
+        services = std::make_unique<AppServices>(makers());
         window = startApplicationWindow(*services);
         settle();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
@@ -87,24 +87,24 @@ protected:
 
     QString preferencesFile() const { return folder.filePath(QStringLiteral("preferences.ini")); }
 
-    AppServices::Parts parts() {
-        AppServices::Parts parts;
-        parts.makeCloudAgent = [this]() -> std::unique_ptr<CloudAccount> {
+    AppServices::Makers makers() {
+        AppServices::Makers makers;
+        makers.makeCloudAgent = [this]() -> std::unique_ptr<CloudAccount> {
             return std::make_unique<FakeCloudAccount>(calls);
         };
-        parts.makeFavourites = [this]() -> std::unique_ptr<FavouritesWriter> {
+        makers.makeFavourites = [this]() -> std::unique_ptr<FavouritesWriter> {
             return std::make_unique<FakeFavourites>(calls);
         };
-        parts.makeAgent = [](AppStateNotifiers& notifiers) -> std::unique_ptr<ControllerAgent> {
+        makers.makeAgent = [](AppStateNotifiers& notifiers) -> std::unique_ptr<ControllerAgent> {
             return std::make_unique<ControllerRemoteAgent>(notifiers);
         };
-        parts.loadSettings = [this] {
+        makers.loadSettings = [this] {
             return AppSettings::load(Preferences(preferencesFile()),
                                      std::make_shared<SecureStorage>(service));
         };
         // The interfaces as the program lists them: here, the lab's link.
-        parts.listInterfaces = systemInterfaceLister();
-        return parts;
+        makers.listInterfaces = systemInterfaceLister();
+        return makers;
     }
 
     Navigator& navigator() const { return window->remoteApp().navigator(); }

@@ -174,18 +174,18 @@ void FakeFavourites::setTemperatureColour(ColourOrder slot, std::optional<Argb> 
 }
 
 FakeServices::FakeServices(Agent agentKind) {
-    AppServices::Parts parts;
-    parts.makeCloudAgent = [this]() -> std::unique_ptr<CloudAccount> {
+    AppServices::Makers makers;
+    makers.makeCloudAgent = [this]() -> std::unique_ptr<CloudAccount> {
         auto cloud = std::make_unique<FakeCloudAccount>(calls_);
         cloud_ = cloud.get();
         return cloud;
     };
-    parts.makeFavourites = [this]() -> std::unique_ptr<FavouritesWriter> {
+    makers.makeFavourites = [this]() -> std::unique_ptr<FavouritesWriter> {
         auto favourites = std::make_unique<FakeFavourites>(calls_);
         favourites_ = favourites.get();
         return favourites;
     };
-    parts.makeAgent =
+    makers.makeAgent =
         [this, agentKind](AppStateNotifiers& notifiers) -> std::unique_ptr<ControllerAgent> {
         if (agentKind == Agent::scripted) {
             return std::make_unique<ControllerRemoteAgent>(notifiers, worker_.spawner());
@@ -194,7 +194,7 @@ FakeServices::FakeServices(Agent agentKind) {
         agent_ = agent.get();
         return agent;
     };
-    parts.loadSettings = [this] {
+    makers.loadSettings = [this] {
         ++settingsLoads;
         rootViewExistedAtLoad = appNavigatorKey() != nullptr;
         if (!secrets) {
@@ -203,8 +203,8 @@ FakeServices::FakeServices(Agent agentKind) {
         return AppSettings::load(Preferences(folder_.filePath(QStringLiteral("preferences.ini"))),
                                  secrets);
     };
-    parts.listInterfaces = [this] { return interfaces; };
-    services_ = std::make_unique<AppServices>(std::move(parts));
+    makers.listInterfaces = [this] { return interfaces; };
+    services_ = std::make_unique<AppServices>(std::move(makers));
 }
 
 FakeServices::~FakeServices() = default;
