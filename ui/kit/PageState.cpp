@@ -95,15 +95,22 @@ bool PageState::event(QEvent* event) {
         ensureStarted();
     }
     const bool handled = QWidget::event(event);
-    if (event->type() == QEvent::Paint && !firstFramePainted_ && !disposed_) {
-        firstFramePainted_ = true;
-        // After the frame, not inside its painting: the callbacks may change
-        // fields and ask for rebuilds.
-        for (auto& callback : std::exchange(afterFirstFrame_, {})) {
-            QMetaObject::invokeMethod(this, guarded(std::move(callback)), Qt::QueuedConnection);
-        }
+    if (event->type() == QEvent::Paint) {
+        markFirstFrame();
     }
     return handled;
+}
+
+void PageState::markFirstFrame() {
+    if (firstFramePainted_ || disposed_) {
+        return;
+    }
+    firstFramePainted_ = true;
+    // After the frame, not inside its painting: the callbacks may change
+    // fields and ask for rebuilds.
+    for (auto& callback : std::exchange(afterFirstFrame_, {})) {
+        QMetaObject::invokeMethod(this, guarded(std::move(callback)), Qt::QueuedConnection);
+    }
 }
 
 }  // namespace qr

@@ -98,6 +98,11 @@ public:
     // Runs once after the page's first frame was painted; not at all when the
     // page is disposed first.
     void afterFirstFrame(std::function<void()> callback);
+    // Counts the frame that showed this page's owner as this page's first
+    // frame, for a page kept alive but hidden beside the one that is shown
+    // (the tabs of a tab bar): its first-frame callbacks run as the shown
+    // page's do. Nothing after the first frame.
+    void markFirstFrame();
 
     // `f`, made to do nothing once the page is disposed: for everything that
     // resumes later (a pushed route's result, a store's answer, a timer).

@@ -1,0 +1,201 @@
+#include "ui/scene/ExtrasTab.hpp"
+
+#include <cmath>
+
+#include "app/AppServices.hpp"
+#include "ui/kit/AppLayout.hpp"
+#include "ui/scene/SceneTabLayout.hpp"
+#include "ui/scene/VerticalSlider.hpp"
+#include "ui/scenekit/SceneLock.hpp"
+#include "ui/theme/Theme.hpp"
+
+namespace qr {
+
+namespace {
+
+int roundHalfUp(double value) {
+    return static_cast<int>(std::floor(value + 0.5));
+}
+
+QString fromUtf8(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+VerticalSlider::Options sliderOptions(QString label, int maxValue, int index, bool twoLines) {
+    VerticalSlider::Options options;
+    options.label = std::move(label);
+    options.height = sceneTabLayout::sliderHeight;
+    options.width = sceneTabLayout::trackWidth;
+    options.sideWidth = sceneTabLayout::sideWidth;
+    options.maxValue = maxValue;
+    options.index = index;
+    options.type = VerticalSliderType::fractional;
+    options.trackColour = theme::color(theme::sliderTrack);
+    options.twoLineLabel = twoLines;
+    return options;
+}
+
+// The extra colour of each control: the first three have sliders.
+std::optional<ControlIdentifier> extraColourControl(int index) {
+    switch (index) {
+    case 0:
+        return ControlIdentifier::extraColour1Slider;
+    case 1:
+        return ControlIdentifier::extraColour2Slider;
+    case 2:
+        return ControlIdentifier::extraColour3Slider;
+    default:
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+ExtrasTabListener::ExtrasTabListener(ExtrasTab& tab, std::size_t extraColourCount)
+    : ScreenListener(tab), followExtraColours(extraColourCount, true) {}
+
+void ExtrasTabListener::start() {
+    follow(appServices().notifiers().scenesChanged, &ExtrasTabListener::onScenesChanged);
+}
+
+void ExtrasTabListener::onScenesChanged() {
+    ExtrasTab* tab = state();
+    if (tab == nullptr) {
+        return;
+    }
+    const std::optional<SceneRuntimeState>& scene = tab->scene().state;
+    if (!scene) {
+        return;
+    }
+    if (followSpeed && scene->speed && tab->speedSlider() != nullptr) {
+        tab->speedSlider()->setValue(static_cast<double>(*scene->speed) / ExtrasTab::range());
+    }
+    // By list position: a position without a follow flag or a slider is
+    // passed over.
+    for (std::size_t i = 0; i < scene->extraColours.size(); ++i) {
+        const ExtraColourValue& extra = scene->extraColours[i];
+        if (i < followExtraColours.size() && followExtraColours[i] && extra.value) {
+            tab->setExtraColourSlider(static_cast<int>(i), *extra.value / 100.0);
+        }
+    }
+}
+
+void ExtrasTabListener::sendSpeed(double position) {
+    ExtrasTab* tab = state();
+    if (tab == nullptr || checkSceneLocked(tab->scene())) {
+        return;
+    }
+    appServices().agent().sendAction(
+        tab->scene(), TriggerCommand::sceneSpeedSet, ControlIdentifier::speedSlider,
+        {.startIfStopped = true, .speed = roundHalfUp(position * ExtrasTab::range())});
+}
+
+void ExtrasTabListener::sendExtraColour(double position, int index) {
+    ExtrasTab* tab = state();
+    const std::optional<ControlIdentifier> control = extraColourControl(index);
+    if (tab == nullptr || !control || checkSceneLocked(tab->scene())) {
+        return;
+    }
+    appServices().agent().sendAction(
+        tab->scene(), TriggerCommand::sceneExtraColorSet, control,
+        {.startIfStopped = true,
+         .extraColour = ExtraColourValue{index, roundHalfUp(position * ExtrasTab::range())}});
+}
+
+ExtrasTab::ExtrasTab(ZoneScene scene, std::vector<ExtraColourName> extraColourNames,
+                     bool hideSpeed, QWidget* parent)
+    : PageState(parent),
+      scene_(std::move(scene)),
+      names_(std::move(extraColourNames)),
+      row_(new QWidget(this)) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    row_->setAttribute(Qt::WA_TranslucentBackground);
+    auto listener = std::make_unique<ExtrasTabListener>(*this, names_.size());
+    ExtrasTabListener& follow = *listener;
+    setListener(std::move(listener));
+
+    int x = 0;
+    int height = static_cast<int>(sceneTabLayout::sliderHeight);
+    if (!hideSpeed) {
+        speed_ = new VerticalSlider(sliderOptions(QStringLiteral("Speed"), range(), 0, true), row_);
+        speed_->onDragStart = [&follow](int) { follow.followSpeed = false; };
+        speed_->onChanged = [&follow](double value, int) { follow.sendSpeed(value); };
+        speed_->onDragEnd = [&follow](int) { follow.followSpeed = true; };
+        x += speed_->width();
+        height = speed_->height();
+    }
+    const std::size_t shown = std::min(names_.size(), mostExtraColourSliders);
+    for (std::size_t i = 0; i < shown; ++i) {
+        const int index = static_cast<int>(i);
+        auto* slider =
+            new VerticalSlider(sliderOptions(fromUtf8(names_[i].text()), 100, index, false), row_);
+        const auto setFollow = [&follow](int at, bool on) {
+            if (at >= 0 && static_cast<std::size_t>(at) < follow.followExtraColours.size()) {
+                follow.followExtraColours[static_cast<std::size_t>(at)] = on;
+            }
+        };
+        slider->onDragStart = [setFollow](int at) { setFollow(at, false); };
+        slider->onChanged = [&follow](double value, int at) { follow.sendExtraColour(value, at); };
+        slider->onDragEnd = [setFollow](int at) { setFollow(at, true); };
+        slider->move(x, 0);
+        x += slider->width();
+        height = slider->height();
+        extraColours_.push_back(slider);
+    }
+    row_->resize(x, height);
+}
+
+ExtrasTab::~ExtrasTab() = default;
+
+ExtrasTabListener& ExtrasTab::tabListener() const {
+    return *static_cast<ExtrasTabListener*>(listener());
+}
+
+int ExtrasTab::range() {
+    return appServices().notifiers().extraColourRangeOrDefault();
+}
+
+VerticalSlider* ExtrasTab::extraColourSlider(int index) const {
+    if (index < 0 || static_cast<std::size_t>(index) >= extraColours_.size()) {
+        return nullptr;
+    }
+    return extraColours_[static_cast<std::size_t>(index)];
+}
+
+void ExtrasTab::setExtraColourSlider(int index, double position) {
+    if (VerticalSlider* slider = extraColourSlider(index)) {
+        slider->setValue(position);
+    }
+}
+
+void ExtrasTab::loadSceneValues() {
+    const std::optional<SceneRuntimeState>& state = scene().state;
+    if (!state) {
+        return;
+    }
+    if (state->speed && speed_ != nullptr) {
+        speed_->setValue(static_cast<double>(*state->speed) / range());
+    }
+    // By the record's own index, not its place in the list.
+    for (const ExtraColourValue& extra : state->extraColours) {
+        if (extra.value) {
+            setExtraColourSlider(extra.index, *extra.value / 100.0);
+        }
+    }
+}
+
+void ExtrasTab::start() {
+    listen(AppLayout::instance().changes(), [this] { placeRow(); });
+    afterFirstFrame([this] { loadSceneValues(); });
+}
+
+void ExtrasTab::resizeEvent(QResizeEvent* event) {
+    PageState::resizeEvent(event);
+    placeRow();
+}
+
+void ExtrasTab::placeRow() {
+    sceneTabLayout::placeRow(*this, *row_);
+}
+
+}  // namespace qr

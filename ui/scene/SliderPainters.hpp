@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QSizeF>
+
+class QPainter;
+
+namespace qr {
+
+// The three kinds of value a vertical slider shows; the top of the track is
+// always the largest value.
+enum class VerticalSliderType { fractional, hue, saturation };
+
+// The track's marker: a full-width bar `thickness` high from `top`.
+struct SliderMarkerPainter {
+    double top = 0;
+    double thickness = 0;
+    QColor colour;
+
+    void paint(QPainter& painter, QSizeF size) const;
+};
+
+// The track of a vertical slider on a canvas of `size`: the track picture
+// stretched over all of it, for a fractional slider the part below the marker
+// filled in the accent colour, and the marker bar centred on `markerPosition`.
+// Made anew for every paint; the picture is the slider's, painted once.
+struct SliderTrackPainter {
+    // Null until the slider has painted its picture: nothing is drawn under
+    // the marker then.
+    const QImage* picture = nullptr;
+    VerticalSliderType type = VerticalSliderType::fractional;
+    double markerPosition = 0;
+    QColor accentColour;
+    QColor markerColour;
+    double markerRatio = 0.013;
+
+    void paint(QPainter& painter, QSizeF size) const;
+};
+
+// The track picture of a slider: `size` logical pixels at `pixelRatio`, one
+// line per device pixel row. Fractional: one rectangle in `trackColour`.
+// Hue: HSV(360 - 360 x row / height, 1, 1), red at both ends. Saturation:
+// HSV(hue of `trackColour`, row / height, 1), white at the top.
+QImage paintSliderTrackPicture(VerticalSliderType type, QSizeF size, const QColor& trackColour,
+                               double pixelRatio);
+
+// The Main tab's colour icon on a canvas of `size` (in logical pixels): two
+// posts joined at the top and, in the middle of the join, a disc of
+// `discColour` in a ring. The disc reaches 10 pixels above and around the
+// point (0.5 w, 0.1 h), so the canvas gives it room there.
+struct ColourIconPainter {
+    QColor discColour;
+
+    void paint(QPainter& painter, QSizeF size) const;
+};
+
+}  // namespace qr
