@@ -72,25 +72,11 @@ struct MainSide {
     }
 };
 
-// A controller answers keep-alives and every status request, so the link stays
-// up and a busy link never needs a keep-alive (which would take a pacing
-// interval of its own).
-void answerLikeAController(SimController& sim) {
-    sim.onFrame(OpCode::tcpAlive, [](const SimFrame& frame) {
-        return std::vector<Bytes>{simFrame(*frame.identifier(), 18, Bytes(8, 0))};
-    });
-    sim.onFrame(OpCode::zoneStatus, [](const SimFrame& frame) {
-        Bytes body = frame.body();
-        body.resize(30, 0);
-        return std::vector<Bytes>{simFrame(*frame.identifier(), 37, body)};
-    });
-}
-
 // Scripts the controller on `sim` and connects the engine to it.
 bool connectTo(MainSide& main, SimController& sim, const SimIdentity& identity,
                Ipv4Address address) {
     installLogin(sim, {.key = benchKey});
-    answerLikeAController(sim);
+    answerAsAController(sim);
     auto device = DeviceCreator::createDevice(identity.identifier, 1, identity.name,
                                               identity.serial, address, {.port = 2431});
     main.received.clear();

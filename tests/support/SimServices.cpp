@@ -113,4 +113,15 @@ std::shared_ptr<SimFileRecord> installFileServer(SimController& sim, SimFile fil
     return record;
 }
 
+void answerAsAController(SimController& sim) {
+    sim.onFrame(OpCode::tcpAlive, [](const SimFrame& frame) {
+        return std::vector<Bytes>{simFrame(*frame.identifier(), 18, Bytes(8, 0))};
+    });
+    sim.onFrame(OpCode::zoneStatus, [](const SimFrame& frame) {
+        Bytes body = frame.body();
+        body.resize(30, 0);
+        return std::vector<Bytes>{simFrame(*frame.identifier(), 37, body)};
+    });
+}
+
 }  // namespace qr::test

@@ -47,4 +47,9 @@ struct SimFileRecord {
 
 std::shared_ptr<SimFileRecord> installFileServer(SimController& sim, SimFile file);
 
+// Answers keep-alives and every zone status request as a controller does, so
+// that a link stays up and a busy link never needs a keep-alive of its own
+// (which would take a pacing interval).
+void answerAsAController(SimController& sim);
+
 }  // namespace qr::test
