@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include "app/AppServices.hpp"
 #include "ui/scenekit/SceneLock.hpp"
 
 namespace qr {
@@ -18,14 +17,9 @@ Argb initialColourOf(const ZoneScene& scene) {
 
 }  // namespace
 
-void ColourTabListener::start() {
-    follow(appServices().notifiers().scenesChanged, &ColourTabListener::onScenesChanged);
-    loadFavourites();
-}
-
 void ColourTabListener::onScenesChanged() {
     ColourTab* tab = state();
-    if (!follow_ || tab == nullptr) {
+    if (!following() || tab == nullptr) {
         return;
     }
     const ZoneScene& scene = tab->scene();
@@ -40,12 +34,6 @@ void ColourTabListener::sendColour(Argb colour) {
         return;
     }
     tab->setCurrentColour(colour);
-}
-
-void ColourTabListener::loadFavourites() {
-    if (ColourTab* tab = state()) {
-        loadFavouriteColours(tab->scene(), FavouritePalette::wheel, tab->paletteModel());
-    }
 }
 
 void ColourTabListener::storeCurrentColour(int slot) {
@@ -69,31 +57,16 @@ void ColourTabListener::applyFavourite(Argb colour) {
     sendColour(colour);
 }
 
-void ColourTabListener::storeFavourite(std::optional<Argb> colour, int slot) {
-    if (ColourTab* tab = state()) {
-        storeFavouriteColour(tab->liveScene().edit(), FavouritePalette::wheel, colour, slot);
-    }
-}
-
 ColourTab::ColourTab(ZoneScene scene, QWidget* parent)
     : ColourTab(std::move(scene), Scheduler::system(), parent) {}
 
 ColourTab::ColourTab(ZoneScene scene, Scheduler& scheduler, QWidget* parent)
     : WheelTab(std::move(scene), scheduler, parent),
       currentColour_(initialColourOf(this->scene())),
-      wheel_(new ColourWheel(this)) {
+      colourWheel_(new ColourWheel(this)) {
     setListener(std::make_unique<ColourTabListener>(*this));
-    // Guarded: the wheel and the palette outlive the listener while the
-    // page's children are taken down.
-    wheel_->onStart = guarded([this] { tabListener().setFollowing(false); });
-    wheel_->onChange = guarded([this](Argb colour) { tabListener().sendColour(colour); });
-    wheel_->onEnd = guarded([this] { tabListener().setFollowing(true); });
-    palette().onStore = guarded([this](int slot) { tabListener().storeCurrentColour(slot); });
-    palette().onApply = guarded([this](Argb colour) { tabListener().applyFavourite(colour); });
-    palette().onClear =
-        guarded([this](int slot) { tabListener().storeFavourite(std::nullopt, slot); });
-    wheel_->setColour(currentColour_);
-    setWheel(wheel_);
+    colourWheel_->setColour(currentColour_);
+    setWheel<ColourTabListener>(colourWheel_);
 }
 
 ColourTab::~ColourTab() = default;
@@ -104,7 +77,7 @@ void ColourTab::setCurrentColour(Argb colour) {
 }
 
 void ColourTab::build() {
-    wheel_->setColour(currentColour_);
+    colourWheel_->setColour(currentColour_);
     palette().rebuild();
 }
 

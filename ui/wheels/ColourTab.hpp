@@ -1,7 +1,5 @@
 #pragma once
 
-#include <optional>
-
 #include "ui/wheels/ColourWheel.hpp"
 #include "ui/wheels/WheelTab.hpp"
 
@@ -11,29 +9,16 @@ class ColourTab;
 
 // Sends the wheel's colours to the scene and follows the colour the device
 // reports, except while the user drags.
-class ColourTabListener : public ScreenListener<ColourTab> {
+class ColourTabListener : public WheelTabListener<ColourTab, FavouritePalette::wheel> {
 public:
-    using ScreenListener::ScreenListener;
+    using WheelTabListener::WheelTabListener;
 
-    // Follows scene changes and loads the wheel favourites.
-    void start() override;
-    void onScenesChanged();
-
-    void sendColour(Argb colour);
-    void loadFavourites();
-    // An empty slot was tapped: keeps the current colour there unless it is
-    // too dark to lie on the wheel.
-    void storeCurrentColour(int slot);
-    void applyFavourite(Argb colour);
-    void storeFavourite(std::optional<Argb> colour, int slot);
-
-    // False while a drag runs: reports from the device then leave the wheel
-    // where the finger is.
-    bool following() const { return follow_; }
-    void setFollowing(bool follow) { follow_ = follow; }
-
-private:
-    bool follow_ = true;
+    void onScenesChanged() override;
+    void sendColour(Argb colour) override;
+    // Keeps the current colour in the slot unless it is too dark to lie on
+    // the wheel.
+    void storeCurrentColour(int slot) override;
+    void applyFavourite(Argb colour) override;
 };
 
 // The "Color" tab of the scene panel: the colour wheel and the wheel's
@@ -50,7 +35,7 @@ public:
     Argb currentColour() const { return currentColour_; }
     void setCurrentColour(Argb colour);
 
-    ColourWheel& wheel() const { return *wheel_; }
+    ColourWheel& wheel() const { return *colourWheel_; }
     ColourTabListener& tabListener() const {
         return *static_cast<ColourTabListener*>(listener());
     }
@@ -60,7 +45,7 @@ protected:
 
 private:
     Argb currentColour_;
-    ColourWheel* wheel_;
+    ColourWheel* colourWheel_;
 };
 
 }  // namespace qr

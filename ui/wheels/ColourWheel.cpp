@@ -206,6 +206,22 @@ WheelView::WheelView(SquarePicture* picture, QWidget* parent)
     setAttribute(Qt::WA_TranslucentBackground);
     area_->setContent(picture_);
     thumb_->raise();
+    area_->onStart = [this] {
+        if (onStart) {
+            onStart();
+        }
+    };
+    area_->onEnd = [this] {
+        if (onEnd) {
+            onEnd();
+        }
+    };
+}
+
+void WheelView::reportChange(Argb colour) {
+    if (onChange) {
+        onChange(colour);
+    }
 }
 
 QRect WheelView::box() const {
@@ -224,22 +240,10 @@ void WheelView::resizeEvent(QResizeEvent* event) {
 }
 
 ColourWheel::ColourWheel(QWidget* parent) : WheelView(new ColourCirclePicture(nullptr), parent) {
-    gestureArea().onStart = [this] {
-        if (onStart) {
-            onStart();
-        }
-    };
     gestureArea().onChange = [this](double angle, double radius, double, double) {
         colour_ = colourWheelColourAt(angle, radius);
         showColour();
-        if (onChange) {
-            onChange(colour_);
-        }
-    };
-    gestureArea().onEnd = [this] {
-        if (onEnd) {
-            onEnd();
-        }
+        reportChange(colour_);
     };
     showColour();
 }

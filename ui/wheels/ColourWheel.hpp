@@ -144,10 +144,17 @@ public:
     ColourWheelThumbLayer& thumb() const { return *thumb_; }
     const SquarePicture& picture() const { return *picture_; }
 
+    // A drag began, picked a colour, ended or was given up.
+    std::function<void()> onStart;
+    std::function<void(Argb colour)> onChange;
+    std::function<void()> onEnd;
+
 protected:
-    // Takes `picture` as the box's content.
+    // Takes `picture` as the box's content. The wheel itself reads the drag's
+    // changes; its start and end are passed on as they come.
     WheelView(SquarePicture* picture, QWidget* parent);
     void resizeEvent(QResizeEvent* event) override;
+    void reportChange(Argb colour);
 
 private:
     ColourWheelGestureArea* area_;
@@ -176,10 +183,6 @@ public:
     // The colour shown, as the owner's rebuild hands it over.
     void setColour(Argb colour);
     bool thumbShown() const;
-
-    std::function<void()> onStart;
-    std::function<void(Argb colour)> onChange;
-    std::function<void()> onEnd;
 
 private:
     void showColour();

@@ -7,14 +7,9 @@
 
 namespace qr {
 
-void TemperatureTabListener::start() {
-    follow(appServices().notifiers().scenesChanged, &TemperatureTabListener::onScenesChanged);
-    loadFavourites();
-}
-
 void TemperatureTabListener::onScenesChanged() {
     TemperatureTab* tab = state();
-    if (!follow_ || tab == nullptr) {
+    if (!following() || tab == nullptr) {
         return;
     }
     const ZoneScene& scene = tab->scene();
@@ -37,12 +32,6 @@ void TemperatureTabListener::moveWheelToColour(Argb colour) {
 void TemperatureTabListener::sendColour(Argb colour) {
     if (TemperatureTab* tab = state()) {
         sendSceneColour(tab->scene(), ControlIdentifier::temperatureWheel, colour);
-    }
-}
-
-void TemperatureTabListener::loadFavourites() {
-    if (TemperatureTab* tab = state()) {
-        loadFavouriteColours(tab->scene(), FavouritePalette::temperature, tab->paletteModel());
     }
 }
 
@@ -72,29 +61,13 @@ void TemperatureTabListener::applyFavourite(Argb colour) {
     tab->requestRebuild();
 }
 
-void TemperatureTabListener::storeFavourite(std::optional<Argb> colour, int slot) {
-    if (TemperatureTab* tab = state()) {
-        storeFavouriteColour(tab->liveScene().edit(), FavouritePalette::temperature, colour, slot);
-    }
-}
-
 TemperatureTab::TemperatureTab(ZoneScene scene, QWidget* parent)
     : TemperatureTab(std::move(scene), Scheduler::system(), parent) {}
 
 TemperatureTab::TemperatureTab(ZoneScene scene, Scheduler& scheduler, QWidget* parent)
     : WheelTab(std::move(scene), scheduler, parent), wheelKey_(new TemperatureWheel(this)) {
     setListener(std::make_unique<TemperatureTabListener>(*this));
-    TemperatureWheel& ring = *wheelKey_;
-    // Guarded: the ring and the palette outlive the listener while the
-    // page's children are taken down.
-    ring.onStart = guarded([this] { tabListener().setFollowing(false); });
-    ring.onChange = guarded([this](Argb colour) { tabListener().sendColour(colour); });
-    ring.onEnd = guarded([this] { tabListener().setFollowing(true); });
-    palette().onStore = guarded([this](int slot) { tabListener().storeCurrentColour(slot); });
-    palette().onApply = guarded([this](Argb colour) { tabListener().applyFavourite(colour); });
-    palette().onClear =
-        guarded([this](int slot) { tabListener().storeFavourite(std::nullopt, slot); });
-    setWheel(&ring);
+    setWheel<TemperatureTabListener>(wheelKey_.data());
 }
 
 TemperatureTab::~TemperatureTab() = default;

@@ -2,8 +2,6 @@
 
 #include <QPointer>
 
-#include <optional>
-
 #include "ui/wheels/TemperatureWheel.hpp"
 #include "ui/wheels/WheelTab.hpp"
 
@@ -13,29 +11,19 @@ class TemperatureTab;
 
 // Sends the ring's shades to the scene and, except while the user drags,
 // turns the ring to a reported colour that is a shade of white it shows.
-class TemperatureTabListener : public ScreenListener<TemperatureTab> {
+class TemperatureTabListener
+    : public WheelTabListener<TemperatureTab, FavouritePalette::temperature> {
 public:
-    using ScreenListener::ScreenListener;
+    using WheelTabListener::WheelTabListener;
 
-    // Follows scene changes and loads the temperature favourites.
-    void start() override;
-    void onScenesChanged();
-
+    void onScenesChanged() override;
     // Turns the thumb to the shade nearest `colour`; a colour far from
     // every shade of the ring leaves it where it is.
     void moveWheelToColour(Argb colour);
-    void sendColour(Argb colour);
-    void loadFavourites();
-    // An empty slot was tapped: keeps the shade under the thumb there.
-    void storeCurrentColour(int slot);
-    void applyFavourite(Argb colour);
-    void storeFavourite(std::optional<Argb> colour, int slot);
-
-    bool following() const { return follow_; }
-    void setFollowing(bool follow) { follow_ = follow; }
-
-private:
-    bool follow_ = true;
+    void sendColour(Argb colour) override;
+    // Keeps the shade under the thumb in the slot, white too.
+    void storeCurrentColour(int slot) override;
+    void applyFavourite(Argb colour) override;
 };
 
 // The "Temp°" tab of the scene panel: the temperature ring and its own

@@ -45,22 +45,10 @@ protected:
 
 TemperatureWheel::TemperatureWheel(QWidget* parent)
     : WheelView(new TemperatureRing(nullptr), parent) {
-    gestureArea().onStart = [this] {
-        if (onStart) {
-            onStart();
-        }
-    };
     gestureArea().onChange = [this](double, double, double angleDelta, double) {
         state_.angle = wrapTurn(state_.angle + angleDelta);
         showAngle();
-        if (onChange) {
-            onChange(colour());
-        }
-    };
-    gestureArea().onEnd = [this] {
-        if (onEnd) {
-            onEnd();
-        }
+        reportChange(colour());
     };
     // White, at three o'clock.
     setAngleFromPosition(0.0);

@@ -2,8 +2,6 @@
 
 #include <QWidget>
 
-#include <functional>
-
 #include "ui/theme/Theme.hpp"
 #include "ui/wheels/ColourWheel.hpp"
 #include "ui/wheels/WheelMath.hpp"
@@ -31,10 +29,6 @@ public:
     // The shade under the thumb.
     Argb colour() const { return temperatureColourAt(state_.angle); }
     void setAngleFromPosition(double p);
-
-    std::function<void()> onStart;
-    std::function<void(Argb colour)> onChange;
-    std::function<void()> onEnd;
 
 private:
     void showAngle();

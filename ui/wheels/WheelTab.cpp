@@ -8,7 +8,6 @@
 #include "app/AppServices.hpp"
 #include "core/favourites/ColourOrder.hpp"
 #include "ui/scenekit/SceneLock.hpp"
-#include "ui/wheels/ColourWheel.hpp"
 
 namespace qr {
 
@@ -133,11 +132,6 @@ WheelTab::WheelTab(ZoneScene scene, Scheduler& scheduler, QWidget* parent)
 }
 
 WheelTab::~WheelTab() = default;
-
-void WheelTab::setWheel(WheelView* wheel) {
-    wheel_ = wheel;
-    relayout();
-}
 
 void WheelTab::resizeEvent(QResizeEvent* event) {
     PageState::resizeEvent(event);
