@@ -109,7 +109,9 @@ TEST(ColourTab, DragSendsTheColourUnderThePointerAndTheThumbFollows) {
             expectColourNear(test::pixelAt(bare, inTab(h, c.to)), colour, 3);
         }
         const QImage shown = test::grabToFile(
-            *h.tab, QStringLiteral("colour-wheel-thumb-%1").arg(QString::fromLatin1(c.where)));
+            *h.tab, QStringLiteral("colour-wheel-thumb-%1")
+                                .arg(QString::fromLatin1(c.where).replace(QLatin1Char(' '),
+                                                                          QLatin1Char('-'))));
         expectColourNear(test::pixelAt(shown, inTab(h, c.thumb)), colour, 3);
         // The ring lies between 0.055 and 0.07 of the side: 22 to 28 px.
         expectColourNear(test::pixelAt(shown, inTab(h, c.thumb + QPoint(25, 0))), thumbRing, 3);
