@@ -698,8 +698,12 @@ TEST_F(ScenePanelTest, GrabsInBothLayoutModes) {
         const QRect header(panel.header().mapTo(window.get(), QPoint(0, 0)), panel.header().size());
         const QRect row(tab.sliderRow().mapTo(window.get(), QPoint(0, 0)), tab.sliderRow().size());
         EXPECT_FALSE(header.intersects(row));
-        showTab(panel, 3);
-        test::grabToFile(*window, QStringLiteral("scene-panel-extras-") + mode);
+        for (const auto& [index, name] : std::vector<std::pair<int, QString>>{
+                 {1, QStringLiteral("color")}, {2, QStringLiteral("temp")},
+                 {3, QStringLiteral("extras")}}) {
+            showTab(panel, index);
+            test::grabToFile(*window, QStringLiteral("scene-panel-") + name + QLatin1Char('-') + mode);
+        }
         navigator().popUntilFirst();
         settle();
     }

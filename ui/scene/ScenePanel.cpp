@@ -15,6 +15,8 @@
 #include "ui/scenekit/SceneLock.hpp"
 #include "ui/theme/Fonts.hpp"
 #include "ui/theme/Theme.hpp"
+#include "ui/wheels/ColourTab.hpp"
+#include "ui/wheels/TemperatureTab.hpp"
 
 namespace qr {
 
@@ -61,28 +63,22 @@ private:
     std::function<void()> onResize_;
 };
 
-// Until the colour and temperature wheels are in, their tabs are empty.
-class EmptyTab : public PageState {
-public:
-    EmptyTab() { setAttribute(Qt::WA_TranslucentBackground); }
-};
-
 std::vector<PanelTab> buildScenePanelTabs(const ZoneScene& scene) {
     std::vector<PanelTab> tabs;
     const DevicePtr& device = appServices().agent().device();
     if (!device) {
         tabs.push_back({QStringLiteral("Main"), new MainTab(scene, false)});
-        tabs.push_back({QStringLiteral("Color"), new EmptyTab()});
-        tabs.push_back({QStringLiteral("Temp°"), new EmptyTab()});
+        tabs.push_back({QStringLiteral("Color"), new ColourTab(scene)});
+        tabs.push_back({QStringLiteral("Temp°"), new TemperatureTab(scene)});
         tabs.push_back({QStringLiteral("Extras"), new ExtrasTab(scene, {}, false)});
         return tabs;
     }
     const DeviceType type = device->type();
     tabs.push_back({QStringLiteral("Main"), new MainTab(scene, !type.hasColour())});
     if (type.hasColour()) {
-        tabs.push_back({QStringLiteral("Color"), new EmptyTab()});
+        tabs.push_back({QStringLiteral("Color"), new ColourTab(scene)});
         if (device->identifier() != DeviceIdentifier::brondU1) {
-            tabs.push_back({QStringLiteral("Temp°"), new EmptyTab()});
+            tabs.push_back({QStringLiteral("Temp°"), new TemperatureTab(scene)});
         }
     }
     if (!device->extraColourNames().empty() || type.hasSpeed()) {
