@@ -55,7 +55,9 @@ using namespace qr;
 using Clock = std::chrono::steady_clock;
 
 constexpr double moveGoalMillis = 2.0;
-constexpr double controllerGoalMillis = 3.0;
+constexpr double unpacedGoalMillis = 3.0;
+// A Talvo 11's send interval: 20 messages a second.
+constexpr double pacedIntervalMillis = 50.0;
 const std::string benchKey = "BenchKey-012345";
 
 double threadCpuMillis() {
@@ -122,12 +124,13 @@ VerticalSlider& dimmerOf(ScenePanel& panel) {
     return qobject_cast<MainTab*>(panel.tabBar().tabs().front().view)->dimmerSlider();
 }
 
-// The real agent and engine against a simulated Brond 3: each move, 10 ms
-// apart, from its delivery to the frame the controller read.
-int controllerLatency(int moves) {
-    test::LabHost host(1);
-    const test::SimIdentity identity{
-        .identifier = DeviceIdentifier::brond3A, .serial = 30, .name = "B3"};
+// The real agent and engine against one simulated controller: each move,
+// `period` apart, from its delivery to the frame the controller read; false
+// when the goal (`goalMillis` at the 99th percentile) was missed or nothing
+// could be measured.
+bool controllerLatency(const test::SimIdentity& identity, int hostIndex, int moves,
+                       std::chrono::milliseconds period, double goalMillis, const char* what) {
+    test::LabHost host(hostIndex);
     test::HostedSimController sim(host, identity);
     test::installLogin(*sim, {.key = benchKey});
     test::answerAsAController(*sim);
@@ -157,14 +160,14 @@ int controllerLatency(int moves) {
     agent.connectLocal(*device);
     if (!test::waitUntil([&] { return services.notifiers().currentDevice.value() != nullptr; },
                          10000)) {
-        std::fprintf(stderr, "the Brond 3 did not connect\n");
-        return 1;
+        std::fprintf(stderr, "%s did not connect\n", identity.name.c_str());
+        return false;
     }
     test::settle();
     ScenePanel* panel = openPanel(services.notifiers(), window->remoteApp().navigator());
     if (panel == nullptr) {
         std::fprintf(stderr, "the scene panel did not open\n");
-        return 1;
+        return false;
     }
     QWidget& track = dimmerOf(*panel).track();
     QWindow* shown = track.window()->windowHandle();
@@ -178,7 +181,7 @@ int controllerLatency(int moves) {
     std::vector<double> millis;
     int step = -3;
     for (int i = 0; i < moves; ++i) {
-        const auto due = Clock::now() + std::chrono::milliseconds(10);
+        const auto due = Clock::now() + period;
         if (y < 10 || y > track.height() - 10) {
             step = -step;
         }
@@ -200,18 +203,17 @@ int controllerLatency(int moves) {
     }
     QTest::mouseRelease(shown, Qt::LeftButton, Qt::NoModifier, at(y));
     flush();
-    if (millis.empty()) {
-        return 1;
-    }
-    const double p99 = percentile(millis, 0.99);
-    std::printf("From a Dimmer move to the frame at a simulated Brond 3 (unpaced), 100 Hz:\n");
-    std::printf("  median %.3f ms, p99 %.3f ms, max %.3f ms over %zu moves\n",
-                percentile(millis, 0.5), p99, percentile(millis, 1.0), millis.size());
-    std::printf("goal: p99 under %.1f ms: %s\n", controllerGoalMillis,
-                p99 < controllerGoalMillis ? "met" : "missed");
     agent.disconnect();
     test::settle();
-    return 0;
+    if (millis.empty()) {
+        return false;
+    }
+    const double p99 = percentile(millis, 0.99);
+    std::printf("From a Dimmer move to the frame at %s:\n", what);
+    std::printf("  median %.3f ms, p99 %.3f ms, max %.3f ms over %zu moves\n",
+                percentile(millis, 0.5), p99, percentile(millis, 1.0), millis.size());
+    std::printf("goal: p99 under %.1f ms: %s\n", goalMillis, p99 < goalMillis ? "met" : "missed");
+    return p99 < goalMillis;
 }
 
 }  // namespace
@@ -270,5 +272,16 @@ int main(int argc, char** argv) {
         std::printf("not root: no lab network, so no controller figures\n");
         return 0;
     }
-    return controllerLatency(labMoves);
+    // Unpaced: a Brond 3 sends every message the moment it arrives; moves at
+    // 100 Hz.
+    controllerLatency({.identifier = DeviceIdentifier::brond3A, .serial = 30, .name = "B3"}, 1,
+                      labMoves, std::chrono::milliseconds(10), unpacedGoalMillis,
+                      "a simulated Brond 3 (unpaced), moves at 100 Hz");
+    // Paced: a Talvo 11 sends at most 20 messages a second, so a move may
+    // wait for the next slot; moves at 16 Hz.
+    controllerLatency({.identifier = DeviceIdentifier::talvo11A, .serial = 11, .name = "T11"}, 2,
+                      std::max(10, labMoves / 4), std::chrono::milliseconds(62),
+                      pacedIntervalMillis + 2.0,
+                      "a simulated Talvo 11 (paced, one message per 50 ms), moves at 16 Hz");
+    return 0;
 }
