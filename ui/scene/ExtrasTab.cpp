@@ -11,28 +11,17 @@
 
 namespace qr {
 
-namespace {
+using sceneTabLayout::roundHalfUp;
 
-int roundHalfUp(double value) {
-    return static_cast<int>(std::floor(value + 0.5));
-}
+namespace {
 
 QString fromUtf8(const std::string& text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-VerticalSlider::Options sliderOptions(QString label, int maxValue, int index, bool twoLines) {
-    VerticalSlider::Options options;
-    options.label = std::move(label);
-    options.height = sceneTabLayout::sliderHeight;
-    options.width = sceneTabLayout::trackWidth;
-    options.sideWidth = sceneTabLayout::sideWidth;
-    options.maxValue = maxValue;
-    options.index = index;
-    options.type = VerticalSliderType::fractional;
-    options.trackColour = theme::color(theme::sliderTrack);
-    options.twoLineLabel = twoLines;
-    return options;
+VerticalSlider::Options extrasSlider(QString label, int maxValue, int index, bool twoLines) {
+    return sceneTabLayout::sliderOptions(std::move(label), VerticalSliderType::fractional, maxValue,
+                                         theme::sliderTrack, twoLines, index);
 }
 
 // The extra colour of each control: the first three have sliders.
@@ -117,7 +106,7 @@ ExtrasTab::ExtrasTab(ZoneScene scene, std::vector<ExtraColourName> extraColourNa
     int x = 0;
     int height = static_cast<int>(sceneTabLayout::sliderHeight);
     if (!hideSpeed) {
-        speed_ = new VerticalSlider(sliderOptions(QStringLiteral("Speed"), range(), 0, true), row_);
+        speed_ = new VerticalSlider(extrasSlider(QStringLiteral("Speed"), range(), 0, true), row_);
         speed_->onDragStart = [&follow](int) { follow.followSpeed = false; };
         speed_->onChanged = [&follow](double value, int) { follow.sendSpeed(value); };
         speed_->onDragEnd = [&follow](int) { follow.followSpeed = true; };
@@ -128,7 +117,7 @@ ExtrasTab::ExtrasTab(ZoneScene scene, std::vector<ExtraColourName> extraColourNa
     for (std::size_t i = 0; i < shown; ++i) {
         const int index = static_cast<int>(i);
         auto* slider =
-            new VerticalSlider(sliderOptions(fromUtf8(names_[i].text()), 100, index, false), row_);
+            new VerticalSlider(extrasSlider(fromUtf8(names_[i].text()), 100, index, false), row_);
         const auto setFollow = [&follow](int at, bool on) {
             if (at >= 0 && static_cast<std::size_t>(at) < follow.followExtraColours.size()) {
                 follow.followExtraColours[static_cast<std::size_t>(at)] = on;

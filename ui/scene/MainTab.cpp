@@ -16,24 +16,8 @@ namespace qr {
 
 namespace {
 
-// Rounds to the nearest whole number, halves upward, as the levels sent are.
-int roundHalfUp(double value) {
-    return static_cast<int>(std::floor(value + 0.5));
-}
-
-VerticalSlider::Options sliderOptions(QString label, VerticalSliderType type, int maxValue,
-                                      QRgb trackColour) {
-    VerticalSlider::Options options;
-    options.label = std::move(label);
-    options.height = sceneTabLayout::sliderHeight;
-    options.width = sceneTabLayout::trackWidth;
-    options.sideWidth = sceneTabLayout::sideWidth;
-    options.maxValue = maxValue;
-    options.type = type;
-    options.trackColour = theme::color(trackColour);
-    options.twoLineLabel = true;
-    return options;
-}
+using sceneTabLayout::roundHalfUp;
+using sceneTabLayout::sliderOptions;
 
 constexpr int hueSatBoxWidth = 200;
 constexpr int iconTop = 8;
@@ -172,7 +156,7 @@ MainTab::MainTab(ZoneScene scene, bool hideHueAndSaturation, QWidget* parent)
 
     dimmer_ = new VerticalSlider(sliderOptions(QStringLiteral("Dimmer"),
                                                VerticalSliderType::fractional, dimmerRange(),
-                                               theme::sliderTrack),
+                                               theme::sliderTrack, true),
                                  row_);
     dimmer_->onDragStart = [&follow](int) { follow.followDimmer = false; };
     dimmer_->onChanged = [&follow](double value, int) { follow.sendDimmer(value); };
@@ -182,12 +166,12 @@ MainTab::MainTab(ZoneScene scene, bool hideHueAndSaturation, QWidget* parent)
         auto* box = new QWidget(row_);
         box->setAttribute(Qt::WA_TranslucentBackground);
         box->setGeometry(rowWidth, 0, hueSatBoxWidth, dimmer_->height());
-        hue_ = new VerticalSlider(
-            sliderOptions(QStringLiteral("Hue"), VerticalSliderType::hue, 100, theme::sliderTrack),
-            box);
+        hue_ = new VerticalSlider(sliderOptions(QStringLiteral("Hue"), VerticalSliderType::hue,
+                                                100, theme::sliderTrack, true),
+                                  box);
         saturation_ = new VerticalSlider(sliderOptions(QStringLiteral("Sat"),
                                                        VerticalSliderType::saturation, 100,
-                                                       currentColour_),
+                                                       currentColour_, true),
                                          box);
         saturation_->move(hue_->width(), 0);
         icon_ = new CurrentColourIcon(box);

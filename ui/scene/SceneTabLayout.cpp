@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ui/kit/AppLayout.hpp"
+#include "ui/theme/Theme.hpp"
 
 namespace qr::sceneTabLayout {
 
@@ -17,6 +18,25 @@ void placeRow(const QWidget& tab, QWidget& row) {
     }
     row.move(static_cast<int>(std::lround(std::max(0.0, (tab.width() - rowWidth) / 2))),
              static_cast<int>(rowTopTall));
+}
+
+VerticalSlider::Options sliderOptions(QString label, VerticalSliderType type, int maxValue,
+                                      QRgb trackColour, bool twoLineLabel, int index) {
+    VerticalSlider::Options options;
+    options.label = std::move(label);
+    options.height = sliderHeight;
+    options.width = trackWidth;
+    options.sideWidth = sideWidth;
+    options.maxValue = maxValue;
+    options.index = index;
+    options.type = type;
+    options.trackColour = theme::color(trackColour);
+    options.twoLineLabel = twoLineLabel;
+    return options;
+}
+
+int roundHalfUp(double value) {
+    return static_cast<int>(std::floor(value + 0.5));
 }
 
 }  // namespace qr::sceneTabLayout

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QString>
 #include <QWidget>
+
+#include "ui/scene/VerticalSlider.hpp"
 
 namespace qr {
 
@@ -22,6 +25,13 @@ inline constexpr double rowTopTall = 54;
 
 // Places `row` (sized already) in `tab` for the layout mode in force.
 void placeRow(const QWidget& tab, QWidget& row);
+
+// A slider of the tabs' size in the tabs' colours.
+VerticalSlider::Options sliderOptions(QString label, VerticalSliderType type, int maxValue,
+                                      QRgb trackColour, bool twoLineLabel, int index = 0);
+
+// The levels the sliders send: the nearest whole number, halves upward.
+int roundHalfUp(double value);
 
 }  // namespace sceneTabLayout
 
