@@ -514,6 +514,35 @@ TEST(ZoneScenesPage, TheFavouriteIconTogglesTheActiveSceneOnly) {
     EXPECT_EQ(screens.live(0, 0).state->isFavourite, true);
 }
 
+TEST(ZoneScenesPage, WithoutADeviceAMarkChangesOnlyInMemoryAndFavouriteAllDoesNothing) {
+    Screens screens;
+    screens.connect({stage({{9, "Nine", SceneState::running}, {3, "Three"}})});
+    ZoneCard& card = screens.zoneCard(0);
+    screens.fakes.agent().setDevice(nullptr);
+    screens.tapOn(card.favouriteIcon());
+    EXPECT_EQ(screens.live(0, 0).state->isFavourite, false);
+    EXPECT_EQ(card.favouriteIcon().imagePath(),
+              QStringLiteral(":/assets/images/ic_favorite_off.png"));
+    card.params().onFavouriteAll(true);
+    test::settle();
+    EXPECT_EQ(screens.live(0, 0).state->isFavourite, false);
+    EXPECT_EQ(screens.live(0, 1).state->isFavourite, true);
+    EXPECT_EQ(screens.takeCalls(), CallLog{});
+}
+
+TEST(ZoneScenesPage, TheCardsTimersDoNothingOnceItsPageHasGone) {
+    Screens screens;
+    screens.connect({stage({{9, "Nine"}, {3, "Three"}})});
+    ZoneCard& card = screens.zoneCard(0);
+    screens.tapTile(card, 0);
+    screens.flipScenes();
+    screens.takeCalls();
+    screens.showHome();
+    // Both the recheck and the copy would have come due by now.
+    screens.advance(2000);
+    EXPECT_EQ(screens.takeCalls(), CallLog{});
+}
+
 TEST(ZoneScenesPage, TheLongPressMenuSetsEveryScenesFavouriteOrNothingWhenDismissed) {
     struct Case {
         const char* name;
@@ -637,9 +666,12 @@ TEST(ZoneScenesPage, GrabsInBothLayoutModes) {
     for (int i = 20; i < 46; ++i) {
         scenes.push_back({i, "Scene " + std::to_string(i)});
     }
-    screens.connect({stage(scenes)});
+    screens.connect({makeZone("The big hall with the long name that goes on and on", 0, scenes)});
     screens.notifiers().remoteUsers.setValue(UsersCount{3});
     ZoneCard& card = screens.zoneCard(0);
+    // The name takes at most 41 % of the window's width.
+    EXPECT_EQ(card.nameText().width(), 420);
+    EXPECT_TRUE(card.nameText().isElided());
     for (const int height : {600, 800}) {
         SCOPED_TRACE(height);
         const QImage image =
@@ -671,6 +703,8 @@ TEST(HomePage, WaitsForZonesWithoutADevice) {
     EXPECT_EQ(home->spinner().strokeWidth(), 4.0);
     EXPECT_EQ(home->title(), QStringLiteral("No device connected"));
     EXPECT_FALSE(home->noFavouritesView().isVisible());
+    // Into the ring's cycle, so that the grab shows an arc.
+    screens.advance(600);
     screens.grab(QStringLiteral("home-waiting"), 600);
     const QRect ring = home->spinner().geometry();
     const QRect body = home->rect().adjusted(72, 0, -78, 0);
@@ -786,6 +820,10 @@ TEST(HomePage, TheRememberedSceneReopensOnlyWithBothIndicesSetAndInTheList) {
                   c.opened);
         if (panel != nullptr) {
             EXPECT_EQ(panel->scene().zoneIndex, 1);
+            // Zones arriving again under the open panel open no second one.
+            screens.notifiers().zones.setValue(newList(
+                std::vector<Zone>{stage({{9, "Nine"}}), makeZone("Hall", 1, {{5, "Spot"}})}));
+            test::settle();
             EXPECT_EQ(screens.navigator().depth(), 2);
         }
     }

@@ -68,9 +68,10 @@ public:
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setAutoFillBackground(false);
         viewport()->setAutoFillBackground(false);
-        column_->setAutoFillBackground(false);
         column_->setAttribute(Qt::WA_TranslucentBackground);
         setWidget(column_);
+        // Set only now: taking the widget turns its background on.
+        column_->setAutoFillBackground(false);
         scrollOnVerticalDrag(*this, scheduler);
     }
 

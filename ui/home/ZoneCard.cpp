@@ -332,6 +332,8 @@ void ZoneCard::makeTiles() {
         scroll_->setAutoFillBackground(false);
         scroll_->viewport()->setAutoFillBackground(false);
         scroll_->setWidget(grid_);
+        // Set only now: taking the widget turns its background on.
+        grid_->setAutoFillBackground(false);
         scrollOnVerticalDrag(*scroll_, scheduler_);
         scroll_->show();
     }
