@@ -56,7 +56,7 @@ DevicePtr talvo11(std::int64_t serial = 4711) {
                                        Ipv4Address(192, 168, 1, 60), {.port = 2431});
 }
 
-struct SceneSpec {
+struct SceneRow {
     int index = 0;
     std::string name;
     std::optional<SceneState> state = SceneState::stopped;
@@ -66,17 +66,17 @@ struct SceneSpec {
     bool withState = true;
 };
 
-Zone makeZone(std::string name, int zoneIndex, const std::vector<SceneSpec>& specs) {
+Zone makeZone(std::string name, int zoneIndex, const std::vector<SceneRow>& rows) {
     Zone zone(std::move(name));
-    for (const SceneSpec& spec : specs) {
+    for (const SceneRow& row : rows) {
         ZoneScene scene{
-            .name = spec.name, .sceneIndex = spec.index, .zoneIndex = zoneIndex, .state = {}};
-        if (spec.withState) {
+            .name = row.name, .sceneIndex = row.index, .zoneIndex = zoneIndex, .state = {}};
+        if (row.withState) {
             scene.state = SceneRuntimeState::withDefaults(0);
-            scene.state->playState = spec.state;
-            scene.state->priority = spec.priority;
-            scene.state->modified = spec.modified;
-            scene.state->isFavourite = spec.favourite;
+            scene.state->playState = row.state;
+            scene.state->priority = row.priority;
+            scene.state->modified = row.modified;
+            scene.state->isFavourite = row.favourite;
         }
         zone.scenes.push_back(std::move(scene));
     }
@@ -121,18 +121,20 @@ public:
             {.home = [this] { return HomePage::makeFramed(scheduler); },
              .brond = {},
              .connect = {},
-             .zone = [this](const ZonePageEntry& entry) {
-                 ZoneScenesPageArgs args = entry.scenesPage;
-                 args.onSceneOpened = [this, forward = args.onSceneOpened](std::optional<int> s) {
-                     zoneCallbacks.push_back("opened " + (s ? std::to_string(*s) : "none"));
-                     forward(s);
-                 };
-                 args.onSceneClosed = [this, forward = args.onSceneClosed] {
-                     zoneCallbacks.push_back("closed");
-                     forward();
-                 };
-                 return ZoneScenesPage::makeFramed(std::move(args), scheduler);
-             }});
+             .zone =
+                 [this](const ZonePageEntry& entry) {
+                     ZoneScenesPageArgs args = entry.scenesPage;
+                     args.onSceneOpened = [this,
+                                           forward = args.onSceneOpened](std::optional<int> s) {
+                         zoneCallbacks.push_back("opened " + (s ? std::to_string(*s) : "none"));
+                         forward(s);
+                     };
+                     args.onSceneClosed = [this, forward = args.onSceneClosed] {
+                         zoneCallbacks.push_back("closed");
+                         forward();
+                     };
+                     return ZoneScenesPage::makeFramed(std::move(args), scheduler);
+                 }});
         messageWatch_ = fakes.notifiers().popupMessage.addListener([this] {
             const auto& message = fakes.notifiers().popupMessage.value();
             messages.push_back(message ? message->title + ": " + message->text : "none");
@@ -232,8 +234,8 @@ private:
 };
 
 // A zone whose numbers do not run in the order of its scenes.
-Zone stage(std::vector<SceneSpec> specs) {
-    return makeZone("Stage", 0, specs);
+Zone stage(std::vector<SceneRow> rows) {
+    return makeZone("Stage", 0, rows);
 }
 
 // ---- Grid ----
@@ -255,9 +257,8 @@ TEST(SceneGrid, ColumnsAreTheWidthOverTwoHundredTwentyRoundedUp) {
     };
     test::FakeServices fakes;
     test::ManualScheduler scheduler;
-    std::vector<ZoneScene> scenes = stage({{1, "One"}, {2, "Two"}, {3, "Three"}, {4, "Four"},
-                                           {5, "Five"}})
-                                        .scenes;
+    std::vector<ZoneScene> scenes =
+        stage({{1, "One"}, {2, "Two"}, {3, "Three"}, {4, "Four"}, {5, "Five"}}).scenes;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.width);
         EXPECT_EQ(sceneGridColumns(c.width), c.columns);
@@ -266,11 +267,11 @@ TEST(SceneGrid, ColumnsAreTheWidthOverTwoHundredTwentyRoundedUp) {
         QWidget host;
         host.resize(c.width, 400);
         auto* card = new ZoneCard(scheduler, &host);
-        card->setParams({.zoneName = QStringLiteral("Stage"),
-                         .showAllScenes = true,
-                         .scenes = liveScenes(scenes),
-                         .sceneInfos = std::make_shared<SceneInfoMap>(
-                             SceneInfoMap::ofScenes(scenes, false))});
+        card->setParams(
+            {.zoneName = QStringLiteral("Stage"),
+             .showAllScenes = true,
+             .scenes = liveScenes(scenes),
+             .sceneInfos = std::make_shared<SceneInfoMap>(SceneInfoMap::ofScenes(scenes, false))});
         card->ensureStarted();
         EXPECT_EQ(card->heightForWidth(c.width), c.cardHeight);
         card->setGeometry(0, 0, c.width, card->heightForWidth(c.width));
@@ -294,7 +295,7 @@ TEST(SceneGrid, ColumnsAreTheWidthOverTwoHundredTwentyRoundedUp) {
 TEST(ZoneCard, TheFirstRunningOrPausedSceneInZoneOrderGivesTheZoneState) {
     struct Case {
         const char* name;
-        std::vector<SceneSpec> scenes;
+        std::vector<SceneRow> scenes;
         SceneState zoneState;
         std::optional<std::size_t> activeTile;
         bool showReset;
@@ -303,16 +304,31 @@ TEST(ZoneCard, TheFirstRunningOrPausedSceneInZoneOrderGivesTheZoneState) {
     const Case cases[] = {
         {"paused 9 before running 3",
          {{9, "Nine", SceneState::paused}, {3, "Three", SceneState::running, {}, true}},
-         SceneState::paused, 0, false, yellow},
+         SceneState::paused,
+         0,
+         false,
+         yellow},
         {"stopped first, running second",
-         {{9, "Nine"}, {3, "Three", SceneState::running, {}, true}, {5, "Five", SceneState::paused}},
-         SceneState::running, 1, true, green},
+         {{9, "Nine"},
+          {3, "Three", SceneState::running, {}, true},
+          {5, "Five", SceneState::paused}},
+         SceneState::running,
+         1,
+         true,
+         green},
         {"stopping and no state do not count",
          {{9, "Nine", SceneState::stopping},
           {3, "Three", SceneState::running, {}, false, true, false},
           {5, "Five", SceneState::paused, {}, true}},
-         SceneState::paused, 2, true, yellow},
-        {"nothing runs", {{9, "Nine"}, {3, "Three"}}, SceneState::stopped, std::nullopt, false,
+         SceneState::paused,
+         2,
+         true,
+         yellow},
+        {"nothing runs",
+         {{9, "Nine"}, {3, "Three"}},
+         SceneState::stopped,
+         std::nullopt,
+         false,
          std::nullopt},
     };
     for (const Case& c : cases) {
@@ -333,9 +349,9 @@ TEST(ZoneCard, TheFirstRunningOrPausedSceneInZoneOrderGivesTheZoneState) {
         EXPECT_EQ(card.editIcon().tint(), theme::color(c.dot ? iconOn : iconDimmed));
         // Each tile shows its own record.
         for (std::size_t i = 0; i < card.tileViews().size(); ++i) {
-            const SceneSpec& spec = c.scenes[i];
-            const bool active = spec.withState && (spec.state == SceneState::running ||
-                                                   spec.state == SceneState::paused);
+            const SceneRow& row = c.scenes[i];
+            const bool active = row.withState && (row.state == SceneState::running ||
+                                                  row.state == SceneState::paused);
             EXPECT_EQ(card.tileViews()[i]->look().active(), active) << i;
         }
     }
@@ -404,11 +420,13 @@ TEST(ZoneCard, ATapOnTheActiveTileStopsItOnlyWhereTheDeviceAllowsIt) {
         screens.tapTile(card, 0);
         if (allowed) {
             EXPECT_EQ(screens.takeCalls(), CallLog{sendLine("sceneOff", 0, 9)});
-            EXPECT_EQ(tileStates(card), (std::vector<std::string>{"Nine stopped", "Three stopped"}));
+            EXPECT_EQ(tileStates(card),
+                      (std::vector<std::string>{"Nine stopped", "Three stopped"}));
             EXPECT_EQ(card.zoneState(), SceneState::stopped);
         } else {
             EXPECT_EQ(screens.takeCalls(), CallLog{});
-            EXPECT_EQ(tileStates(card), (std::vector<std::string>{"Nine running", "Three stopped"}));
+            EXPECT_EQ(tileStates(card),
+                      (std::vector<std::string>{"Nine running", "Three stopped"}));
         }
         // The recheck runs either way; the shown state is the reported one.
         EXPECT_TRUE(card.recheckPending());
@@ -498,7 +516,8 @@ TEST(ZoneScenesPage, TheFavouriteIconTogglesTheActiveSceneOnly) {
     Screens screens;
     screens.connect({stage({{9, "Nine"}, {3, "Three", SceneState::running, {}, false, true}})});
     ZoneCard& card = screens.zoneCard(0);
-    EXPECT_EQ(card.favouriteIcon().imagePath(), QStringLiteral(":/assets/images/ic_favorite_on.png"));
+    EXPECT_EQ(card.favouriteIcon().imagePath(),
+              QStringLiteral(":/assets/images/ic_favorite_on.png"));
     screens.tapOn(card.favouriteIcon());
     EXPECT_EQ(screens.takeCalls(), CallLog{"setFavourite(4711, scene 0/3, false)"});
     EXPECT_EQ(screens.live(0, 1).state->isFavourite, false);
@@ -551,11 +570,13 @@ TEST(ZoneScenesPage, TheLongPressMenuSetsEveryScenesFavouriteOrNothingWhenDismis
         std::optional<bool> flags;
     };
     const Case cases[] = {
-        {"Favourite All", 0,
+        {"Favourite All",
+         0,
          {"setFavourite(4711, scene 0/9, true)", "setFavourite(4711, scene 0/3, true)",
           "setFavourite(4711, scene 0/5, true)"},
          true},
-        {"Unfavourite All", 1,
+        {"Unfavourite All",
+         1,
          {"setFavourite(4711, scene 0/9, false)", "setFavourite(4711, scene 0/3, false)",
           "setFavourite(4711, scene 0/5, false)"},
          false},
@@ -612,9 +633,9 @@ TEST(ZoneScenesPage, UnfavouriteAllOnEveryZoneLeavesTheHomePageWithoutFavourites
         card.params().onFavouriteAll(false);
         test::settle();
     }
-    EXPECT_EQ(screens.takeCalls(),
-              (CallLog{"setFavourite(4711, scene 0/9, false)", "setFavourite(4711, scene 0/3, false)",
-                       "setFavourite(4711, scene 1/1, false)"}));
+    EXPECT_EQ(screens.takeCalls(), (CallLog{"setFavourite(4711, scene 0/9, false)",
+                                            "setFavourite(4711, scene 0/3, false)",
+                                            "setFavourite(4711, scene 1/1, false)"}));
     screens.showHome();
     HomePage* home = screens.home();
     ASSERT_NE(home, nullptr);
@@ -642,9 +663,8 @@ TEST(ZoneScenesPage, TheEditIconOpensTheActiveSceneAndOnlyTheBackControlReportsI
         }
         test::settle();
         EXPECT_EQ(screens.openPanel(), nullptr);
-        EXPECT_EQ(screens.zoneCallbacks,
-                  back ? (std::vector<std::string>{"opened 3", "closed"})
-                       : std::vector<std::string>{"opened 3"});
+        EXPECT_EQ(screens.zoneCallbacks, back ? (std::vector<std::string>{"opened 3", "closed"})
+                                              : std::vector<std::string>{"opened 3"});
     }
 }
 
@@ -659,10 +679,10 @@ TEST(ZoneScenesPage, StoppedZonesOpenNothingFromTheEditIcon) {
 
 TEST(ZoneScenesPage, GrabsInBothLayoutModes) {
     Screens screens({.remote = true});
-    std::vector<SceneSpec> scenes{{12, "Sunrise over the harbour", SceneState::running, {}, true},
-                                  {3, "Cold"},
-                                  {7, "Party", SceneState::stopped},
-                                  {1, "A very long scene name that will not fit two lines"}};
+    std::vector<SceneRow> scenes{{12, "Sunrise over the harbour", SceneState::running, {}, true},
+                                 {3, "Cold"},
+                                 {7, "Party", SceneState::stopped},
+                                 {1, "A very long scene name that will not fit two lines"}};
     for (int i = 20; i < 46; ++i) {
         scenes.push_back({i, "Scene " + std::to_string(i)});
     }
@@ -674,8 +694,7 @@ TEST(ZoneScenesPage, GrabsInBothLayoutModes) {
     EXPECT_TRUE(card.nameText().isElided());
     for (const int height : {600, 800}) {
         SCOPED_TRACE(height);
-        const QImage image =
-            screens.grab(QStringLiteral("home-zone-page-%1").arg(height), height);
+        const QImage image = screens.grab(QStringLiteral("home-zone-page-%1").arg(height), height);
         // The grid fills the rest of the card and scrolls inside it.
         ASSERT_NE(card.gridScroll(), nullptr);
         EXPECT_EQ(card.gridScroll()->geometry().bottom(), card.height() - 1);
@@ -743,9 +762,8 @@ TEST(HomePage, OneCardPerZoneWithFavouritesShowingOnlyThoseScenes) {
 
 TEST(HomePage, ANonFavouriteActiveSceneLeavesTheCardStoppedButLocked) {
     Screens screens;
-    screens.connect({stage({{1, "Warm"},
-                            {2, "Cold"},
-                            {3, "Show", SceneState::running, 150, true, false}})});
+    screens.connect(
+        {stage({{1, "Warm"}, {2, "Cold"}, {3, "Show", SceneState::running, 150, true, false}})});
     ZoneCard& card = screens.homeCard(0);
     EXPECT_EQ(tileStates(card), (std::vector<std::string>{"Warm stopped", "Cold stopped"}));
     EXPECT_EQ(card.zoneState(), SceneState::stopped);
@@ -773,6 +791,9 @@ TEST(HomePage, TheEditIconOpensTheSceneAndTheBackControlForgetsIt) {
         HomePage* home = screens.home();
         EXPECT_EQ(home->restoredSceneIndex(), 9);
         EXPECT_EQ(home->restoredZoneIndex(), 0);
+        home->listener().onPanelTabChanged(2);
+        EXPECT_EQ(screens.homeBucket().find(HomePage::tabIndexId),
+                  std::optional<RestorationBucket::Value>(2));
         // The panel unmarks its scene meanwhile.
         screens.live(0, 0).state->isFavourite = false;
         if (back) {
@@ -783,6 +804,7 @@ TEST(HomePage, TheEditIconOpensTheSceneAndTheBackControlForgetsIt) {
         test::settle();
         EXPECT_EQ(home->restoredSceneIndex(), back ? std::nullopt : std::optional<int>(9));
         EXPECT_EQ(home->restoredZoneIndex(), back ? std::nullopt : std::optional<int>(0));
+        EXPECT_EQ(home->restoredTabIndex(), back ? std::nullopt : std::optional<int>(2));
         const std::vector<std::string> tiles = tileStates(screens.homeCard(0));
         EXPECT_EQ(tiles, back ? std::vector<std::string>{"Three stopped"}
                               : (std::vector<std::string>{"Nine running", "Three stopped"}));
@@ -854,18 +876,19 @@ public:
             return std::make_unique<test::FakeCloudAccount>(calls);
         };
         makers.makeFavourites = [this]() -> std::unique_ptr<FavouritesWriter> {
-            auto repository = std::make_unique<FavouritesRepository>(
-                [path = folder.path()] { return path; });
+            auto repository =
+                std::make_unique<FavouritesRepository>([path = folder.path()] { return path; });
             favourites = repository.get();
             return repository;
         };
-        makers.makeAgent = [this](AppStateNotifiers& notifiers) -> std::unique_ptr<ControllerAgent> {
-            return std::make_unique<ControllerRemoteAgent>(notifiers, worker.spawner(),
-                                                           favourites);
+        makers.makeAgent =
+            [this](AppStateNotifiers& notifiers) -> std::unique_ptr<ControllerAgent> {
+            return std::make_unique<ControllerRemoteAgent>(notifiers, worker.spawner(), favourites);
         };
         makers.loadSettings = [this] {
-            return AppSettings::load(Preferences(folder.filePath(QStringLiteral("preferences.ini"))),
-                                     std::make_shared<test::MemorySecretStore>());
+            return AppSettings::load(
+                Preferences(folder.filePath(QStringLiteral("preferences.ini"))),
+                std::make_shared<test::MemorySecretStore>());
         };
         makers.listInterfaces = [] {
             return std::vector<InterfaceAddress>{
@@ -893,8 +916,8 @@ TEST(HomePage, AControllerConnectedForTheFirstTimeHasEveryZoneWithAllItsScenes) 
                              .zone = {}});
     test::settle();
     const DevicePtr device = talvo11(8080);
-    files.worker.playConnectedDevice(*device, {{"Kitchen", {{2, "Cold"}, {7, "Warm"}}},
-                                               {"Hall", {{3, "Night"}}}});
+    files.worker.playConnectedDevice(
+        *device, {{"Kitchen", {{2, "Cold"}, {7, "Warm"}}}, {"Hall", {{3, "Night"}}}});
     AppStateNotifiers& notifiers = files.services->notifiers();
     ASSERT_TRUE(test::waitUntil([&] { return !notifiers.zones.value()->empty(); }));
     test::settle();

@@ -37,7 +37,8 @@ NoFavouritesView::NoFavouritesView(QWidget* parent) : QWidget(parent) {
 
 QSize NoFavouritesView::sizeHint() const {
     const QFontMetricsF metrics(theme::appFont(textPixels));
-    const qreal width = std::max<qreal>(glyphPixels, metrics.horizontalAdvance(QString::fromLatin1(text)));
+    const qreal width =
+        std::max<qreal>(glyphPixels, metrics.horizontalAdvance(QString::fromLatin1(text)));
     return QSize(static_cast<int>(std::ceil(width)),
                  glyphPixels + static_cast<int>(std::ceil(metrics.height())));
 }
@@ -235,8 +236,8 @@ void HomePage::build() {
                 .onSceneOn = zoneCardStartScene,
                 .onSceneOff = zoneCardStopScene,
                 .onReset = zoneCardResetScene,
-                .onOpenScene =
-                    guarded([this](const ZoneScene* scene) { listener_->openSceneFromCard(scene); }),
+                .onOpenScene = guarded(
+                    [this](const ZoneScene* scene) { listener_->openSceneFromCard(scene); }),
             });
             card.ensureStarted();
             card.show();

@@ -50,10 +50,9 @@ void HomePageListener::rebuildFavouriteZones() {
         // Every run gives every card a new key, so the cards start afresh
         // with the favourite scenes of now as their tiles.
         keys.push_back(newZoneCardKey());
-        const bool anyFavourite =
-            std::any_of(zone.scenes.begin(), zone.scenes.end(), [](const ZoneScene& scene) {
-                return scene.state && scene.state->isFavourite == true;
-            });
+        const bool anyFavourite = std::any_of(
+            zone.scenes.begin(), zone.scenes.end(),
+            [](const ZoneScene& scene) { return scene.state && scene.state->isFavourite == true; });
         if (anyFavourite) {
             favourite.push_back(FavouriteZone{
                 .name = zone.name,

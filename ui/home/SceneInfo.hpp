@@ -26,9 +26,7 @@ struct SceneInfo {
     // none without a state), and its favourite flag when asked for.
     static SceneInfo of(const ZoneScene& scene, bool withFavourite);
 
-    bool isActive() const {
-        return state == SceneState::running || state == SceneState::paused;
-    }
+    bool isActive() const { return state == SceneState::running || state == SceneState::paused; }
 };
 
 // The records of one zone by scene number, kept in the zone's scene order:

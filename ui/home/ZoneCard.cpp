@@ -104,7 +104,8 @@ SceneTile::SceneTile(Scheduler& scheduler, QWidget* parent)
     name_->setAttribute(Qt::WA_TransparentForMouseEvents);
     dot_->setAttribute(Qt::WA_TransparentForMouseEvents);
     dot_->hide();
-    auto* gestures = new GestureRecogniser(*this, GestureRecogniser::Options{.tap = true}, scheduler);
+    auto* gestures =
+        new GestureRecogniser(*this, GestureRecogniser::Options{.tap = true}, scheduler);
     gestures->onTap = [this](QPointF) { run(onTap_); };
     setLook(look_);
 }
@@ -132,7 +133,8 @@ QRect SceneTile::lockRect() const {
     if (!look_.active() || !look_.locked) {
         return QRect();
     }
-    return QRect(width() - endGap - lockPixels, (height() - lockPixels) / 2, lockPixels, lockPixels);
+    return QRect(width() - endGap - lockPixels, (height() - lockPixels) / 2, lockPixels,
+                 lockPixels);
 }
 
 void SceneTile::place() {
@@ -225,9 +227,7 @@ void HoldIconButton::resizeEvent(QResizeEvent*) {
 // The tiles, row by row: the columns share the width left after the gaps.
 class ZoneCard::Grid : public QWidget {
 public:
-    explicit Grid(QWidget* parent) : QWidget(parent) {
-        setAttribute(Qt::WA_TranslucentBackground);
-    }
+    explicit Grid(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TranslucentBackground); }
 
     void setTiles(std::vector<SceneTile*> tiles) {
         tiles_ = std::move(tiles);
@@ -413,8 +413,7 @@ void ZoneCard::build() {
     const LiveScene* activeScene = activeTileScene();
     const bool favourite = active && activeScene != nullptr && activeScene->get().state &&
                            activeScene->get().state->isFavourite == true;
-    favourite_->setImagePath(
-        QString::fromLatin1(favourite ? favouriteOnImage : favouriteOffImage));
+    favourite_->setImagePath(QString::fromLatin1(favourite ? favouriteOnImage : favouriteOffImage));
     edit_->setTint(theme::color(active ? iconTint : iconDisabledTint));
 
     for (std::size_t i = 0; i < tileViews_.size(); ++i) {
@@ -620,8 +619,8 @@ void ZoneCard::placeHeader() {
     const QFontMetricsF metrics(name_->font());
     const qreal natural = std::ceil(metrics.horizontalAdvance(name_->text()));
     const qreal room = end - zoneDotGap - zoneDotSide;
-    const int nameWidth = std::max(
-        0, round(std::min({natural, nameMaxWindowShare * window()->width(), room})));
+    const int nameWidth =
+        std::max(0, round(std::min({natural, nameMaxWindowShare * window()->width(), room})));
     name_->setGeometry(0, 0, nameWidth, headerHeight);
     zoneDot_->setGeometry(nameWidth + zoneDotGap, (headerHeight - zoneDotSide) / 2, zoneDotSide,
                           zoneDotSide);

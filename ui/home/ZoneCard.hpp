@@ -73,9 +73,7 @@ public:
         std::optional<SceneState> state;
         bool locked = false;
 
-        bool active() const {
-            return state == SceneState::running || state == SceneState::paused;
-        }
+        bool active() const { return state == SceneState::running || state == SceneState::paused; }
         friend bool operator==(const Look&, const Look&) = default;
     };
 
@@ -185,7 +183,8 @@ public:
         // The active tile's scene, or none.
         std::function<void(const ZoneScene* scene)> onReset{};
         std::function<void(const ZoneScene* scene)> onOpenScene{};
-        // Optional: without it the card shows no favourite icon's taps.
+        // Optional (the Home page gives neither): the favourite icon's tap
+        // and its menu's choice.
         std::function<void(LiveScene* scene)> onToggleFavourite{};
         std::function<void(bool favourite)> onFavouriteAll{};
     };

@@ -63,10 +63,9 @@ void ZoneScenesPage::openSelectedScene() {
     if (!args_.selectedScene) {
         return;
     }
-    const auto found =
-        std::find_if(scenes_->begin(), scenes_->end(), [this](const LiveScene& scene) {
-            return scene.sceneIndex() == *args_.selectedScene;
-        });
+    const auto found = std::find_if(
+        scenes_->begin(), scenes_->end(),
+        [this](const LiveScene& scene) { return scene.sceneIndex() == *args_.selectedScene; });
     if (found != scenes_->end()) {
         listener_->openScene(found->get());
     }
@@ -91,8 +90,10 @@ void ZoneScenesPage::build() {
         .onReset = zoneCardResetScene,
         .onOpenScene =
             guarded([this](const ZoneScene* scene) { listener_->openSceneFromCard(scene); }),
-        .onToggleFavourite = guarded([this](LiveScene* scene) { listener_->toggleFavourite(scene); }),
-        .onFavouriteAll = guarded([this](bool favourite) { listener_->setAllFavourite(favourite); }),
+        .onToggleFavourite =
+            guarded([this](LiveScene* scene) { listener_->toggleFavourite(scene); }),
+        .onFavouriteAll =
+            guarded([this](bool favourite) { listener_->setAllFavourite(favourite); }),
     });
     card.ensureStarted();
     card.show();
