@@ -1,6 +1,8 @@
 #include "app/Screens.hpp"
 
 #include "ui/connect/ConnectPage.hpp"
+#include "ui/home/HomePage.hpp"
+#include "ui/home/ZoneScenesPage.hpp"
 #include "ui/kit/Navigator.hpp"
 #include "ui/settings/SettingsPage.hpp"
 #include "ui/shell/MainNavigation.hpp"
@@ -14,7 +16,9 @@ void installScreens(MainWindow& window) {
     auto* shell = qobject_cast<MainNavigation*>(window.remoteApp().navigator().routeContent(0));
     if (shell != nullptr) {
         MainNavigation::PageFactories pages;
+        pages.home = makeHomePage;
         pages.connect = makeConnectPage;
+        pages.zone = makeZoneScenesPage;
         shell->setPageFactories(std::move(pages));
     }
 }

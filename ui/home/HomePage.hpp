@@ -1,0 +1,186 @@
+#pragma once
+
+#include <QRgb>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/AppStateNotifiers.hpp"
+#include "device/engine/Scheduler.hpp"
+#include "ui/home/SceneInfo.hpp"
+#include "ui/home/ZoneCard.hpp"
+#include "ui/kit/PageState.hpp"
+#include "ui/kit/Restoration.hpp"
+
+class QScrollArea;
+
+namespace qr {
+
+class HomePageListener;
+class PageFrame;
+class ProgressRing;
+
+// The shell's "Home" tab: the page in its frame, on the system clock.
+std::unique_ptr<QWidget> makeHomePage();
+
+// The title of the pages that name the connected device: its name, or "No
+// device connected" without one (or when it has no name).
+QString currentDeviceTitle();
+
+// One zone the Home page shows: all of its scenes (the card picks the
+// favourite ones as tiles) and a record for each of them.
+struct FavouriteZone {
+    std::string name;
+    SceneList scenes;
+    SceneInfos sceneInfos;
+};
+
+// The glyph and "No favourites " one above the other.
+class NoFavouritesView : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int glyphPixels = 50;
+    static constexpr int textPixels = 22;
+    static constexpr QRgb colour = 0xFF796F86;
+    // The trailing blank belongs to it.
+    static constexpr const char* text = "No favourites ";
+
+    explicit NoFavouritesView(QWidget* parent = nullptr);
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// The page state of the Home tab, the body of its page frame: one zone card
+// per zone that holds favourite scenes, each with only those scenes as tiles;
+// a spinner while there are no zones, "No favourites " when no zone holds
+// one. It remembers the scene open in the scene panel (within the run) and
+// opens it again when the zones arrive again.
+class HomePage : public PageState {
+    Q_OBJECT
+
+public:
+    static constexpr const char* bucketId = "homePage";
+    static constexpr const char* sceneIndexId = "home_page_scene_index";
+    static constexpr const char* zoneIndexId = "home_page_zone_index";
+    static constexpr const char* tabIndexId = "home_page_tab_index";
+    static constexpr int leftInset = 72;
+    static constexpr int rightInset = 78;
+    static constexpr int cardGap = 20;
+    static constexpr QRgb spinnerColour = 0xFF7A6188;
+    static constexpr qreal spinnerStroke = 4;
+
+    // The page in its frame; `scheduler` runs the cards' timers, their
+    // gestures and the spinner (tests pass a manual one).
+    static std::unique_ptr<PageFrame> makeFramed(Scheduler& scheduler = Scheduler::system());
+    // The page state inside a page made by makeFramed; null for any other.
+    static HomePage* in(QWidget& framedPage);
+
+    explicit HomePage(Scheduler& scheduler = Scheduler::system(), QWidget* parent = nullptr);
+    ~HomePage() override;
+
+    HomePageListener& listener() const { return *listener_; }
+
+    // Fields.
+    const QString& title() const { return title_; }
+    bool isRemoteDevice() const { return isRemoteDevice_; }
+    const std::optional<UsersCount>& users() const { return users_; }
+    bool waitingForZones() const { return waitingForZones_; }
+    const std::vector<FavouriteZone>& favouriteZones() const { return favouriteZones_; }
+    const std::vector<ZoneCardKey>& cardKeys() const { return cardKeys_; }
+    bool stopOnTapAllowed() const { return stopOnTapAllowed_; }
+    std::optional<int> restoredSceneIndex() const { return sceneIndex_.value(); }
+    std::optional<int> restoredZoneIndex() const { return zoneIndex_.value(); }
+    std::optional<int> restoredTabIndex() const { return tabIndex_.value(); }
+
+    // Setters: each asks for a rebuild.
+    void setTitle(QString title);
+    void setRemoteDevice(bool remote);
+    void setUsers(std::optional<UsersCount> users);
+    void setWaitingForZones(bool waiting);
+    void setFavouriteZones(std::vector<FavouriteZone> zones, std::vector<ZoneCardKey> keys);
+    void setRestoredScene(std::optional<int> sceneIndex, std::optional<int> zoneIndex);
+    void setRestoredTab(std::optional<int> tab);
+    void rebuild() { requestRebuild(); }
+
+    // The card of a key, when it is built.
+    ZoneCard* card(ZoneCardKey key) const { return cards_.find(key); }
+
+    // What is built now, for the tests.
+    PageFrame* frame() const;
+    ProgressRing& spinner() const { return *spinner_; }
+    NoFavouritesView& noFavouritesView() const { return *noFavourites_; }
+    QScrollArea& list() const;
+    // The cards shown, in order.
+    std::vector<ZoneCard*> shownCards() const;
+
+protected:
+    void start() override;
+    void build() override;
+    void onDispose() override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    class CardList;
+
+    void placeViews();
+
+    Scheduler& scheduler_;
+    HomePageListener* listener_;
+
+    QString title_;
+    bool isRemoteDevice_;
+    std::optional<UsersCount> users_;
+    bool waitingForZones_ = true;
+    std::vector<FavouriteZone> favouriteZones_;
+    std::vector<ZoneCardKey> cardKeys_;
+    const bool stopOnTapAllowed_;
+    RestorableValue<int> sceneIndex_{sceneIndexId};
+    RestorableValue<int> zoneIndex_{zoneIndexId};
+    RestorableValue<int> tabIndex_{tabIndexId};
+
+    ProgressRing* spinner_;
+    NoFavouritesView* noFavourites_;
+    CardList* list_;
+    ZoneCardSlots cards_;
+};
+
+// The page state under the name the screens use for it.
+using HomePageState = HomePage;
+
+// The Home page's hold on the app state: it builds the favourite zones from
+// the zone list, passes scene-state updates on to the cards, and opens the
+// scene panel (from a card, or again for the remembered scene).
+class HomePageListener : public ScreenListener<HomePage> {
+public:
+    using ScreenListener::ScreenListener;
+
+    // Builds the favourite zones once, then subscribes.
+    void start() override;
+
+    void rebuildFavouriteZones();
+    // A card's edit icon, with the card's active scene (none: nothing).
+    void openSceneFromCard(const ZoneScene* scene);
+    void openScene(const ZoneScene& scene);
+    void onPanelTabChanged(int tab);
+    // The panel left by its back control.
+    void onScenePanelClosed();
+    // Opens the remembered scene, when both of its indices are set and the
+    // zone list holds it, while nothing is pushed over the page.
+    void reopenRestoredScene();
+
+private:
+    void onScenesChanged();
+    void onCurrentDevice();
+    void onRemoteUsers();
+    void onZones();
+};
+
+}  // namespace qr

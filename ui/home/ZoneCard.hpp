@@ -1,0 +1,324 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QRgb>
+#include <QString>
+#include <QWidget>
+
+#include <QPointer>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "device/engine/Scheduler.hpp"
+#include "ui/controls/TapControl.hpp"
+#include "ui/home/SceneInfo.hpp"
+#include "ui/kit/PageState.hpp"
+
+class QScrollArea;
+
+namespace qr {
+
+class ColourDot;
+class ElidedText;
+class GestureRecogniser;
+class IconButton;
+
+// The grid's columns for an available width: the width over a tile and its
+// gap (220), rounded up, and at least one.
+int sceneGridColumns(qreal width);
+// What each column gets of the width once the gaps are taken off.
+qreal sceneTileWidth(qreal width);
+
+// The scene actions both zone screens give their cards.
+void zoneCardStartScene(const ZoneScene& scene);
+void zoneCardStopScene(const ZoneScene& scene);
+// Nothing without a scene.
+void zoneCardResetScene(const ZoneScene* scene);
+// "Locked zone" through the shell's message dialog.
+void showLockedZoneMessage();
+
+// How a page finds its card again from one build to the next. A new key
+// makes a new card: the card's tiles are fixed for the life of its state.
+using ZoneCardKey = std::uint64_t;
+ZoneCardKey newZoneCardKey();
+
+// One scene tile: a rounded box with the scene's name and, while the scene
+// runs or is paused, its state dot (a lock instead while the zone is locked).
+// Only a tap acts on it.
+class SceneTile : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int tileHeight = 80;
+    static constexpr qreal cornerRadius = 10;
+    static constexpr int nameLeft = 15;
+    static constexpr int nameMaxWidth = 104;
+    static constexpr int nameMaxLines = 2;
+    static constexpr int namePixels = 18;
+    static constexpr int nameWeight = 600;
+    static constexpr int dotSide = 15;
+    static constexpr int lockPixels = 19;
+    static constexpr int endGap = 10;
+    static constexpr QRgb activeColour = 0xFF7A6188;
+    static constexpr QRgb idleColour = 0xFF4D3E55;
+    static constexpr qreal lockedOpacity = 0.5;
+
+    struct Look {
+        QString name;
+        std::optional<SceneState> state;
+        bool locked = false;
+
+        bool active() const { return state == SceneState::running || state == SceneState::paused; }
+        friend bool operator==(const Look&, const Look&) = default;
+    };
+
+    SceneTile(Scheduler& scheduler, QWidget* parent = nullptr);
+
+    void setLook(const Look& look);
+    const Look& look() const { return look_; }
+    void setOnTap(std::function<void()> onTap) { onTap_ = std::move(onTap); }
+
+    // What is drawn, for the tests.
+    ElidedText& nameText() const { return *name_; }
+    ColourDot& dot() const { return *dot_; }
+    // Where the lock is drawn; empty while none is.
+    QRect lockRect() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void place();
+
+    Look look_;
+    ElidedText* name_;
+    ColourDot* dot_;
+    std::function<void()> onTap_;
+};
+
+// The "RESET" box of a zone card's header.
+class ResetButton : public TapControl {
+    Q_OBJECT
+
+public:
+    static constexpr int boxHeight = 25;
+    static constexpr int padding = 10;
+    static constexpr int labelPixels = 14;
+    static constexpr int labelWeight = 600;
+    static constexpr qreal cornerRadius = 5;
+    static constexpr QRgb labelColour = 0xFFBFAFC7;
+    static constexpr QRgb boxColour = 0xFF4D3E55;
+    static constexpr const char* label = "RESET";
+
+    explicit ResetButton(QWidget* parent = nullptr);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// A picture icon that answers a tap and, on the given clock, a long press
+// (from the moment the hold is recognised, with the pointer still down).
+class HoldIconButton : public QWidget {
+    Q_OBJECT
+
+public:
+    HoldIconButton(QSizeF iconSize, Scheduler& scheduler, QWidget* parent = nullptr);
+
+    void setImagePath(const QString& path);
+    QString imagePath() const { return path_; }
+    void setTint(const QColor& tint);
+    IconButton& icon() const { return *icon_; }
+
+    std::function<void()> onTap;
+    std::function<void()> onLongPress;
+
+    QSize sizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    IconButton* icon_;
+    QString path_;
+};
+
+// One zone of the connected controller: a header with the zone's name, its run
+// state, RESET, the favourite icon and the edit icon, over a grid of scene
+// tiles. A tap on a tile starts or stops its scene. The card draws the run
+// state from the page's records (SceneInfo), changes them at once when the
+// user taps, and copies the controller's reported state into them 500 ms
+// after the last of a run of rebuilds that follow a scene-state update.
+// A zone whose active scene has a priority above 100 is locked: its tiles and
+// RESET only say so.
+//
+// The card is its own page state: the page gives it its parameters at every
+// build and keeps it under a key; the tiles are fixed when it starts.
+class ZoneCard : public PageState {
+    Q_OBJECT
+
+public:
+    struct Params {
+        QString zoneName{};
+        // All scenes as tiles (the zone's own page), or only the favourite
+        // ones (the Home page).
+        bool showAllScenes = false;
+        // The grid fills the rest of the card and scrolls; otherwise it is as
+        // tall as its rows.
+        bool fillHeight = false;
+        SceneList scenes{};
+        SceneInfos sceneInfos{};
+        // Whether a tap on a running or paused tile stops its scene.
+        bool stopOnTapAllowed = true;
+        std::function<void(const ZoneScene& scene)> onSceneOn{};
+        std::function<void(const ZoneScene& scene)> onSceneOff{};
+        // The active tile's scene, or none.
+        std::function<void(const ZoneScene* scene)> onReset{};
+        std::function<void(const ZoneScene* scene)> onOpenScene{};
+        // Optional (the Home page gives neither): the favourite icon's tap
+        // and its menu's choice.
+        std::function<void(LiveScene* scene)> onToggleFavourite{};
+        std::function<void(bool favourite)> onFavouriteAll{};
+    };
+
+    static constexpr std::int64_t syncDelayMillis = 500;
+    static constexpr std::int64_t recheckDelayMillis = 1000;
+    static constexpr int lockPriority = 101;
+
+    static constexpr int headerHeight = 31;
+    static constexpr int namePixels = 22;
+    static constexpr int nameWeight = 500;
+    static constexpr qreal nameMaxWindowShare = 0.41;
+    static constexpr int zoneDotGap = 6;
+    static constexpr int zoneDotSide = 8;
+    static constexpr qreal lockedDotOpacity = 0.5;
+    static constexpr qreal itemMargin = 7.5;
+    static constexpr qreal editEndMargin = 5;
+    static constexpr qreal iconSide = 25;
+    static constexpr QRgb iconTint = 0xFFBFAFC7;
+    static constexpr QRgb iconDisabledTint = 0xFF3A2E3C;
+    static constexpr const char* favouriteOnImage = ":/assets/images/ic_favorite_on.png";
+    static constexpr const char* favouriteOffImage = ":/assets/images/ic_favorite_off.png";
+    static constexpr const char* editImage = ":/assets/images/ic_edit.png";
+    static constexpr int tileGap = 10;
+    static constexpr int tileMaxWidth = 210;
+    // Where the favourite-all menu opens, as shares of the window.
+    static constexpr qreal menuLeftShare = 0.7;
+    static constexpr qreal menuTopShare = 0.1;
+    static constexpr const char* favouriteAllLabel = "Favourite All";
+    static constexpr const char* unfavouriteAllLabel = "Unfavourite All";
+
+    explicit ZoneCard(Scheduler& scheduler = Scheduler::system(), QWidget* parent = nullptr);
+    ~ZoneCard() override;
+
+    // The parameters of the page's build; shown from the next build on.
+    void setParams(Params params);
+    const Params& params() const { return params_; }
+
+    // Fields.
+    // The tiles' positions in the scene list, fixed when the card starts.
+    const std::vector<std::size_t>& tiles() const { return tiles_; }
+    SceneState zoneState() const { return zoneState_; }
+    bool showReset() const { return showReset_; }
+    bool locked() const { return locked_; }
+    std::optional<std::size_t> activeTile() const { return activeTile_; }
+    bool needsSync() const { return needsSync_; }
+    bool syncPending() const { return syncTimer_.isSet(); }
+    bool recheckPending() const { return recheckTimer_.isSet(); }
+
+    // The page's scene-state callback: the records are brought up to the
+    // reported states after the rebuilds that follow.
+    void markNeedsSync();
+
+    // The user's actions (the views call them).
+    void onTileTap(std::size_t tile);
+    void resetActiveScene();
+    void toggleFavourite();
+    void showFavouriteAllMenu();
+    void openActiveScene();
+
+    // What is built, for the tests.
+    const std::vector<SceneTile*>& tileViews() const { return tileViews_; }
+    ElidedText& nameText() const { return *name_; }
+    ColourDot& zoneDot() const { return *zoneDot_; }
+    ResetButton& resetButton() const { return *reset_; }
+    HoldIconButton& favouriteIcon() const { return *favourite_; }
+    IconButton& editIcon() const { return *edit_; }
+    QWidget& grid() const;
+    QScrollArea* gridScroll() const { return scroll_; }
+
+    bool hasHeightForWidth() const override { return !params_.fillHeight; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+
+protected:
+    void start() override;
+    void build() override;
+    void onDispose() override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    class Grid;
+
+    const ZoneScene& tileScene(std::size_t tile) const;
+    LiveScene* activeTileScene() const;
+    void prepareBuild();
+    void recomputeZoneState();
+    void syncSceneInfos();
+    void applyTileTap(std::size_t tile);
+    void recheckAfterTap();
+    void makeTiles();
+    void placeHeader();
+    void placeGrid();
+
+    Scheduler& scheduler_;
+    Params params_;
+
+    std::vector<std::size_t> tiles_;
+    // The list the tiles' positions point into.
+    SceneList tileSource_;
+    SceneState zoneState_ = SceneState::stopped;
+    bool showReset_ = false;
+    bool locked_ = false;
+    std::optional<std::size_t> activeTile_;
+    bool needsSync_ = false;
+    Alarm syncTimer_;
+    Alarm recheckTimer_;
+    std::size_t recheckTile_ = 0;
+
+    ElidedText* name_;
+    ColourDot* zoneDot_;
+    ResetButton* reset_;
+    HoldIconButton* favourite_;
+    IconButton* edit_;
+    Grid* grid_;
+    QScrollArea* scroll_ = nullptr;
+    std::vector<SceneTile*> tileViews_;
+};
+
+// The card's page state under the name the screens use for it.
+using ZoneCardState = ZoneCard;
+
+// The cards a page has built, by key: a build takes the card of each key it
+// shows (made the first time) and lets the others go.
+class ZoneCardSlots {
+public:
+    ZoneCard* find(ZoneCardKey key) const;
+    // The card of `key`, made in `parent` when there is none yet.
+    ZoneCard& take(ZoneCardKey key, QWidget& parent, Scheduler& scheduler);
+    // Ends the cards of every other key.
+    void keepOnly(const std::vector<ZoneCardKey>& keys);
+
+private:
+    std::map<ZoneCardKey, QPointer<ZoneCard>> cards_;
+};
+
+}  // namespace qr
