@@ -38,7 +38,9 @@ QImage tintedByAlpha(const QImage& source, const QColor& tint) {
 IconButton::IconButton(QWidget* parent) : TapControl(parent) {}
 
 IconButton::IconButton(const QString& imagePath, QSizeF iconSize, QWidget* parent)
-    : TapControl(parent), image_(imagePath), iconSize_(iconSize) {}
+    : TapControl(parent), iconSize_(iconSize) {
+    setImagePath(imagePath);
+}
 
 void IconButton::setImagePath(const QString& path) {
     // No path is no picture (an empty rail entry), not a file to look for.
