@@ -1,5 +1,7 @@
 #include "ui/support/UiTest.hpp"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <QAbstractAnimation>
@@ -42,8 +44,15 @@ int runScreenTests(int argc, char** argv) {
         if (!screens.open()) {
             return 1;
         }
-        screens.write(R"({"screens": [{"name": "desktop", "x": 0, "y": 0, "width": 1920,
-            "height": 1080, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+        // QR_TEST_PIXEL_RATIO=2 runs the suite on a screen of twice the
+        // pixels at a device pixel ratio of 2, the same size in logical pixels.
+        const int ratio = std::clamp(qEnvironmentVariableIntValue("QR_TEST_PIXEL_RATIO"), 1, 4);
+        screens.write(QStringLiteral(R"({"screens": [{"name": "desktop", "x": 0, "y": 0,
+            "width": %1, "height": %2, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": %3}]})")
+                          .arg(1920 * ratio)
+                          .arg(1080 * ratio)
+                          .arg(ratio)
+                          .toUtf8());
         screens.flush();
         qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + screens.fileName().toLocal8Bit());
     }
