@@ -1,5 +1,6 @@
 #include "app/Screens.hpp"
 
+#include "ui/brond/BrondPage.hpp"
 #include "ui/connect/ConnectPage.hpp"
 #include "ui/kit/Navigator.hpp"
 #include "ui/settings/SettingsPage.hpp"
@@ -14,6 +15,7 @@ void installScreens(MainWindow& window) {
     auto* shell = qobject_cast<MainNavigation*>(window.remoteApp().navigator().routeContent(0));
     if (shell != nullptr) {
         MainNavigation::PageFactories pages;
+        pages.brond = makeBrondPage;
         pages.connect = makeConnectPage;
         shell->setPageFactories(std::move(pages));
     }

@@ -10,8 +10,9 @@ class AppServices;
 class MainWindow;
 
 // The program's screens in their places: the settings page behind every top
-// bar's settings icon and the shell's tab pages that exist (the Connect
-// page); the others stay the shell's placeholders until they are built.
+// bar's settings icon and the shell's tab pages that exist (the Brond and
+// Connect pages); the others stay the shell's placeholders until they are
+// built.
 void installScreens(MainWindow& window);
 
 // Start-up of the user interface as the program runs it: the main window
