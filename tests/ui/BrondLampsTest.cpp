@@ -58,16 +58,11 @@ TEST(Brond1PanelLamps, LevelBarGrowsFromTheMiddleOrShowsOneColour) {
         std::string levels;  // 0 125 250 375 500 625 750 875 1000
     };
     const Case cases[] = {
-        {1000, LedState::dimmerLedOn, "....*****"},
-        {1000, LedState::colorLedOn, "........*"},
-        {300, LedState::colorLedOn, "........."},
-        {375, LedState::colorLedOn, "...*....."},
-        {0, LedState::dimmerLedOn, "*****...."},
-        {500, LedState::speedLedOn, "....*...."},
-        {700, LedState::dimmerLedOn, "....**..."},
-        {300, LedState::dimmerLedOn, "...**...."},
-        {999, LedState::dimmerLedOn, "....****."},
-        {1, LedState::ledUnknown, ".****...."},
+        {1000, LedState::dimmerLedOn, "....*****"}, {1000, LedState::colorLedOn, "........*"},
+        {300, LedState::colorLedOn, "........."},   {375, LedState::colorLedOn, "...*....."},
+        {0, LedState::dimmerLedOn, "*****...."},    {500, LedState::speedLedOn, "....*...."},
+        {700, LedState::dimmerLedOn, "....**..."},  {300, LedState::dimmerLedOn, "...**...."},
+        {999, LedState::dimmerLedOn, "....****."},  {1, LedState::ledUnknown, ".****...."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.level) + " " + c.mode.text());
@@ -93,7 +88,8 @@ TEST(Brond1PanelLamps, RefreshFollowsTheDeviceFieldsInItsOrder) {
     };
     const Case cases[] = {
         {"nothing known yet", {}, {"........", ".....", "...", ".........", false}},
-        {"mode and page", reported([](Brond1PanelState& p) {
+        {"mode and page",
+         reported([](Brond1PanelState& p) {
              p.ledState = LedState::speedLedOn;
              p.page = 3;
          }),
@@ -104,19 +100,22 @@ TEST(Brond1PanelLamps, RefreshFollowsTheDeviceFieldsInItsOrder) {
              p.sliderLevel = 125;
          }),
          {"........", ".....", "...", ".****....", false}},
-        {"scene 11 on page 1 is key 3", reported([&](Brond1PanelState& p) {
+        {"scene 11 on page 1 is key 3",
+         reported([&](Brond1PanelState& p) {
              p.litSceneButton = 11;
              p.lastSceneState = running;
              p.page = 1;
          }),
          {"..*.....", ".*...", "...", ".........", false}},
-        {"a scene of another page lights no key", reported([&](Brond1PanelState& p) {
+        {"a scene of another page lights no key",
+         reported([&](Brond1PanelState& p) {
              p.litSceneButton = 17;
              p.lastSceneState = running;
              p.page = 1;
          }),
          {"........", ".*...", "...", ".........", false}},
-        {"a stopped scene puts the keys out", reported([&](Brond1PanelState& p) {
+        {"a stopped scene puts the keys out",
+         reported([&](Brond1PanelState& p) {
              p.litSceneButton = 11;
              p.lastSceneState = stopped;
              p.page = 1;

@@ -277,9 +277,8 @@ TEST_F(BrondPageTest, KeepsTheLastStatusOfEachKindItWasGiven) {
     EXPECT_EQ(page->brond5LedColour(), QColor(255, 128, 0)) << "the Brond 5 status is kept";
 
     // Other kinds, and none when the device goes, change nothing.
-    notifiers().lastDeviceStatus.setValue(
-        std::make_shared<ZoneStatusRXMessage>(DeviceIdentifier::brond5A,
-                                              ZoneStatusRXMessage::Fields{}));
+    notifiers().lastDeviceStatus.setValue(std::make_shared<ZoneStatusRXMessage>(
+        DeviceIdentifier::brond5A, ZoneStatusRXMessage::Fields{}));
     notifiers().lastDeviceStatus.setValue(nullptr);
     test::settle();
     EXPECT_EQ(page->brond3Status(), shown);
@@ -372,9 +371,9 @@ TEST_F(BrondPageTest, Brond1DimmerStripSendsTheLevelAndAReleaseForEveryMove) {
 
     // To the right, off the strip's end.
     test::drag(panel(), {433, y}, {560, y}, 4);
-    EXPECT_EQ(takeCalls(), (CallLog{level(50), b1Release, level(64), b1Release, level(79),
-                                    b1Release, level(93), b1Release, level(100), b1Release,
-                                    b1Release}));
+    EXPECT_EQ(takeCalls(),
+              (CallLog{level(50), b1Release, level(64), b1Release, level(79), b1Release, level(93),
+                       b1Release, level(100), b1Release, b1Release}));
 }
 
 TEST_F(BrondPageTest, Brond1LampsFollowTheReportsAndAPressedLampStaysUntilTheNext) {
@@ -444,8 +443,8 @@ TEST_F(BrondPageTest, Brond3KeyTapsAreSingleClicksOfTheirButtons) {
         int code;
     };
     const Case cases[] = {
-        {"onOff", 1},       {"left", 7},  {"right", 2},     {"cancel", 6}, {"ok", 0},
-        {"dimmerConf", 8},  {"scene", 3}, {"colorConf", 9}, {"speed", 4},  {"undo", 5},
+        {"onOff", 1},      {"left", 7},  {"right", 2},     {"cancel", 6}, {"ok", 0},
+        {"dimmerConf", 8}, {"scene", 3}, {"colorConf", 9}, {"speed", 4},  {"undo", 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
@@ -468,14 +467,22 @@ TEST_F(BrondPageTest, Brond3HeldKeysTouchLongAndModeKeysAlsoUltraLong) {
         CallLog calls;
     };
     const Case cases[] = {
-        {"onOff past the hold", "onOff", {600}, {button("evLongTouch", 1), button("evReleased", 1)}},
+        {"onOff past the hold",
+         "onOff",
+         {600},
+         {button("evLongTouch", 1), button("evReleased", 1)}},
         {"undo past the hold", "undo", {600}, {button("evLongTouch", 5), button("evReleased", 5)}},
         {"dimmerConf for 3 s",
          "dimmerConf",
          {500, 2000, 500},
          {button("evLongTouch", 8), button("evUltraLong", 8), button("evReleased", 8)}},
-        {"speed for 1.5 s", "speed", {500, 1000}, {button("evLongTouch", 4), button("evReleased", 4)}},
-        {"onOff for 3 s: no ultra long", "onOff", {500, 2000, 500},
+        {"speed for 1.5 s",
+         "speed",
+         {500, 1000},
+         {button("evLongTouch", 4), button("evReleased", 4)}},
+        {"onOff for 3 s: no ultra long",
+         "onOff",
+         {500, 2000, 500},
          {button("evLongTouch", 1), button("evReleased", 1)}},
         {"cancel held", "cancel", {500, 2500}, {}},
     };
@@ -577,8 +584,8 @@ TEST_F(BrondPageTest, Brond5KeysSendTheirCodes) {
     connect(brond5Device());
     open();
     // Taps.
-    const std::pair<const char*, int> taps[] = {{"topKey", 0},  {"scene1", 1}, {"scene4", 4},
-                                                {"scene6", 6},  {"centreKey", 7}};
+    const std::pair<const char*, int> taps[] = {
+        {"topKey", 0}, {"scene1", 1}, {"scene4", 4}, {"scene6", 6}, {"centreKey", 7}};
     for (const auto& [name, code] : taps) {
         SCOPED_TRACE(name);
         tapKey(name);
@@ -599,7 +606,8 @@ TEST_F(BrondPageTest, Brond5KeysSendTheirCodes) {
         pointer.press(k.rect().center());
         pointer.move(k.rect().center() - QPoint(0, k.height()));
         pointer.release(k.rect().center() - QPoint(0, k.height()));
-        EXPECT_EQ(takeCalls(), (CallLog{button("evSingleClick", code), button("evReleased", code)}));
+        EXPECT_EQ(takeCalls(),
+                  (CallLog{button("evSingleClick", code), button("evReleased", code)}));
     }
 }
 
@@ -685,9 +693,9 @@ protected:
         CallLog out;
         for (const auto* posted : fakes.worker().postedOf<TXWorkerMessage>()) {
             if (const auto* b = dynamic_cast<const Brond1ButtonTXMessage*>(posted->message.get())) {
-                out.push_back(brond1Line(b->sceneButton().name(), b->otherButton().name(),
-                                         b->value()) +
-                              " " + posted->key.value_or("-"));
+                out.push_back(
+                    brond1Line(b->sceneButton().name(), b->otherButton().name(), b->value()) + " " +
+                    posted->key.value_or("-"));
             }
         }
         fakes.worker().clearPosted();
@@ -729,8 +737,9 @@ TEST_F(BrondPageOnScriptedAgentTest, Brond1LampsFollowEveryLedReportOfTheControl
     // The keys reach the worker as button messages under one key.
     fakes.worker().clearPosted();
     tapKey("sceneButton7");
-    EXPECT_EQ(postedButtons(), (CallLog{brond1Line("sceneButton7", "noButton", 255) + " brondButton",
-                                        b1Release + " brondButton"}));
+    EXPECT_EQ(postedButtons(),
+              (CallLog{brond1Line("sceneButton7", "noButton", 255) + " brondButton",
+                       b1Release + " brondButton"}));
 }
 
 // ---- In the shell ----
@@ -755,9 +764,8 @@ TEST(BrondTab, ShowsEachPanelInTheShellInBothLayoutModes) {
     };
     const Case cases[] = {
         {"brond-1", brond1Device(), nullptr, Kind::brond1},
-        {"brond-3", brond3Device(), display(7, "Scene 12", "Dimmer 80%", ScreenCode::colour,
-                                            LedStatus::on),
-         Kind::brond3},
+        {"brond-3", brond3Device(),
+         display(7, "Scene 12", "Dimmer 80%", ScreenCode::colour, LedStatus::on), Kind::brond3},
         {"brond-5", brond5Device(),
          brond5Status(std::pair(LedScene::ledScene3, LedSceneType::ledSceneLevel), 255, 128, 0),
          Kind::brond5},

@@ -44,8 +44,8 @@ void Brond1PanelLamps::showPageLed(int page) {
 
 void Brond1PanelLamps::showSceneButtonLed(std::optional<Brond1SceneButton> button) {
     for (Brond1SceneButtonSlot& slot : sceneLeds) {
-        slot.lit = button && *button != Brond1SceneButton::noSceneButton &&
-                   slot.sceneButton == *button;
+        slot.lit =
+            button && *button != Brond1SceneButton::noSceneButton && slot.sceneButton == *button;
     }
 }
 

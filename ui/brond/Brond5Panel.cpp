@@ -65,7 +65,8 @@ void Brond5Panel::addSceneKey(int slot) {
         sendButton(ButtonEvent::evSingleClick, code);
         // The panel lays itself out again after its own change, and the
         // lamps then show what the controller reported.
-        QMetaObject::invokeMethod(this, [this] { showLeds(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { showLeds(); }, Qt::QueuedConnection);
     };
 }
 

@@ -56,9 +56,7 @@ public:
 
     // Fields.
     const QString& title() const { return title_; }
-    const std::shared_ptr<const UiStatusV2RXMessage>& brond3Status() const {
-        return brond3Status_;
-    }
+    const std::shared_ptr<const UiStatusV2RXMessage>& brond3Status() const { return brond3Status_; }
     const std::shared_ptr<const Brond5StatusRXMessage>& brond5Status() const {
         return brond5Status_;
     }

@@ -15,8 +15,8 @@ QRectF toQt(const brond::Rect& r) {
 
 }  // namespace
 
-PanelKey::PanelKey(const brond::Key& key, GestureRecogniser::Options options,
-                   Scheduler& scheduler, QWidget* parent)
+PanelKey::PanelKey(const brond::Key& key, GestureRecogniser::Options options, Scheduler& scheduler,
+                   QWidget* parent)
     : QWidget(parent), key_(key), gestures_(new GestureRecogniser(*this, options, scheduler)) {
     setObjectName(QString::fromLatin1(key.name.data(), static_cast<qsizetype>(key.name.size())));
     setAttribute(Qt::WA_TranslucentBackground);
@@ -29,7 +29,8 @@ void PanelKey::place(const brond::PanelPictureFit& fit) {
     const QRect covered = area_.toAlignedRect();
     setGeometry(covered);
     if (key_.shape == brond::Shape::circle) {
-        const QRectF circle = toQt(brond::circleBounds(box)).translated(-QPointF(covered.topLeft()));
+        const QRectF circle =
+            toQt(brond::circleBounds(box)).translated(-QPointF(covered.topLeft()));
         setMask(QRegion(circle.toRect(), QRegion::Ellipse));
     } else {
         clearMask();
@@ -83,8 +84,8 @@ void BrondPanelView::resizeEvent(QResizeEvent*) {
                             static_cast<int>(std::lround(fit_.h)));
     if (!picture_.isNull() && !pictureSize.isEmpty()) {
         const qreal ratio = devicePixelRatioF();
-        scaled_ = QPixmap::fromImage(picture_.scaled(pictureSize * ratio, Qt::IgnoreAspectRatio,
-                                                     Qt::SmoothTransformation));
+        scaled_ = QPixmap::fromImage(
+            picture_.scaled(pictureSize * ratio, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
         scaled_.setDevicePixelRatio(ratio);
     }
     for (PanelKey* k : keys_) {

@@ -72,7 +72,8 @@ protected:
         ASSERT_TRUE(folder.isValid());
         ASSERT_TRUE(LoginKey::set(kKey));
         installLogin(*sim, {.key = kKey});
-        installFileServer(*sim, {.content = showMapFile({{"Stage", {{1, "Intro"}, {2, "Finale"}}}})});
+        installFileServer(*sim,
+                          {.content = showMapFile({{"Stage", {{1, "Intro"}, {2, "Finale"}}}})});
         sim->onFrame(OpCode::tcpAlive,
                      [](const SimFrame& frame) { return std::vector<Bytes>{frame.bytes}; });
         // The wheel's release: the controller shows the value it was left at.
@@ -172,8 +173,8 @@ TEST_F(BrondLab, AWheelDragReachesTheControllerAndItsDisplayComesBackOntoThePane
     // Round the wheel from its left over the top, as on the panel tests:
     // moves of 95, 127 and 159, then the release with 159.
     const PanelKey& wheel = *wheelPanel.key("sliderWheel");
-    const QPointF centre = wheel.area().topLeft() +
-                           QPointF(wheelPanel.wheelCentreX(), wheelPanel.wheelCentreY());
+    const QPointF centre =
+        wheel.area().topLeft() + QPointF(wheelPanel.wheelCentreX(), wheelPanel.wheelCentreY());
     const auto at = [&](double dx, double dy) { return (centre + QPointF(dx, dy)).toPoint(); };
     Pointer pointer(wheelPanel);
     pointer.press(at(-70, 0.2));
@@ -183,11 +184,11 @@ TEST_F(BrondLab, AWheelDragReachesTheControllerAndItsDisplayComesBackOntoThePane
     pointer.release(at(50, -49.8));
 
     ASSERT_TRUE(waitUntil([&] { return wheelFramesAtSim().size() == 4; }, waitMillis));
-    EXPECT_EQ(wheelFramesAtSim(), (std::vector<std::pair<int, int>>{
-                                      {moveEvent, 95}, {moveEvent, 127}, {moveEvent, 159},
-                                      {releaseEvent, 159}}));
-    ASSERT_TRUE(waitUntil([&] { return wheelPanel.numberText() == QStringLiteral("159"); },
-                          waitMillis))
+    EXPECT_EQ(wheelFramesAtSim(),
+              (std::vector<std::pair<int, int>>{
+                  {moveEvent, 95}, {moveEvent, 127}, {moveEvent, 159}, {releaseEvent, 159}}));
+    ASSERT_TRUE(
+        waitUntil([&] { return wheelPanel.numberText() == QStringLiteral("159"); }, waitMillis))
         << "the display status never came back";
     EXPECT_EQ(wheelPanel.topLine(), QStringLiteral("Colour"));
     EXPECT_EQ(wheelPanel.bottomLine(), QStringLiteral("Wheel 159"));
