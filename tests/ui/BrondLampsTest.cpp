@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/LampMarks.hpp"
 #include "ui/brond/Brond1PanelLamps.hpp"
 #include "ui/brond/Brond3Panel.hpp"
 #include "ui/brond/Brond5Panel.hpp"
@@ -29,14 +30,7 @@ struct Shown {
     }
 };
 
-template <typename Slots>
-std::string marks(const Slots& slots) {
-    std::string out;
-    for (const auto& slot : slots) {
-        out += slot.lit ? '*' : '.';
-    }
-    return out;
-}
+using test::marks;
 
 // What the device learnt of its panel, field by field.
 template <typename Set>

@@ -13,6 +13,7 @@
 #include "device/model/DeviceCreator.hpp"
 #include "support/ManualScheduler.hpp"
 #include "support/ScriptedWorker.hpp"
+#include "ui/LampMarks.hpp"
 #include "ui/PointerSteps.hpp"
 #include "ui/ShownApp.hpp"
 #include "ui/brond/Brond1Panel.hpp"
@@ -86,14 +87,7 @@ std::shared_ptr<const Brond5StatusRXMessage> brond5Status(
         Brond5StatusRXMessage::Fields{.litScene = lit, .red = red, .green = green, .blue = blue});
 }
 
-template <typename Lamps>
-std::string marks(const Lamps& lamps) {
-    std::string out;
-    for (const auto& lamp : lamps) {
-        out += lamp.lit ? '*' : '.';
-    }
-    return out;
-}
+using test::marks;
 
 std::string brond1Line(std::string_view scene, std::string_view other, int value) {
     return "sendBrond1Button(" + std::string(scene) + ", " + std::string(other) + ", " +
@@ -748,10 +742,8 @@ TEST_F(BrondPageOnScriptedAgentTest, Brond1LampsFollowEveryLedReportOfTheControl
 // modes, as the program shows it.
 TEST(BrondTab, ShowsEachPanelInTheShellInBothLayoutModes) {
     FakeServices fakes;
-    installSettingsPage();
-    const auto window = startApplicationWindow(fakes.services());
-    test::settle();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    const auto window = test::startShownMainWindow(fakes.services());
+    installScreens(*window);
     test::settle();
     auto* shell = qobject_cast<MainNavigation*>(window->remoteApp().navigator().routeContent(0));
     ASSERT_NE(shell, nullptr);

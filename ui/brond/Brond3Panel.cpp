@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstddef>
 
-#include "app/AppServices.hpp"
 #include "ui/theme/Fonts.hpp"
 #include "ui/theme/Theme.hpp"
 
@@ -14,12 +13,6 @@ namespace qr {
 namespace {
 
 namespace layout = brond::brond3;
-
-// The angle arithmetic of the controller's own wheel, with its constants, so
-// that a position gives the value the controller expects (its results may
-// overshoot 0 or 360 degrees by a rounding error).
-constexpr double halfTurn = 3.14159265358979;
-constexpr double degreesPerRadian = 57.29577951308238;
 
 constexpr int displayTextWeight = 500;
 
@@ -63,12 +56,12 @@ void Brond3Panel::addButton(const brond::Key& key, Hold hold) {
     // in a tap either: its long press is taken and does nothing.
     PanelKey* k = addKey(key, {.tap = true, .longPress = true, .cancelOnLeave = true});
     GestureRecogniser& gestures = k->gestures();
-    gestures.onTap = [this, code](QPointF) { sendButton(ButtonEvent::evSingleClick, code); };
+    gestures.onTap = [this, code](QPointF) { sendBrondButton(ButtonEvent::evSingleClick, code); };
     if (hold == Hold::none) {
         return;
     }
     gestures.onLongPress = [this, code, hold](QPointF) {
-        sendButton(ButtonEvent::evLongTouch, code);
+        sendBrondButton(ButtonEvent::evLongTouch, code);
         if (hold == Hold::ultraLong) {
             startUltraLong(code);
         }
@@ -89,7 +82,7 @@ void Brond3Panel::addWheel() {
         sendWheel(ButtonEvent::evMove, drag.position);
     };
     const auto release = [this] {
-        sendButton(ButtonEvent::evReleased, layout::wheel.code, lastWheelValue_);
+        sendBrondButton(ButtonEvent::evReleased, layout::wheel.code, lastWheelValue_);
     };
     gestures.onDragEnd = [release](const DragEvent&) { release(); };
     // Also when a touch ends without moving: the drag it might have become
@@ -97,20 +90,15 @@ void Brond3Panel::addWheel() {
     gestures.onDragCancel = release;
 }
 
-void Brond3Panel::sendButton(ButtonEvent event, int code, int value) {
-    appServices().agent().sendBrondButton(event, static_cast<std::uint8_t>(code),
-                                          static_cast<std::uint16_t>(value));
-}
-
 void Brond3Panel::startUltraLong(int code) {
     // Replaces the timer of a mode key held before.
     ultraLongTimer_ = std::make_unique<Alarm>(
-        scheduler(), [this, code] { sendButton(ButtonEvent::evUltraLong, code); });
+        scheduler(), [this, code] { sendBrondButton(ButtonEvent::evUltraLong, code); });
     ultraLongTimer_->setAfter(ultraLongMillis);
 }
 
 void Brond3Panel::endLongPress(int code) {
-    sendButton(ButtonEvent::evReleased, code);
+    sendBrondButton(ButtonEvent::evReleased, code);
     if (ultraLongTimer_) {
         ultraLongTimer_->cancel();
     }
@@ -118,7 +106,7 @@ void Brond3Panel::endLongPress(int code) {
 
 void Brond3Panel::sendWheel(ButtonEvent event, QPointF at) {
     lastWheelValue_ = wheelValueAt(wheel_->inArea(at));
-    sendButton(event, layout::wheel.code, lastWheelValue_);
+    sendBrondButton(event, layout::wheel.code, lastWheelValue_);
 }
 
 int Brond3Panel::wheelValueAt(QPointF inWheel) const {
@@ -127,8 +115,8 @@ int Brond3Panel::wheelValueAt(QPointF inWheel) const {
 
 int Brond3Panel::wheelValueAt(QPointF inWheel, double centreX, double centreY) {
     // 0 pointing left, growing clockwise on screen (y grows downward).
-    double angle =
-        (std::atan2(inWheel.y() - centreY, inWheel.x() - centreX) + halfTurn) * degreesPerRadian;
+    double angle = (std::atan2(inWheel.y() - centreY, inWheel.x() - centreX) + controllerHalfTurn) *
+                   controllerDegreesPerRadian;
     // A quarter turn on, so that 0 points down.
     angle = angle >= 270 ? angle - 270 : angle + 90;
     return static_cast<int>(angle * 255 / 360);

@@ -57,7 +57,6 @@ private:
 
     void addButton(const brond::Key& key, Hold hold);
     void addWheel();
-    void sendButton(ButtonEvent event, int code, int value = 0);
     void startUltraLong(int code);
     void endLongPress(int code);
     void sendWheel(ButtonEvent event, QPointF at);

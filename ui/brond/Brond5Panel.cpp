@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <utility>
 
-#include "app/AppServices.hpp"
 #include "ui/frame/ColourDot.hpp"
 #include "ui/theme/Theme.hpp"
 
@@ -17,10 +16,6 @@ namespace {
 
 namespace layout = brond::brond5;
 
-// The angle arithmetic of the controller's own ring, with its constants:
-// straight down gives 1274, just below the 1275 of exact arithmetic.
-constexpr double halfTurn = 3.14159265358979;
-constexpr double degreesPerRadian = 57.29577951308238;
 // Six colour sectors of 255 steps round the ring.
 constexpr double ringSteps = 1530;
 
@@ -48,7 +43,9 @@ Brond5Panel::Brond5Panel(Scheduler& scheduler, QWidget* parent)
 void Brond5Panel::addTapKey(const brond::Key& key) {
     const int code = key.code;
     PanelKey* k = addKey(key, {.tap = true, .cancelOnLeave = true});
-    k->gestures().onTap = [this, code](QPointF) { sendButton(ButtonEvent::evSingleClick, code); };
+    k->gestures().onTap = [this, code](QPointF) {
+        sendBrondButton(ButtonEvent::evSingleClick, code);
+    };
 }
 
 void Brond5Panel::addSceneKey(int slot) {
@@ -62,7 +59,7 @@ void Brond5Panel::addSceneKey(int slot) {
             sceneLeds_[i].lit = i == index;
         }
         showLamps();
-        sendButton(ButtonEvent::evSingleClick, code);
+        sendBrondButton(ButtonEvent::evSingleClick, code);
         // The panel lays itself out again after its own change, and the
         // lamps then show what the controller reported.
         QMetaObject::invokeMethod(
@@ -74,11 +71,13 @@ void Brond5Panel::addLevelKey(const brond::Key& key) {
     const int code = key.code;
     PanelKey* k = addKey(key, {.press = true, .cancelOnLeave = true});
     GestureRecogniser& gestures = k->gestures();
-    gestures.onPressDown = [this, code](QPointF) { sendButton(ButtonEvent::evSingleClick, code); };
-    gestures.onPressUp = [this, code](QPointF) { sendButton(ButtonEvent::evReleased, code); };
+    gestures.onPressDown = [this, code](QPointF) {
+        sendBrondButton(ButtonEvent::evSingleClick, code);
+    };
+    gestures.onPressUp = [this, code](QPointF) { sendBrondButton(ButtonEvent::evReleased, code); };
     // The controller keeps changing the level until it hears the release, so
     // a touch that ends any other way releases too.
-    gestures.onPressCancel = [this, code] { sendButton(ButtonEvent::evReleased, code); };
+    gestures.onPressCancel = [this, code] { sendBrondButton(ButtonEvent::evReleased, code); };
 }
 
 void Brond5Panel::addRing() {
@@ -87,10 +86,10 @@ void Brond5Panel::addRing() {
     GestureRecogniser& gestures = ring_->gestures();
     gestures.onPressDown = [this, code](QPointF at) {
         ringTouched_ = true;
-        sendButton(ButtonEvent::evTouched, code, hueValueAt(ring_->inArea(at)));
+        sendBrondButton(ButtonEvent::evTouched, code, hueValueAt(ring_->inArea(at)));
     };
     const auto move = [this, code](const DragEvent& drag) {
-        sendButton(ButtonEvent::evMove, code, hueValueAt(ring_->inArea(drag.position)));
+        sendBrondButton(ButtonEvent::evMove, code, hueValueAt(ring_->inArea(drag.position)));
     };
     gestures.onDragStart = move;
     gestures.onDragUpdate = move;
@@ -98,16 +97,11 @@ void Brond5Panel::addRing() {
     // lifted without moving or was lost.
     const auto release = [this, code] {
         if (std::exchange(ringTouched_, false)) {
-            sendButton(ButtonEvent::evReleased, code, 0);
+            sendBrondButton(ButtonEvent::evReleased, code, 0);
         }
     };
     gestures.onDragEnd = [release](const DragEvent&) { release(); };
     gestures.onDragCancel = release;
-}
-
-void Brond5Panel::sendButton(ButtonEvent event, int code, int value) {
-    appServices().agent().sendBrondButton(event, static_cast<std::uint8_t>(code),
-                                          static_cast<std::uint16_t>(value));
 }
 
 int Brond5Panel::hueValueAt(QPointF inRing) const {
@@ -115,9 +109,10 @@ int Brond5Panel::hueValueAt(QPointF inRing) const {
 }
 
 int Brond5Panel::hueValueAt(QPointF inRing, double centreX, double centreY) {
-    // 0 pointing left, growing counter-clockwise on screen (y grows downward).
-    double angle =
-        (halfTurn - std::atan2(inRing.y() - centreY, inRing.x() - centreX)) * degreesPerRadian;
+    // 0 pointing left, growing counter-clockwise on screen (y grows downward);
+    // straight down gives 1274, just below the 1275 of exact arithmetic.
+    double angle = (controllerHalfTurn - std::atan2(inRing.y() - centreY, inRing.x() - centreX)) *
+                   controllerDegreesPerRadian;
     // The zero moved to 30 degrees below the rightward direction.
     angle = angle >= 150 ? angle - 150 : angle + 210;
     return static_cast<int>(angle * ringSteps / 360);

@@ -55,7 +55,6 @@ private:
     void addSceneKey(int slot);
     void addLevelKey(const brond::Key& key);
     void addRing();
-    void sendButton(ButtonEvent event, int code, int value = 0);
     void showLamps();
 
     QColor ledColour_;

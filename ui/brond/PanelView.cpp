@@ -4,6 +4,9 @@
 #include <QRegion>
 
 #include <cmath>
+#include <cstdint>
+
+#include "app/AppServices.hpp"
 
 namespace qr {
 
@@ -64,6 +67,11 @@ QRectF BrondPanelView::pictureRect() const {
 
 QRectF BrondPanelView::placed(const brond::Area& area) const {
     return toQt(area.place(fit_));
+}
+
+void BrondPanelView::sendBrondButton(ButtonEvent event, int code, int value) {
+    appServices().agent().sendBrondButton(event, static_cast<std::uint8_t>(code),
+                                          static_cast<std::uint16_t>(value));
 }
 
 PanelKey* BrondPanelView::addKey(const brond::Key& key, GestureRecogniser::Options options) {

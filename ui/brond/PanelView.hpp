@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "device/protocol/ProtocolValues.hpp"
 #include "ui/brond/LedIndicator.hpp"
 #include "ui/brond/PanelFit.hpp"
 #include "ui/brond/PanelLayouts.hpp"
@@ -18,6 +19,13 @@
 namespace qr {
 
 class Scheduler;
+
+// The Brond 3 wheel and the Brond 5 ring turn a position into a value with
+// the controllers' own angle arithmetic and its constants (not the exact
+// ones), so that a position gives the value the controller expects; results
+// may overshoot 0 or 360 degrees by a rounding error.
+inline constexpr double controllerHalfTurn = 3.14159265358979;
+inline constexpr double controllerDegreesPerRadian = 57.29577951308238;
 
 // A transparent touch area over one key of a controller picture. Its box
 // comes from the same table the picture was drawn from; a round key (the
@@ -69,6 +77,8 @@ protected:
     BrondPanelView(std::string_view picture, Scheduler& scheduler, QWidget* parent);
 
     Scheduler& scheduler() const { return scheduler_; }
+    // A Brond 3 or Brond 5 button message through the agent.
+    static void sendBrondButton(ButtonEvent event, int code, int value = 0);
     PanelKey* addKey(const brond::Key& key, GestureRecogniser::Options options);
     LedIndicator* addLamp(const brond::Lamp& lamp);
 

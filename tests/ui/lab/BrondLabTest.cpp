@@ -25,6 +25,7 @@
 #include "ui/brond/Brond3Panel.hpp"
 #include "ui/brond/BrondPage.hpp"
 #include "ui/kit/Navigator.hpp"
+#include "ui/lab/LabApp.hpp"
 #include "ui/shell/MainNavigation.hpp"
 #include "ui/shell/NavigationFrame.hpp"
 #include "ui/shell/RemoteApp.hpp"
@@ -104,22 +105,10 @@ protected:
     }
 
     AppServices::Makers makers() {
-        AppServices::Makers makers;
-        makers.makeCloudAgent = [this]() -> std::unique_ptr<CloudAccount> {
-            return std::make_unique<FakeCloudAccount>(calls);
-        };
-        makers.makeFavourites = [this]() -> std::unique_ptr<FavouritesWriter> {
-            return std::make_unique<FakeFavourites>(calls);
-        };
-        makers.makeAgent = [](AppStateNotifiers& notifiers) -> std::unique_ptr<ControllerAgent> {
-            return std::make_unique<ControllerRemoteAgent>(notifiers);
-        };
-        makers.loadSettings = [this] {
+        return labAppMakers(calls, [this] {
             return AppSettings::load(Preferences(folder.filePath(QStringLiteral("prefs.ini"))),
                                      std::make_shared<MemorySecretStore>());
-        };
-        makers.listInterfaces = systemInterfaceLister();
-        return makers;
+        });
     }
 
     Brond3Panel* panel() const {
