@@ -3,6 +3,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -748,19 +749,31 @@ TEST(BrondTab, ShowsEachPanelInTheShellInBothLayoutModes) {
     auto* shell = qobject_cast<MainNavigation*>(window->remoteApp().navigator().routeContent(0));
     ASSERT_NE(shell, nullptr);
 
+    // Each case with one lamp or dot that must show lit, in its colour.
     struct Case {
         const char* name;
         DevicePtr device;
         RXMessagePtr status;
         Kind kind;
+        std::function<QRectF(BrondPanelView&)> lit;
+        QRgb colour;
     };
     const Case cases[] = {
-        {"brond-1", brond1Device(), nullptr, Kind::brond1},
+        {"brond-1", brond1Device(), nullptr, Kind::brond1,
+         [](BrondPanelView& p) { return dynamic_cast<Brond1Panel&>(p).sceneLamp(2).lampRect(); },
+         lampColour},
         {"brond-3", brond3Device(),
-         display(7, "Scene 12", "Dimmer 80%", ScreenCode::colour, LedStatus::on), Kind::brond3},
+         display(7, "Scene 12", "Dimmer 80%", ScreenCode::colour, LedStatus::on), Kind::brond3,
+         [](BrondPanelView& p) { return dynamic_cast<Brond3Panel&>(p).modeLamp(2).lampRect(); },
+         lampColour},
         {"brond-5", brond5Device(),
          brond5Status(std::pair(LedScene::ledScene3, LedSceneType::ledSceneLevel), 255, 128, 0),
-         Kind::brond5},
+         Kind::brond5,
+         [](BrondPanelView& p) {
+             ColourDot& dot = dynamic_cast<Brond5Panel&>(p).colourDot();
+             return QRectF(dot.geometry());
+         },
+         0xFFFF8000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -802,7 +815,9 @@ TEST(BrondTab, ShowsEachPanelInTheShellInBothLayoutModes) {
             EXPECT_EQ(box.x(), 272 + 72);
             EXPECT_EQ(box.width(), 1024 - 272 - 72 - 78);
             EXPECT_EQ(box.height(), height == 600 ? 480 : 600);
-            (void)image;
+            const QPoint lit = c.lit(*shown->panel()).center().toPoint();
+            test::expectColourNear(test::pixelAt(image, shown->panel()->mapTo(window.get(), lit)),
+                                   c.colour, 40, "the lit lamp");
         }
         window->resize(MainWindow::startWidth, 600);
         test::settle();
