@@ -1,5 +1,6 @@
 #include "app/Screens.hpp"
 
+#include "ui/brond/BrondPage.hpp"
 #include "ui/connect/ConnectPage.hpp"
 #include "ui/home/HomePage.hpp"
 #include "ui/home/ZoneScenesPage.hpp"
@@ -17,6 +18,7 @@ void installScreens(MainWindow& window) {
     if (shell != nullptr) {
         MainNavigation::PageFactories pages;
         pages.home = makeHomePage;
+        pages.brond = makeBrondPage;
         pages.connect = makeConnectPage;
         pages.zone = makeZoneScenesPage;
         shell->setPageFactories(std::move(pages));

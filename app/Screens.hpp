@@ -10,9 +10,8 @@ class AppServices;
 class MainWindow;
 
 // The program's screens in their places: the settings page behind every top
-// bar's settings icon, the shell's tab pages that exist (Home and Connect)
-// and its zone pages; the others stay the shell's placeholders until they
-// are built.
+// bar's settings icon, the shell's tab pages (Home, Brond and Connect) and
+// its zone pages.
 void installScreens(MainWindow& window);
 
 // Start-up of the user interface as the program runs it: the main window

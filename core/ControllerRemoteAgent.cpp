@@ -324,9 +324,17 @@ void ControllerRemoteAgent::onLocalMessage(const RXMessagePtr& message,
     if (!message || !device() || !isLocalController(*device())) {
         return;
     }
+    bool announced = false;
     if (const std::optional<SceneStateUpdate> update = device()->sceneStateUpdate(*message);
         update && !notifiers_.zones.value()->empty()) {
-        applyLocalUpdate(*update);
+        announced = applyLocalUpdate(*update);
+    }
+    // A Brond 1 LED report changes the device's panel fields (its page, mode,
+    // level or lamps) even where no scene changes: the screens that show the
+    // panel rebuild on the scene announcement all the same.
+    if (!announced && dynamic_cast<const Brond1LedRXMessage*>(message.get()) != nullptr &&
+        device()->deviceClass() == DeviceClass::brond1Device) {
+        notifiers_.flipScenesChanged();
     }
     if (dynamic_cast<const Brond5StatusRXMessage*>(message.get()) != nullptr ||
         dynamic_cast<const UiStatusV2RXMessage*>(message.get()) != nullptr) {
@@ -582,7 +590,7 @@ void ControllerRemoteAgent::later(std::chrono::milliseconds delay, Step step) {
 
 // ---- Scene-state merges -----------------------------------------------------
 
-void ControllerRemoteAgent::applyLocalUpdate(const SceneStateUpdate& update) {
+bool ControllerRemoteAgent::applyLocalUpdate(const SceneStateUpdate& update) {
     std::vector<Zone>& zones = *notifiers_.zones.value();
     const SceneMergeRules& rules = device()->family().sceneMerge;
     const auto inRange = [&](int z) {
@@ -591,12 +599,14 @@ void ControllerRemoteAgent::applyLocalUpdate(const SceneStateUpdate& update) {
     if (update.zoneIndex && update.sceneIndex) {
         if (inRange(*update.zoneIndex)) {
             applySceneStateUpdate(update, static_cast<std::size_t>(*update.zoneIndex));
+            return true;
         }
     } else if (update.sceneIndex) {
         if (rules.sceneReportsReachEveryZone) {
             for (std::size_t z = 0; z < zones.size(); ++z) {
                 applySceneStateUpdate(update, z);
             }
+            return !zones.empty();
         }
     } else if (update.zoneIndex && inRange(*update.zoneIndex)) {
         Zone& zone = zones[static_cast<std::size_t>(*update.zoneIndex)];
@@ -605,7 +615,7 @@ void ControllerRemoteAgent::applyLocalUpdate(const SceneStateUpdate& update) {
                 if (isRunningOrPaused(scene.state)) {
                     scene.state->playState = SceneState::stopped;
                     notifiers_.flipScenesChanged();
-                    break;
+                    return true;
                 }
             }
         } else if (rules.zoneReports == ZoneReport::coloursRunningScene) {
@@ -615,11 +625,12 @@ void ControllerRemoteAgent::applyLocalUpdate(const SceneStateUpdate& update) {
                         scene.state->colour = update.state.colour;
                     }
                     notifiers_.flipScenesChanged();
-                    break;
+                    return true;
                 }
             }
         }
     }
+    return false;
 }
 
 void ControllerRemoteAgent::applySceneStateUpdate(const SceneStateUpdate& update,

@@ -151,7 +151,8 @@ private:
 
     // What a cloud device's events and replies change, one operation each.
     class RemoteEventHandler;
-    void applyLocalUpdate(const SceneStateUpdate& update);
+    // True when it announced a change of the scenes.
+    bool applyLocalUpdate(const SceneStateUpdate& update);
     void applyRemoteScenes(const ScenesStatusEvent& event);
     void showReplyError(const RemoteReply& reply);
     void cancelSceneNamesTimer();

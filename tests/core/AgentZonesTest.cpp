@@ -758,6 +758,56 @@ TEST_F(AgentZones, SceneOnlyReportsReachEveryZoneExceptOnBrondOne) {
     }
 }
 
+// The Brond page rebuilds on the scene announcement; a Brond 1 report that
+// moves only the panel's page, mode or level lamps must announce as well,
+// and one that merges a scene must not announce twice.
+TEST_F(AgentZones, EveryBrondOneLedReportAnnouncesTheScenesOnce) {
+    constexpr DeviceIdentifier b1 = DeviceIdentifier::brondU1;
+    struct Case {
+        const char* what;
+        RXMessagePtr message;
+        std::function<void(const Brond1PanelState&)> check;
+    };
+    const std::vector<Case> cases{
+        {"page", std::make_shared<Brond1LedZoneStateRXMessage>(b1, Mode::mode0, std::uint16_t{3}),
+         [](const Brond1PanelState& p) { EXPECT_EQ(p.page, 2); }},
+        {"mode",
+         std::make_shared<Brond1LedModeStateRXMessage>(b1, Mode::mode0, LedState::speedLedOn),
+         [](const Brond1PanelState& p) { EXPECT_EQ(p.ledState, LedState::speedLedOn); }},
+        {"level, no scene lit yet",
+         std::make_shared<Brond1LedSliderStateRXMessage>(b1, Mode::mode0, std::uint16_t{625}),
+         [](const Brond1PanelState& p) { EXPECT_EQ(p.sliderLevel, 625); }},
+        {"a lit scene, merged into zone C",
+         std::make_shared<Brond1LedScenesStateRXMessage>(b1, Mode::mode0, std::uint16_t{4}),
+         [](const Brond1PanelState& p) { EXPECT_EQ(p.litSceneButton, 19); }},
+        {"two lamps lit",
+         std::make_shared<Brond1LedScenesStateRXMessage>(b1, Mode::mode0, std::uint16_t{5}),
+         [](const Brond1PanelState& p) { EXPECT_EQ(p.unmatchedSceneBits, 5); }},
+        {"all lamps off", std::make_shared<Brond1AllLedOffRXMessage>(b1, Mode::mode0),
+         [](const Brond1PanelState& p) { EXPECT_TRUE(p.ledsOff); }},
+    };
+    connect(createDevice(b1));
+    ASSERT_EQ(zones().size(), 5U) << "the default pages";
+    int announcements = 0;
+    const Subscription counting =
+        notifiers.scenesChanged.addListener([&announcements] { ++announcements; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        announcements = 0;
+        rx(c.message);
+        EXPECT_EQ(announcements, 1);
+        c.check(dynamic_cast<const Brond1Device&>(*agent.device()).panelState());
+    }
+    EXPECT_EQ(st(2, 2).playState, SceneState::stopped) << "scene 19 of zone C, lamps off since";
+
+    // A report of another kind changes no panel field and announces nothing.
+    announcements = 0;
+    ZoneStatusRXMessage::Fields fields;
+    fields.zone = 0xFFFF;
+    rx(std::make_shared<ZoneStatusRXMessage>(b1, fields));
+    EXPECT_EQ(announcements, 0);
+}
+
 TEST_F(AgentZones, LocalUpdatesMergeExtraColoursByIndex) {
     struct Case {
         const char* what;

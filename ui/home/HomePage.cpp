@@ -11,6 +11,7 @@
 #include "ui/controls/ProgressRing.hpp"
 #include "ui/frame/PageFrame.hpp"
 #include "ui/home/Scrolling.hpp"
+#include "ui/kit/DeviceTitle.hpp"
 #include "ui/theme/Fonts.hpp"
 #include "ui/theme/Icons.hpp"
 #include "ui/theme/Theme.hpp"
@@ -19,14 +20,6 @@ namespace qr {
 
 std::unique_ptr<QWidget> makeHomePage() {
     return HomePage::makeFramed();
-}
-
-QString currentDeviceTitle() {
-    const DevicePtr& device = appServices().notifiers().currentDevice.value();
-    if (!device || device->name().empty()) {
-        return QStringLiteral("No device connected");
-    }
-    return QString::fromStdString(device->name());
 }
 
 // --- No favourites ---
@@ -122,7 +115,7 @@ HomePage* HomePage::in(QWidget& framedPage) {
 HomePage::HomePage(Scheduler& scheduler, QWidget* parent)
     : PageState(parent),
       scheduler_(scheduler),
-      title_(currentDeviceTitle()),
+      title_(currentDeviceTitle(appServices().notifiers())),
       isRemoteDevice_(appServices().agent().isRemoteDevice()),
       users_(appServices().notifiers().remoteUsers.value()),
       stopOnTapAllowed_(appServices().agent().sceneStopOnTapAllowed()),

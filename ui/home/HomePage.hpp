@@ -27,10 +27,6 @@ class ProgressRing;
 // The shell's "Home" tab: the page in its frame, on the system clock.
 std::unique_ptr<QWidget> makeHomePage();
 
-// The title of the pages that name the connected device: its name, or "No
-// device connected" without one (or when it has no name).
-QString currentDeviceTitle();
-
 // One zone the Home page shows: all of its scenes (the card picks the
 // favourite ones as tiles) and a record for each of them.
 struct FavouriteZone {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/AppServices.hpp"
+#include "ui/kit/DeviceTitle.hpp"
 #include "ui/kit/Navigator.hpp"
 #include "ui/scene/OpenScenePanel.hpp"
 
@@ -85,7 +86,7 @@ void HomePageListener::onCurrentDevice() {
         return;
     }
     AppServices& services = appServices();
-    page->setTitle(currentDeviceTitle());
+    page->setTitle(currentDeviceTitle(appServices().notifiers()));
     page->setRemoteDevice(services.agent().isRemoteDevice());
     page->setUsers(services.notifiers().remoteUsers.value());
 }

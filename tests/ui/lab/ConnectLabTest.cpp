@@ -26,6 +26,7 @@
 #include "ui/dialogs/CustomDialog.hpp"
 #include "ui/frame/DialogTextField.hpp"
 #include "ui/kit/Navigator.hpp"
+#include "ui/lab/LabApp.hpp"
 #include "ui/shell/MainNavigation.hpp"
 #include "ui/shell/NavigationFrame.hpp"
 #include "ui/shell/RemoteApp.hpp"
@@ -88,23 +89,10 @@ protected:
     QString preferencesFile() const { return folder.filePath(QStringLiteral("preferences.ini")); }
 
     AppServices::Makers makers() {
-        AppServices::Makers makers;
-        makers.makeCloudAgent = [this]() -> std::unique_ptr<CloudAccount> {
-            return std::make_unique<FakeCloudAccount>(calls);
-        };
-        makers.makeFavourites = [this]() -> std::unique_ptr<FavouritesWriter> {
-            return std::make_unique<FakeFavourites>(calls);
-        };
-        makers.makeAgent = [](AppStateNotifiers& notifiers) -> std::unique_ptr<ControllerAgent> {
-            return std::make_unique<ControllerRemoteAgent>(notifiers);
-        };
-        makers.loadSettings = [this] {
+        return labAppMakers(calls, [this] {
             return AppSettings::load(Preferences(preferencesFile()),
                                      std::make_shared<SecureStorage>(service));
-        };
-        // The interfaces as the program lists them: here, the lab's link.
-        makers.listInterfaces = systemInterfaceLister();
-        return makers;
+        });
     }
 
     Navigator& navigator() const { return window->remoteApp().navigator(); }

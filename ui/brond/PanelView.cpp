@@ -1,0 +1,118 @@
+#include "ui/brond/PanelView.hpp"
+
+#include <QPainter>
+#include <QRegion>
+
+#include <cmath>
+#include <cstdint>
+
+#include "app/AppServices.hpp"
+
+namespace qr {
+
+namespace {
+
+QRectF toQt(const brond::Rect& r) {
+    return QRectF(r.x, r.y, r.width, r.height);
+}
+
+}  // namespace
+
+PanelKey::PanelKey(const brond::Key& key, GestureRecogniser::Options options, Scheduler& scheduler,
+                   QWidget* parent)
+    : QWidget(parent), key_(key), gestures_(new GestureRecogniser(*this, options, scheduler)) {
+    setObjectName(QString::fromLatin1(key.name.data(), static_cast<qsizetype>(key.name.size())));
+    setAttribute(Qt::WA_TranslucentBackground);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void PanelKey::place(const brond::PanelPictureFit& fit) {
+    const brond::Rect box = key_.area.place(fit);
+    area_ = toQt(box);
+    const QRect covered = area_.toAlignedRect();
+    setGeometry(covered);
+    if (key_.shape == brond::Shape::circle) {
+        const QRectF circle =
+            toQt(brond::circleBounds(box)).translated(-QPointF(covered.topLeft()));
+        setMask(QRegion(circle.toRect(), QRegion::Ellipse));
+    } else {
+        clearMask();
+    }
+}
+
+QPointF PanelKey::inArea(QPointF at) const {
+    return at + QPointF(pos()) - area_.topLeft();
+}
+
+BrondPanelView::BrondPanelView(std::string_view picture, Scheduler& scheduler, QWidget* parent)
+    : QWidget(parent),
+      scheduler_(scheduler),
+      picture_(QStringLiteral(":/") +
+               QString::fromLatin1(picture.data(), static_cast<qsizetype>(picture.size()))) {
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+PanelKey* BrondPanelView::key(std::string_view name) const {
+    for (PanelKey* k : keys_) {
+        if (k->key().name == name) {
+            return k;
+        }
+    }
+    return nullptr;
+}
+
+QRectF BrondPanelView::pictureRect() const {
+    return QRectF(fit_.x0, fit_.y0, fit_.w, fit_.h);
+}
+
+QRectF BrondPanelView::placed(const brond::Area& area) const {
+    return toQt(area.place(fit_));
+}
+
+void BrondPanelView::sendBrondButton(ButtonEvent event, int code, int value) {
+    appServices().agent().sendBrondButton(event, static_cast<std::uint8_t>(code),
+                                          static_cast<std::uint16_t>(value));
+}
+
+PanelKey* BrondPanelView::addKey(const brond::Key& key, GestureRecogniser::Options options) {
+    auto* made = new PanelKey(key, options, scheduler_, this);
+    keys_.push_back(made);
+    return made;
+}
+
+LedIndicator* BrondPanelView::addLamp(const brond::Lamp& lamp) {
+    auto* made = new LedIndicator(lamp, this);
+    lamps_.push_back(made);
+    return made;
+}
+
+void BrondPanelView::resizeEvent(QResizeEvent*) {
+    fit_ = brond::fitPanelPicture(width(), height());
+    const QSize pictureSize(static_cast<int>(std::lround(fit_.w)),
+                            static_cast<int>(std::lround(fit_.h)));
+    if (!picture_.isNull() && !pictureSize.isEmpty()) {
+        const qreal ratio = devicePixelRatioF();
+        scaled_ = QPixmap::fromImage(
+            picture_.scaled(pictureSize * ratio, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        scaled_.setDevicePixelRatio(ratio);
+    }
+    for (PanelKey* k : keys_) {
+        k->place(fit_);
+    }
+    for (LedIndicator* lamp : lamps_) {
+        lamp->place(fit_);
+    }
+    laidOut();
+}
+
+void BrondPanelView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (!scaled_.isNull()) {
+        painter.drawPixmap(pictureRect(), scaled_, QRectF(QPointF(), scaled_.size()));
+    }
+    paintOverPicture(painter);
+}
+
+}  // namespace qr
