@@ -39,6 +39,7 @@
 #include "support/SimServices.hpp"
 #include "support/Wait.hpp"
 #include "ui/kit/Navigator.hpp"
+#include "ui/lab/LabApp.hpp"
 #include "ui/scene/MainTab.hpp"
 #include "ui/scene/OpenScenePanel.hpp"
 #include "ui/scene/ScenePanel.hpp"
@@ -136,22 +137,11 @@ bool controllerLatency(const test::SimIdentity& identity, int hostIndex, int mov
     test::answerAsAController(*sim);
 
     QTemporaryDir folder;
-    AppServices::Makers makers;
     test::CallLog calls;
-    makers.makeCloudAgent = [&calls]() -> std::unique_ptr<CloudAccount> {
-        return std::make_unique<test::FakeCloudAccount>(calls);
-    };
-    makers.makeFavourites = [&calls]() -> std::unique_ptr<FavouritesWriter> {
-        return std::make_unique<test::FakeFavourites>(calls);
-    };
-    makers.makeAgent = [](AppStateNotifiers& notifiers) -> std::unique_ptr<ControllerAgent> {
-        return std::make_unique<ControllerRemoteAgent>(notifiers);
-    };
-    makers.loadSettings = [&folder] {
+    AppServices services(test::labAppMakers(calls, [&folder] {
         return AppSettings::load(Preferences(folder.filePath(QStringLiteral("preferences.ini"))),
                                  std::make_shared<test::MemorySecretStore>());
-    };
-    AppServices services(std::move(makers));
+    }));
     std::unique_ptr<MainWindow> window = test::startShownMainWindow(services);
     ControllerAgent& agent = services.agent();
     agent.start();
