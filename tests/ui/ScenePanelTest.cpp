@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "device/model/DeviceCreator.hpp"
-#include "ui/PointerSteps.hpp"
+#include "ui/SceneSteps.hpp"
 #include "ui/ShownApp.hpp"
 #include "ui/controls/ElidedText.hpp"
 #include "ui/controls/IconButton.hpp"
@@ -26,7 +26,7 @@
 namespace qr {
 namespace {
 
-using test::Pointer;
+using test::dragTrack;
 using test::settle;
 
 DevicePtr deviceOf(DeviceType type) {
@@ -61,25 +61,6 @@ std::vector<std::string> sendActions(const test::CallLog& calls) {
         return line.rfind("sendAction", 0) == 0;
     });
     return out;
-}
-
-// Down on `slider`'s track at `fromY`, past the gesture slop by 20 pixels
-// (where the drag starts), then `by` pixels in `steps` moves; `whileDown`
-// runs before the release.
-void dragTrack(VerticalSlider& slider, int fromY, int by, int steps = 4,
-               const std::function<void()>& whileDown = {}) {
-    Pointer pointer(slider.track());
-    const int x = slider.track().width() / 2;
-    const int startY = fromY + (by < 0 ? -20 : 20);
-    pointer.press({x, fromY});
-    pointer.move({x, startY});
-    for (int i = 1; i <= steps; ++i) {
-        pointer.move({x, startY + by * i / steps});
-    }
-    if (whileDown) {
-        whileDown();
-    }
-    pointer.release({x, startY + by});
 }
 
 class ScenePanelTest : public test::ShownAppTest {
