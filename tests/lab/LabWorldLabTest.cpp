@@ -11,15 +11,12 @@
 #include <vector>
 
 #include "cloud/CloudAgent.hpp"
-#include "core/AppStateNotifiers.hpp"
-#include "core/ControllerRemoteAgent.hpp"
-#include "core/favourites/FavouritesRepository.hpp"
-#include "device/protocol/LoginKey.hpp"
 #include "device/protocol/RXMessages.hpp"
 #include "support/LabProgram.hpp"
 #include "support/LabWorld.hpp"
 #include "support/LogCapture.hpp"
 #include "support/MemorySecretStore.hpp"
+#include "support/RealAgent.hpp"
 #include "support/Wait.hpp"
 
 namespace qr {
@@ -54,17 +51,15 @@ std::string panel(const AppStateNotifiers& notifiers) {
     const RXMessagePtr status = notifiers.lastDeviceStatus.value();
     char text[128] = {};
     if (const auto* brond3 = dynamic_cast<const UiStatusV2RXMessage*>(status.get())) {
-        std::snprintf(text, sizeof text, "%02u %s / %s, lamp %s",
-                      unsigned{brond3->displayNumber()}, brond3->firstDisplayText().c_str(),
-                      brond3->secondDisplayText().c_str(),
+        std::snprintf(text, sizeof text, "%02u %s / %s, lamp %s", unsigned{brond3->displayNumber()},
+                      brond3->firstDisplayText().c_str(), brond3->secondDisplayText().c_str(),
                       std::string(brond3->ledStatus().name()).c_str());
     } else if (const auto* brond5 = dynamic_cast<const Brond5StatusRXMessage*>(status.get())) {
         const auto& lit = brond5->litScene();
         std::snprintf(text, sizeof text, "%s %s, colour %02X%02X%02X",
                       lit ? std::string(lit->first.name()).c_str() : "none",
-                      lit ? std::string(lit->second.name()).c_str() : "",
-                      unsigned{brond5->red()}, unsigned{brond5->green()},
-                      unsigned{brond5->blue()});
+                      lit ? std::string(lit->second.name()).c_str() : "", unsigned{brond5->red()},
+                      unsigned{brond5->green()}, unsigned{brond5->blue()});
     }
     return text;
 }
@@ -74,19 +69,8 @@ class LabWorldLab : public ::testing::Test {
 protected:
     explicit LabWorldLab(bool withCloud = false) : world(LabWorld::Options{.cloud = withCloud}) {}
 
-    void SetUp() override {
-        ASSERT_TRUE(folder.isValid());
-        ASSERT_TRUE(LoginKey::set(world.loginKey()));
-        const QString path = folder.path();
-        favourites = std::make_unique<FavouritesRepository>([path] { return path; });
-        agent =
-            std::make_unique<ControllerRemoteAgent>(notifiers, WorkerSpawner{}, favourites.get());
-    }
-
     void TearDown() override {
         agent.reset();
-        favourites.reset();
-        LoginKey::set(std::nullopt);
         for (const std::string& line : log.lines()) {
             EXPECT_EQ(line.find(world.loginKey()), std::string::npos) << line;
             EXPECT_EQ(line.find(world.controllerPassword()), std::string::npos) << line;
@@ -140,10 +124,9 @@ protected:
 
     LogCapture log;
     LabWorld world;
-    QTemporaryDir folder;
-    std::unique_ptr<FavouritesRepository> favourites;
-    AppStateNotifiers notifiers;
-    std::unique_ptr<ControllerRemoteAgent> agent;
+    RealAgent real{world.loginKey()};
+    AppStateNotifiers& notifiers = real.notifiers;
+    std::unique_ptr<ControllerRemoteAgent>& agent = real.agent;
 };
 
 TEST_F(LabWorldLab, EveryControllerAnswersTheEnginesPoll) {
@@ -197,11 +180,11 @@ TEST_F(LabWorldLab, Talvo11LogsInOnlyWithItsPasswordAndDeliversItsZones) {
             names.push_back(zone.name + "/" + s.name + "/" + std::to_string(s.sceneIndex));
         }
     }
-    EXPECT_EQ(names, (std::vector<std::string>{
-                         "Stage/House lights/1", "Stage/Warm wash/2", "Stage/Blue hour/3",
-                         "Stage/Spotlight solo/4", "Front of house/Walk-in/5",
-                         "Front of house/Interval/6", "Front of house/Curtain call/7",
-                         "Bar/Happy hour/8", "Bar/Last orders/9"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{
+                  "Stage/House lights/1", "Stage/Warm wash/2", "Stage/Blue hour/3",
+                  "Stage/Spotlight solo/4", "Front of house/Walk-in/5", "Front of house/Interval/6",
+                  "Front of house/Curtain call/7", "Bar/Happy hour/8", "Bar/Last orders/9"}));
     EXPECT_EQ(asked, 2);
 }
 
@@ -244,55 +227,56 @@ TEST_P(LabFamily, ShowsItsZonesAndScenesAndPlaysTheOneStarted) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lab, LabFamily,
-    ::testing::Values(
-        FamilyCase{"Talvo11",
-                   DeviceIdentifier::talvo11A,
-                   {"Stage 4: Warm wash=running", "Front of house 3: Walk-in=running",
-                    "Bar 2: Last orders=paused"},
-                   "",
-                   "Stage",
-                   "Blue hour",
-                   3,
-                   {"Stage 4: Warm wash=running Blue hour=running",
-                    "Front of house 3: Walk-in=running", "Bar 2: Last orders=paused"},
-                   ""},
-        FamilyCase{"Brond3",
-                   DeviceIdentifier::brond3A,
-                   {"Entrance 3: Welcome=running", "Cloakroom 2:"},
-                   "01 Entrance / Welcome, lamp on",
-                   "Entrance",
-                   "Night",
-                   3,
-                   {"Entrance 3: Night=running", "Cloakroom 2:"},
-                   "03 Entrance / Night, lamp on"},
-        FamilyCase{"Brond5",
-                   DeviceIdentifier::brond5A,
-                   {"Global 6: Dinner=running"},
-                   "ledScene3 ledSceneNumber, colour FFFFFF",
-                   "Global",
-                   "Candlelight",
-                   4,
-                   {"Global 6: Candlelight=running"},
-                   "ledScene4 ledSceneNumber, colour FFFFFF"},
-        FamilyCase{"Brond1",
-                   DeviceIdentifier::brondU1,
-                   {"A 40:", "B 40: 1=running", "C 40:", "D 40:", "E 40:"},
-                   "",
-                   "C",
-                   "3",
-                   19,
-                   {"A 40:", "B 40:", "C 40: 3=running", "D 40:", "E 40:"},
-                   ""},
-        FamilyCase{"Talvo10",
-                   DeviceIdentifier::talvo10A,
-                   {"Global 5: Exhibition=running"},
-                   "",
-                   "Global",
-                   "Night watch",
-                   4,
-                   {"Global 5: Night watch=running"},
-                   ""}),
-    [](const ::testing::TestParamInfo<FamilyCase>& family) { return std::string(family.param.name); });
+    ::testing::Values(FamilyCase{"Talvo11",
+                                 DeviceIdentifier::talvo11A,
+                                 {"Stage 4: Warm wash=running", "Front of house 3: Walk-in=running",
+                                  "Bar 2: Last orders=paused"},
+                                 "",
+                                 "Stage",
+                                 "Blue hour",
+                                 3,
+                                 {"Stage 4: Warm wash=running Blue hour=running",
+                                  "Front of house 3: Walk-in=running", "Bar 2: Last orders=paused"},
+                                 ""},
+                      FamilyCase{"Brond3",
+                                 DeviceIdentifier::brond3A,
+                                 {"Entrance 3: Welcome=running", "Cloakroom 2:"},
+                                 "01 Entrance / Welcome, lamp on",
+                                 "Entrance",
+                                 "Night",
+                                 3,
+                                 {"Entrance 3: Night=running", "Cloakroom 2:"},
+                                 "03 Entrance / Night, lamp on"},
+                      FamilyCase{"Brond5",
+                                 DeviceIdentifier::brond5A,
+                                 {"Global 6: Dinner=running"},
+                                 "ledScene3 ledSceneNumber, colour FFFFFF",
+                                 "Global",
+                                 "Candlelight",
+                                 4,
+                                 {"Global 6: Candlelight=running"},
+                                 "ledScene4 ledSceneNumber, colour FFFFFF"},
+                      FamilyCase{"Brond1",
+                                 DeviceIdentifier::brondU1,
+                                 {"A 40:", "B 40: 1=running", "C 40:", "D 40:", "E 40:"},
+                                 "",
+                                 "C",
+                                 "3",
+                                 19,
+                                 {"A 40:", "B 40:", "C 40: 3=running", "D 40:", "E 40:"},
+                                 ""},
+                      FamilyCase{"Talvo10",
+                                 DeviceIdentifier::talvo10A,
+                                 {"Global 5: Exhibition=running"},
+                                 "",
+                                 "Global",
+                                 "Night watch",
+                                 4,
+                                 {"Global 5: Night watch=running"},
+                                 ""}),
+    [](const ::testing::TestParamInfo<FamilyCase>& family) {
+        return std::string(family.param.name);
+    });
 
 // The cloud account of the lab, over https and wss with the lab's certificate:
 // the signed-in user's site lists the cloud device, whose remote access leads
@@ -305,9 +289,8 @@ protected:
 TEST_F(LabCloud, SignedInUserPlaysTheCloudDeviceThroughTheAgent) {
     world.trustInThisProcess();
     auto store = std::make_shared<MemorySecretStore>();
-    store->values = {{"access_token", "lab-at"}, {"refresh_token", "lab-rt"},
-                     {"uid", "user-1"},          {"displayName", "Ada L"},
-                     {"email", "ada@example.test"}, {"role", "admin"}};
+    store->values = {{"access_token", "lab-at"}, {"refresh_token", "lab-rt"},   {"uid", "user-1"},
+                     {"displayName", "Ada L"},   {"email", "ada@example.test"}, {"role", "admin"}};
     world.cloudServer().addToken("lab-at", "lab-rt");
     CloudAgent cloud(world.cloudSettings(), store, nullptr);
     bool restored = false;
@@ -345,10 +328,11 @@ TEST_F(LabCloud, SignedInUserPlaysTheCloudDeviceThroughTheAgent) {
     const ZoneScene* party = scene("Roof garden", "Party");
     ASSERT_NE(party, nullptr);
     agent->sendAction(*party, TriggerCommand::sceneOn, ControlIdentifier::button, {});
-    ASSERT_TRUE(waitForSummary({"Roof garden 3: Sunset=running Party=running",
-                                "Pool 2: Moonlight=paused"}))
+    ASSERT_TRUE(
+        waitForSummary({"Roof garden 3: Sunset=running Party=running", "Pool 2: Moonlight=paused"}))
         << ::testing::PrintToString(summary(notifiers));
-    EXPECT_TRUE(world.agentServer().waitForPacket(R"(42["remoteControl::startScene",{"sceneIndex":3}])"));
+    EXPECT_TRUE(
+        world.agentServer().waitForPacket(R"(42["remoteControl::startScene",{"sceneIndex":3}])"));
     EXPECT_EQ(world.agentServer().countOf("refused"), 0U);
 }
 
@@ -382,14 +366,14 @@ TEST_F(LabProgramStart, RunsInTheLabWithItsOwnProfileAndOnlyTheLabsAuthority) {
     ASSERT_TRUE(folder.isValid());
     qputenv("QUILLON_LOGIN_KEY", "Caller-Key-0000");
     qputenv("DISPLAY", ":42");
-    LabProgram program(standIn(
-        "echo settings=$QUILLON_BUILD_SETTINGS; echo key=${QUILLON_LOGIN_KEY:-none}; "
-        "echo home=$HOME; echo config=$XDG_CONFIG_HOME; echo display=$DISPLAY; "
-        "echo bus=${DBUS_SESSION_BUS_ADDRESS:+private}; "
-        "echo flags=$QTWEBENGINE_CHROMIUM_FLAGS; "
-        "echo authorities=$(ls /etc/ssl/certs | wc -l); "
-        "echo links=$(ip -o link show | grep -c ' qrl'); "
-        "grep -c '^login_key = LabKey-01234567$' \"$QUILLON_BUILD_SETTINGS\""));
+    LabProgram program(
+        standIn("echo settings=$QUILLON_BUILD_SETTINGS; echo key=${QUILLON_LOGIN_KEY:-none}; "
+                "echo home=$HOME; echo config=$XDG_CONFIG_HOME; echo display=$DISPLAY; "
+                "echo bus=${DBUS_SESSION_BUS_ADDRESS:+private}; "
+                "echo flags=$QTWEBENGINE_CHROMIUM_FLAGS; "
+                "echo authorities=$(ls /etc/ssl/certs | wc -l); "
+                "echo links=$(ip -o link show | grep -c ' qrl'); "
+                "grep -c '^login_key = LabKey-01234567$' \"$QUILLON_BUILD_SETTINGS\""));
     qunsetenv("QUILLON_LOGIN_KEY");
     ASSERT_TRUE(program.waitForExit(waitMillis));
     EXPECT_EQ(program.exitCode(), 0);

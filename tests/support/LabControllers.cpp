@@ -49,8 +49,8 @@ std::uint16_t u16(std::uint64_t value) {
 
 // The message id of a request, which a reply repeats.
 Bytes requestId(const Bytes& body) {
-    Bytes id(body.begin(), body.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(
-                                              8, body.size())));
+    Bytes id(body.begin(),
+             body.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(8, body.size())));
     id.resize(8, 0);
     return id;
 }
@@ -117,7 +117,8 @@ std::vector<LabControllerSetup> standardLabControllers() {
                         {2, "Warm wash", S::running},
                         {3, "Blue hour"},
                         {4, "Spotlight solo"}}},
-                      {"Front of house", {{5, "Walk-in", S::running}, {6, "Interval"}, {7, "Curtain call"}}},
+                      {"Front of house",
+                       {{5, "Walk-in", S::running}, {6, "Interval"}, {7, "Curtain call"}}},
                       {"Bar", {{8, "Happy hour"}, {9, "Last orders", S::paused}}}},
         },
         {
@@ -319,7 +320,8 @@ public:
         const auto value = readUint(body, 2, 1);
         std::lock_guard lock(mutex_);
         const int before = playingPage();
-        if (other == static_cast<std::uint64_t>(Brond1OtherButton(Brond1OtherButton::select).number())) {
+        if (other ==
+            static_cast<std::uint64_t>(Brond1OtherButton(Brond1OtherButton::select).number())) {
             // The wheel LED steps dimmer -> speed -> colour -> dimmer.
             ledState_ = ledState_ == LedState::dimmerLedOn  ? LedState::speedLedOn
                         : ledState_ == LedState::speedLedOn ? LedState::colorLedOn
@@ -364,24 +366,32 @@ private:
 
     static int brond1PageOf(int index) { return (index - 1) / 8 + 1; }
 
-    Live* find(int index) {
-        for (Live& scene : live_) {
-            if (scene.index == index) {
+    // The first scene that matches; const or not, as the behaviour is.
+    template <typename Self, typename Match>
+    static auto first(Self& self, Match match) -> decltype(&self.live_.front()) {
+        for (auto& scene : self.live_) {
+            if (match(scene)) {
                 return &scene;
             }
         }
         return nullptr;
     }
-    const Live* find(int index) const { return const_cast<Behaviour*>(this)->find(index); }
+
+    Live* find(int index) {
+        return first(*this, [index](const Live& s) { return s.index == index; });
+    }
+    const Live* find(int index) const {
+        return first(*this, [index](const Live& s) { return s.index == index; });
+    }
 
     // The first playing scene of a zone (of any zone when none is given).
+    const Live* playing(std::optional<std::size_t> zone = std::nullopt) const {
+        return first(
+            *this, [zone](const Live& s) { return (!zone || s.zone == *zone) && plays(s.state); });
+    }
     Live* playing(std::optional<std::size_t> zone = std::nullopt) {
-        for (Live& scene : live_) {
-            if ((!zone || scene.zone == *zone) && plays(scene.state)) {
-                return &scene;
-            }
-        }
-        return nullptr;
+        return first(
+            *this, [zone](const Live& s) { return (!zone || s.zone == *zone) && plays(s.state); });
     }
 
     Live* apply(int index, const Action& action) {
@@ -453,8 +463,9 @@ private:
             item(2, *scene.speed, 2);
         }
         if (scene.colour) {
-            item(3, widePart(*scene.colour, 0) | (widePart(*scene.colour, 8) << 16) |
-                        (widePart(*scene.colour, 16) << 32),
+            item(3,
+                 widePart(*scene.colour, 0) | (widePart(*scene.colour, 8) << 16) |
+                     (widePart(*scene.colour, 16) << 32),
                  6);
         }
         Bytes body = std::move(id);
@@ -469,14 +480,9 @@ private:
     // The scene a zone plays (else its first scene, stopped) with its values,
     // the missing ones as the family's no-value markers.
     Bytes zoneStatusFrame(Bytes id, std::size_t zone) const {
-        const Live* scene = const_cast<Behaviour*>(this)->playing(zone);
+        const Live* scene = playing(zone);
         if (!scene) {
-            for (const Live& first : live_) {
-                if (first.zone == zone) {
-                    scene = &first;
-                    break;
-                }
-            }
+            scene = first(*this, [zone](const Live& s) { return s.zone == zone; });
         }
         // Brond 5 and Talvo 10 firmware that names its scenes counts them from 0.
         const bool fromZero = family_ != Family::brond3 && firmwareVersion_ > 99;
@@ -502,7 +508,7 @@ private:
     // scene's number between, its lamp lit while it runs) or the Brond 5's
     // scene lamps and colour dot.
     void appendPanelStatus(std::vector<Bytes>& out, std::size_t zone) const {
-        const Live* scene = const_cast<Behaviour*>(this)->playing(zone);
+        const Live* scene = playing(zone);
         const auto uiStatus = OpCode(OpCode::uiStatusV2).code();
         if (family_ == Family::brond3 && zone < zones_.size()) {
             std::string sceneName = "Stopped";
@@ -614,8 +620,8 @@ std::vector<ScriptedZone> scriptedZones(const std::vector<LabZone>& zones) {
 LabController::LabController(int hostIndex, LabControllerSetup setup, const std::string& loginKey)
     : setup_(std::move(setup)),
       host_(hostIndex),
-      sim_(host_, SimController::Options{setup_.identity, setup_.identity.identifier !=
-                                                              DeviceIdentifier::brondU1}),
+      sim_(host_, SimController::Options{setup_.identity,
+                                         setup_.identity.identifier != DeviceIdentifier::brondU1}),
       behaviour_(std::make_shared<Behaviour>(setup_)) {
     SimController& sim = *sim_;
     const std::shared_ptr<Behaviour> b = behaviour_;

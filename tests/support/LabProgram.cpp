@@ -123,9 +123,8 @@ LabProgram::LabProgram(Options options) : options_(std::move(options)) {
     process_.start(QStringLiteral("unshare"),
                    QStringList{QStringLiteral("--mount"), QStringLiteral("--propagation"),
                                QStringLiteral("private"), QStringLiteral("--"),
-                               QStringLiteral("/bin/sh"), startScript(),
-                               pathText(options_.profile), certificate,
-                               toQString(options_.executable)} +
+                               QStringLiteral("/bin/sh"), startScript(), pathText(options_.profile),
+                               certificate, toQString(options_.executable)} +
                        options_.arguments);
     if (!process_.waitForStarted(10000)) {
         throw std::runtime_error("cannot start the program: " +

@@ -39,7 +39,8 @@ QJsonObject summaryData(const LabWorld::CloudAccount& account) {
         {"siteUid", "lab-site"},
         {"serial", std::to_string(account.deviceSerial)},
         {"deviceUid", "dev-lab-roof"},
-        {"firmware", {{"version", "1.2.3"}, {"versionInt", 10203}, {"bcd", 66051}, {"date", nothing}}},
+        {"firmware",
+         {{"version", "1.2.3"}, {"versionInt", 10203}, {"bcd", 66051}, {"date", nothing}}},
         {"typeId", 12},
         {"typeName", std::string(DeviceIdentifier(DeviceIdentifier::mero2A).cloudAlias().value())},
         {"name", account.deviceName},
@@ -47,8 +48,14 @@ QJsonObject summaryData(const LabWorld::CloudAccount& account) {
         {"lastUdpPingDate", nothing},
         {"icon", nothing},
         {"geolocation",
-         {{"city", nothing}, {"country", nothing}, {"countryCode", nothing}, {"lat", nothing},
-          {"lon", nothing}, {"query", nothing}, {"region", nothing}, {"status", nothing}}},
+         {{"city", nothing},
+          {"country", nothing},
+          {"countryCode", nothing},
+          {"lat", nothing},
+          {"lon", nothing},
+          {"query", nothing},
+          {"region", nothing},
+          {"status", nothing}}},
         {"endpoint",
          {{"defaultProtocol", "tcp"},
           {"tcp", {{"hostname", "127.0.0.1"}, {"port", 7000}, {"isTgn", false}}},
@@ -57,9 +64,9 @@ QJsonObject summaryData(const LabWorld::CloudAccount& account) {
         {"deviceState", 2},
     };
     const Json site = {
-        {"guid", "g-lab-site"}, {"uid", "lab-site"},     {"name", account.siteName},
-        {"color", "#3f51b5"},   {"icon", "star"},        {"licenseUid", "lic-lab"},
-        {"ownerUid", "user-1"}, {"isMine", true},        {"permissions", Json::object()},
+        {"guid", "g-lab-site"}, {"uid", "lab-site"},   {"name", account.siteName},
+        {"color", "#3f51b5"},   {"icon", "star"},      {"licenseUid", "lic-lab"},
+        {"ownerUid", "user-1"}, {"isMine", true},      {"permissions", Json::object()},
         {"license", nothing},   {"devices", {device}},
     };
     const Json data = {{"sites", {site}}};
@@ -80,9 +87,9 @@ const LabWorld::CloudAccount& LabWorld::cloudAccount() {
 }
 
 std::vector<LabZone> LabWorld::standardCloudZones() {
-    return {{"Roof garden",
-             {{1, "Sunset", SceneState::running}, {2, "Fairy lights"}, {3, "Party"}}},
-            {"Pool", {{4, "Swim"}, {5, "Moonlight", SceneState::paused}}}};
+    return {
+        {"Roof garden", {{1, "Sunset", SceneState::running}, {2, "Fairy lights"}, {3, "Party"}}},
+        {"Pool", {{4, "Swim"}, {5, "Moonlight", SceneState::paused}}}};
 }
 
 LabWorld::LabWorld(Options options)
@@ -127,8 +134,7 @@ LabController& LabWorld::controllerOf(DeviceIdentifier identifier) {
             return *controller;
         }
     }
-    throw std::invalid_argument("the lab has no controller " +
-                                std::string(identifier.wireText()));
+    throw std::invalid_argument("the lab has no controller " + std::string(identifier.wireText()));
 }
 
 std::string LabWorld::controllerPassword() const {
@@ -162,7 +168,8 @@ CloudSettings LabWorld::cloudSettings() const {
 }
 
 void LabWorld::trustInThisProcess() const {
-    const QList<QSslCertificate> lab = QSslCertificate::fromPath(toQString(certificate_->certFile()));
+    const QList<QSslCertificate> lab =
+        QSslCertificate::fromPath(toQString(certificate_->certFile()));
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.setCaCertificates(tls.caCertificates() + lab);
     QSslConfiguration::setDefaultConfiguration(tls);
@@ -172,8 +179,8 @@ void LabWorld::writeBuildSettings(const std::filesystem::path& file) const {
     {
         // Made empty and private before the secrets go in.
         std::ofstream(file, std::ios::trunc).close();
-        std::filesystem::permissions(file, std::filesystem::perms::owner_read |
-                                               std::filesystem::perms::owner_write);
+        std::filesystem::permissions(
+            file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     }
     std::ofstream out(file, std::ios::trunc);
     out << "# The lab's build settings: its test login key and cloud test servers.\n"

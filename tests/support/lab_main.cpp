@@ -71,9 +71,9 @@ std::optional<Arguments> parse(int argc, char** argv) {
     if (out.program.empty()) {
         std::error_code ec;
         const auto self = std::filesystem::canonical("/proc/self/exe", ec);
-        out.program = (ec ? std::filesystem::path("quillon-remote")
-                          : self.parent_path() / "quillon-remote")
-                          .string();
+        out.program =
+            (ec ? std::filesystem::path("quillon-remote") : self.parent_path() / "quillon-remote")
+                .string();
     }
     return out;
 }
@@ -99,9 +99,10 @@ const char* familyName(DeviceIdentifier identifier) {
 
 // What someone trying the program needs to know; no key or secret in it.
 void printGuide(LabWorld& world, const std::filesystem::path& folder) {
-    std::printf("\nQuillon Remote lab: simulated controllers and cloud test servers in a network\n"
-                "of their own; nothing leaves this machine.\n\n"
-                "Controllers (the Connect tab finds them):\n");
+    std::printf(
+        "\nQuillon Remote lab: simulated controllers and cloud test servers in a network\n"
+        "of their own; nothing leaves this machine.\n\n"
+        "Controllers (the Connect tab finds them):\n");
     for (std::size_t i = 0; i < world.controllerCount(); ++i) {
         const auto& controller = world.controller(i);
         const auto& identity = controller.setup().identity;
@@ -115,14 +116,16 @@ void printGuide(LabWorld& world, const std::filesystem::path& folder) {
     }
     if (world.hasCloud()) {
         const auto& account = LabWorld::cloudAccount();
-        std::printf("\nCloud: \"Sign in\" signs in at once as the test user %s (%s);\n"
-                    "site \"%s\" lists the cloud device \"%s\".\n",
-                    account.displayName.c_str(), account.email.c_str(), account.siteName.c_str(),
-                    account.deviceName.c_str());
+        std::printf(
+            "\nCloud: \"Sign in\" signs in at once as the test user %s (%s);\n"
+            "site \"%s\" lists the cloud device \"%s\".\n",
+            account.displayName.c_str(), account.email.c_str(), account.siteName.c_str(),
+            account.deviceName.c_str());
     }
-    std::printf("\nProfile of this run (preferences, favourites, keyring): %s\n"
-                "It goes when the lab ends: close the program or press Ctrl+C.\n\n",
-                (folder / "profile").string().c_str());
+    std::printf(
+        "\nProfile of this run (preferences, favourites, keyring): %s\n"
+        "It goes when the lab ends: close the program or press Ctrl+C.\n\n",
+        (folder / "profile").string().c_str());
     std::fflush(stdout);
 }
 
