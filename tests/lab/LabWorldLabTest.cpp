@@ -340,7 +340,7 @@ TEST_F(LabCloud, SignedInUserPlaysTheCloudDeviceThroughTheAgent) {
 // that reports what it was given.
 class LabProgramStart : public ::testing::Test {
 protected:
-    LabWorld world{LabWorld::Options{.cloud = false}};
+    LabWorld world;
     QTemporaryDir folder;
 
     std::filesystem::path path(const char* name) const {
@@ -373,7 +373,12 @@ TEST_F(LabProgramStart, RunsInTheLabWithItsOwnProfileAndOnlyTheLabsAuthority) {
                 "echo flags=$QTWEBENGINE_CHROMIUM_FLAGS; "
                 "echo authorities=$(ls /etc/ssl/certs | wc -l); "
                 "echo links=$(ip -o link show | grep -c ' qrl'); "
-                "grep -c '^login_key = LabKey-01234567$' \"$QUILLON_BUILD_SETTINGS\""));
+                "echo trust=$(openssl s_client -connect " +
+                world.cloudServer().origin().substr(std::string("https://").size()) +
+                " -CApath /etc/ssl/certs -verify_return_error </dev/null >/dev/null 2>&1 &&"
+                " echo lab); "
+                "grep -c -e '^login_key = LabKey-01234567$' -e '^core_api_address = https://' "
+                "\"$QUILLON_BUILD_SETTINGS\""));
     qunsetenv("QUILLON_LOGIN_KEY");
     ASSERT_TRUE(program.waitForExit(waitMillis));
     EXPECT_EQ(program.exitCode(), 0);
@@ -383,7 +388,7 @@ TEST_F(LabProgramStart, RunsInTheLabWithItsOwnProfileAndOnlyTheLabsAuthority) {
                                  "/config\ndisplay=:42\nbus=private\n"
                                  "flags=--ignore-certificate-errors-spki-list=" +
                                  world.certificate().publicKeyPin() +
-                                 "\nauthorities=2\nlinks=5\n1\n";
+                                 "\nauthorities=2\nlinks=5\ntrust=lab\n2\n";
     EXPECT_EQ(program.output().toStdString(), expected);
     // The mount was the stand-in's alone.
     EXPECT_GT(QDir(QStringLiteral("/etc/ssl/certs")).entryList(QDir::Files).size(), 2);

@@ -52,6 +52,7 @@ const char* usage =
 struct Arguments {
     std::string program;
     QStringList programArguments;
+    bool help = false;
 };
 
 std::optional<Arguments> parse(int argc, char** argv) {
@@ -62,6 +63,8 @@ std::optional<Arguments> parse(int argc, char** argv) {
             for (++i; i < argc; ++i) {
                 out.programArguments << QString::fromLocal8Bit(argv[i]);
             }
+        } else if (arg == "--help" || arg == "-h") {
+            out.help = true;
         } else if (arg == "--program" && i + 1 < argc) {
             out.program = argv[++i];
         } else {
@@ -134,9 +137,9 @@ void printGuide(LabWorld& world, const std::filesystem::path& folder) {
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const std::optional<Arguments> arguments = parse(argc, argv);
-    if (!arguments) {
-        std::fputs(usage, stderr);
-        return 2;
+    if (!arguments || arguments->help) {
+        std::fputs(usage, arguments ? stdout : stderr);
+        return arguments ? 0 : 2;
     }
     if (::geteuid() != 0) {
         std::fprintf(stderr,
