@@ -12,6 +12,14 @@
 // The expected access token comes from the environment, AGENT_TOKEN, so that it
 // shows in no process list; a CONNECT with another token, or none, is refused.
 //
+// A device to play with: with AGENT_ZONES set (JSON: [{"name":"...","index":N,
+// "scenes":[{"name":"...","index":N,"state":0|1|2},...]},...]; state 0 runs,
+// 1 pauses, 2 stops, default 2) the agent answers "remoteControl::readZoneMap"
+// with those zones, keeps a state per scene, answers the scene commands
+// (start, stop, pause, resume, reset, setDimmer, setSpeed, setColor) with their
+// arguments and pushes the states of every scene, in zone order, after each
+// command and once a second, as a device reports its scenes.
+//
 // Standard output carries one JSON record a line:
 //   {"kind":"listening","port":N}
 //   {"kind":"packet","data":"<text>"}    every message frame received, as text
@@ -47,6 +55,7 @@ const opt = parseOptions({
   'push-before-start': '1',
 });
 const token = process.env.AGENT_TOKEN || '';
+const zones = process.env.AGENT_ZONES ? JSON.parse(process.env.AGENT_ZONES) : null;
 
 // Integer-like keys: a JavaScript object would list them in numeric order, so
 // the event is written as text to keep the agent's order.
@@ -60,6 +69,68 @@ const scenesStatusText =
 
 function pushScenes(socket) {
   socket.conn.write('2["remoteControl::on::scenesStatues",' + scenesStatusText + ']');
+}
+
+// --- the device of AGENT_ZONES ------------------------------------------------
+
+const scenes = new Map(); // scene index -> values as the device reports them
+for (const zone of zones || []) {
+  for (const scene of zone.scenes) {
+    scenes.set(scene.index, { sceneState: scene.state === undefined ? 2 : scene.state,
+      dimmerValue: 65535, speedValue: 6000, saturationValue: 0, hueValue: 0, priorityValue: 1,
+      colorValue: [65535, 65535, 65535], extraColors: [] });
+  }
+}
+
+function zoneMap() {
+  return zones.map((zone) => ({ name: zone.name, index: zone.index,
+    scenes: zone.scenes.map((scene) => ({ name: scene.name, index: scene.index })) }));
+}
+
+// Written as text in zone order: the program matches the entries to its
+// scenes by position.
+function pushSceneStates(socket) {
+  const entries = [];
+  for (const zone of zones) {
+    for (const scene of zone.scenes) {
+      entries.push(JSON.stringify(String(scene.index)) + ':' +
+        JSON.stringify(scenes.get(scene.index)));
+    }
+  }
+  socket.conn.write('2["remoteControl::on::scenesStatues",{' + entries.join(',') + '}]');
+}
+
+const sceneCommands = {
+  'remoteControl::startScene': (s) => { s.sceneState = 0; },
+  'remoteControl::resumeScene': (s) => { s.sceneState = 0; },
+  'remoteControl::pauseScene': (s) => { s.sceneState = 1; },
+  'remoteControl::stopScene': (s) => { s.sceneState = 2; },
+  'remoteControl::resetScene': (s) => {
+    s.dimmerValue = 65535; s.speedValue = 6000; s.colorValue = [65535, 65535, 65535];
+  },
+  'remoteControl::setDimmer': (s, arg) => { s.dimmerValue = arg.value; },
+  'remoteControl::setSpeed': (s, arg) => { s.speedValue = arg.value; },
+  'remoteControl::setColor': (s, arg) => { s.colorValue = [arg.red, arg.green, arg.blue]; },
+};
+
+function playDevice(socket) {
+  socket.on('remoteControl::readZoneMap', () => {
+    socket.emit('remoteControl::readZoneMap', null, zoneMap());
+  });
+  const reports = setInterval(() => pushSceneStates(socket), 1000);
+  socket.on('disconnect', () => clearInterval(reports));
+  for (const [name, apply] of Object.entries(sceneCommands)) {
+    socket.on(name, (arg) => {
+      const scene = arg && scenes.get(arg.sceneIndex);
+      if (!scene) {
+        record({ kind: 'error', message: name + ' for an unknown scene' });
+        return;
+      }
+      apply(scene, arg);
+      socket.emit(name, null, arg);
+      pushSceneStates(socket);
+    });
+  }
 }
 
 function pushExtras(socket) {
@@ -137,6 +208,9 @@ io.use((socket, next) => {
 io.on('connection', (socket) => {
   record({ kind: 'connected', id: socket.id });
   socket.on('remoteControl::start', () => replyToStart(socket));
+  if (zones) {
+    playDevice(socket);
+  }
   socket.on('disconnect', (reason) => record({ kind: 'disconnect', reason }));
 });
 

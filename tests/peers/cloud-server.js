@@ -4,9 +4,16 @@
 //
 // Options (command line, --name=value):
 //   --host=127.0.0.1 --port=0   (0: any free port; the chosen one is reported)
+//   --key=FILE --cert=FILE      serve the services over https with this PEM key
+//                               and certificate (else http)
+//   --agent-domain=... --agent-port=N --agent-path=...
+//                               where the remote-access record sends a cloud
+//                               device's link (default: agent.example.test,
+//                               443, /agent/socket.io)
 // The OAuth client it accepts comes from the environment, so that the secret
 // shows in no process list: CLOUD_CLIENT_ID, CLOUD_CLIENT_SECRET,
-// CLOUD_REDIRECT_URI.
+// CLOUD_REDIRECT_URI; so does the link token of the remote-access record,
+// CLOUD_AGENT_TOKEN (default "device-link-token").
 //
 // Two listeners: the services, and a second origin ("other") that stands for
 // any foreign host a redirect might lead to.
@@ -47,14 +54,19 @@
 //   {"cmd":"hold","route":"..."} / {"cmd":"release","route":"..."}
 //   {"cmd":"authorize-page","on":true}       answer authorize with a page, as a browser sees it
 //       keep the route's requests unanswered until released
+//   {"cmd":"summary","data":{"sites":[...]}}  the sites and devices from now on
 // The server ends when its standard input closes.
 
 const crypto = require('crypto');
+const fs = require('fs');
 const http = require('http');
+const https = require('https');
 const readline = require('readline');
 const { parseOptions, record } = require('./peer');
 
-const opt = parseOptions({ host: '127.0.0.1', port: '0' });
+const opt = parseOptions({ host: '127.0.0.1', port: '0', 'agent-domain': 'agent.example.test',
+  'agent-port': '443', 'agent-path': '/agent/socket.io' });
+const agentToken = process.env.CLOUD_AGENT_TOKEN || 'device-link-token';
 const client = {
   id: process.env.CLOUD_CLIENT_ID || '',
   secret: process.env.CLOUD_CLIENT_SECRET || '',
@@ -108,7 +120,7 @@ function unauthorisedBody() {
 const userData = { user: { uid: 'user-1', firstName: 'Ada', lastName: 'Lovell',
   displayName: 'Ada L', email: 'ada@example.test', pictureUrl: null, role: 'admin' } };
 
-const summaryData = { sites: [{
+let summaryData = { sites: [{
   guid: 'g-site-1', uid: 'site-1', name: 'Stage', color: '#ff0000', icon: 'star',
   licenseUid: 'lic-1', ownerUid: 'user-1', isMine: true, permissions: {}, license: null,
   devices: [{
@@ -128,8 +140,9 @@ function instanceData(uid) {
   return {
     location: { continent: 'Europe', continentCode: 'EU', country: 'Testland',
       countryCode: 'TL', region: 'T', regionName: 'Test', city: null, lat: 1.5, lon: 2.5 },
-    canBeUsed: true, websocketDomain: 'agent.example.test', websocketHost: 'agent-host',
-    websocketPort: 443, websocketPath: '/agent/socket.io', uid, token: 'device-link-token',
+    canBeUsed: true, websocketDomain: opt['agent-domain'], websocketHost: 'agent-host',
+    websocketPort: Number(opt['agent-port']), websocketPath: opt['agent-path'], uid,
+    token: agentToken,
     userPermissions: ['read', 'ccRemote', null],
   };
 }
@@ -468,12 +481,13 @@ function handle(listener, req, res, body) {
   }
 }
 
-function serve(listener) {
-  return http.createServer((req, res) => {
+function serve(listener, tls) {
+  const onRequest = (req, res) => {
     const chunks = [];
     req.on('data', (c) => chunks.push(c));
     req.on('end', () => handle(listener, req, res, Buffer.concat(chunks).toString('utf8')));
-  });
+  };
+  return tls ? https.createServer(tls, onRequest) : http.createServer(onRequest);
 }
 
 // --- commands ---------------------------------------------------------------
@@ -510,6 +524,9 @@ function command(cmd) {
     case 'authorize-page':
       authorizePage = Boolean(cmd.on);
       break;
+    case 'summary':
+      summaryData = cmd.data;
+      break;
     case 'release': {
       holds.delete(cmd.route);
       const waiting = held.get(cmd.route) || [];
@@ -525,8 +542,9 @@ function command(cmd) {
   record({ kind: 'done', id: cmd.id });
 }
 
-const main = serve('main');
-const other = serve('other');
+const main = serve('main', opt.key
+  ? { key: fs.readFileSync(opt.key), cert: fs.readFileSync(opt.cert) } : null);
+const other = serve('other', null);
 main.keepAliveTimeout = 30000;
 other.listen(0, opt.host, () => {
   otherPort = other.address().port;

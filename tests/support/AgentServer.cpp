@@ -1,43 +1,12 @@
 #include "support/AgentServer.hpp"
 
 #include <QFileInfo>
-#include <QProcess>
 
 #include <stdexcept>
 
 #include "device/base/QtText.hpp"
 
 namespace qr::test {
-
-TestCertificate::TestCertificate() {
-    if (!dir_.isValid()) {
-        throw std::runtime_error("Cannot make a temporary folder for the test certificate");
-    }
-    QProcess openssl;
-    openssl.setProcessChannelMode(QProcess::MergedChannels);
-    openssl.start(
-        QStringLiteral("openssl"),
-        {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
-         QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
-         QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
-         QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
-         QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
-         QStringLiteral("subjectAltName=IP:127.0.0.1,DNS:localhost"), QStringLiteral("-keyout"),
-         toQString(keyFile()), QStringLiteral("-out"), toQString(certFile())});
-    if (!openssl.waitForFinished(30000) || openssl.exitStatus() != QProcess::NormalExit ||
-        openssl.exitCode() != 0) {
-        throw std::runtime_error("openssl failed: " + openssl.readAll().toStdString());
-    }
-}
-
-std::string TestCertificate::keyFile() const {
-    return dir_.filePath(QStringLiteral("key.pem")).toStdString();
-}
-
-std::string TestCertificate::certFile() const {
-    return dir_.filePath(QStringLiteral("cert.pem")).toStdString();
-}
-
 namespace {
 
 PeerProcess::Options peerOptions(const AgentServer::Options& options) {
@@ -66,7 +35,8 @@ PeerProcess::Options peerOptions(const AgentServer::Options& options) {
     return PeerProcess::Options{
         .script = QStringLiteral("agent-server.js"),
         .arguments = args,
-        .environment = {{QStringLiteral("AGENT_TOKEN"), toQString(options.token)}},
+        .environment = {{QStringLiteral("AGENT_TOKEN"), toQString(options.token)},
+                        {QStringLiteral("AGENT_ZONES"), toQString(options.zones)}},
         .name = "The agent server",
     };
 }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QTemporaryDir>
-
 #include <functional>
 #include <optional>
 #include <string>
@@ -10,20 +8,9 @@
 #include "device/remote/WebSocketIOMessage.hpp"
 #include "support/PeerProcess.hpp"
 #include "support/PlainLinks.hpp"
+#include "support/TestCertificate.hpp"
 
 namespace qr::test {
-
-// A self-signed certificate for 127.0.0.1 and localhost, made with openssl in
-// a temporary folder that goes away with it.
-class TestCertificate {
-public:
-    TestCertificate();
-    std::string keyFile() const;
-    std::string certFile() const;
-
-private:
-    QTemporaryDir dir_;
-};
 
 // The remote-agent emulation (tests/peers/agent-server.js on the real
 // Socket.IO server) as a child process on loopback. Its records (one JSON
@@ -39,6 +26,8 @@ public:
         std::string connect = "answer";  // or "silent"
         std::string start = "ok";        // or "bad-credentials", "none"
         bool pushBeforeStart = true;
+        // A device to play with: its zones as JSON text (see agent-server.js).
+        std::string zones{};
     };
 
     explicit AgentServer(Options options);

@@ -9,21 +9,42 @@
 
 namespace qr::test {
 
+namespace {
+
+PeerProcess::Options peerOptions(const CloudServer::Options& options) {
+    PeerProcess::Options peer{
+        .script = QStringLiteral("cloud-server.js"),
+        .arguments = {QStringLiteral("--host=127.0.0.1"), QStringLiteral("--port=0")},
+        .environment = {{QStringLiteral("CLOUD_CLIENT_ID"), toQString(options.clientId)},
+                        {QStringLiteral("CLOUD_CLIENT_SECRET"), toQString(options.clientSecret)},
+                        {QStringLiteral("CLOUD_REDIRECT_URI"), toQString(options.redirectUri)}},
+        .name = "The cloud test server",
+    };
+    if (options.certificate) {
+        peer.arguments << QStringLiteral("--key=") + toQString(options.certificate->keyFile())
+                       << QStringLiteral("--cert=") + toQString(options.certificate->certFile());
+    }
+    if (options.agent) {
+        peer.arguments << QStringLiteral("--agent-domain=") + toQString(options.agent->domain)
+                       << QStringLiteral("--agent-port=") + QString::number(options.agent->port)
+                       << QStringLiteral("--agent-path=") + toQString(options.agent->path);
+        peer.environment.emplace_back(QStringLiteral("CLOUD_AGENT_TOKEN"),
+                                      toQString(options.agent->token));
+    }
+    return peer;
+}
+
+}  // namespace
+
 CloudServer::CloudServer(Options options)
     : options_(std::move(options)),
-      process_(PeerProcess::Options{
-          .script = QStringLiteral("cloud-server.js"),
-          .arguments = {QStringLiteral("--host=127.0.0.1"), QStringLiteral("--port=0")},
-          .environment = {{QStringLiteral("CLOUD_CLIENT_ID"), toQString(options_.clientId)},
-                          {QStringLiteral("CLOUD_CLIENT_SECRET"), toQString(options_.clientSecret)},
-                          {QStringLiteral("CLOUD_REDIRECT_URI"), toQString(options_.redirectUri)}},
-          .name = "The cloud test server",
-      }),
+      process_(peerOptions(options_)),
       records_(process_,
                [](const QByteArray& line) { return QJsonDocument::fromJson(line).object(); }) {}
 
 std::string CloudServer::origin() const {
-    return "http://127.0.0.1:" + std::to_string(process_.port());
+    return std::string(options_.certificate ? "https" : "http") +
+           "://127.0.0.1:" + std::to_string(process_.port());
 }
 
 CloudSettings CloudServer::settings() const {

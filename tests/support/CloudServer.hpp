@@ -11,6 +11,7 @@
 #include "cloud/CloudSettings.hpp"
 #include "support/PeerProcess.hpp"
 #include "support/PlainLinks.hpp"
+#include "support/TestCertificate.hpp"
 
 namespace qr::test {
 
@@ -23,13 +24,23 @@ public:
         std::string clientId = "quillon-test-client";
         std::string clientSecret = "client-secret-Qx7-test";
         std::string redirectUri = "http://127.0.0.1:1/signed-in";
+        const TestCertificate* certificate = nullptr;  // https when set, else http
+        // Where the remote-access record of a cloud device leads; the server's
+        // placeholder when empty.
+        struct Agent {
+            std::string domain;
+            int port = 0;
+            std::string path;
+            std::string token;
+        };
+        std::optional<Agent> agent{};
     };
 
     CloudServer() : CloudServer(Options{}) {}
     explicit CloudServer(Options options);
 
     const Options& options() const { return options_; }
-    // "http://127.0.0.1:<port>"
+    // "http://127.0.0.1:<port>" (https with a certificate)
     std::string origin() const;
     std::string identityAddress() const { return origin() + "/identity/"; }
     std::string coreAddress() const { return origin() + "/core/"; }

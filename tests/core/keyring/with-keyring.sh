@@ -6,7 +6,13 @@
 # user's keyring, and tests running in parallel never share a bus or a keyring.
 # Works as root, without a display or standard input, and without a network.
 #
-#   with-keyring.sh COMMAND [ARGUMENTS...]
+#   with-keyring.sh [--work DIR] [--keep-display] COMMAND [ARGUMENTS...]
+#
+# --work DIR: the HOME and XDG folders go into DIR (an existing, empty folder
+#   the caller removes) instead of a temporary folder removed at the end.
+# --keep-display: the command gets the display it was given (a program tried
+#   out in the lab): DISPLAY, WAYLAND_DISPLAY and XAUTHORITY are kept, made
+#   absolute where they hang on the HOME and runtime folders that move.
 #
 # Exits with the command's status; the daemon is stopped by its pid afterwards.
 set -eu
@@ -18,18 +24,41 @@ for arg in "$@"; do
   fi
 done
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/qr-keyring.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+work=
+keep_display=0
+while [ "$#" -gt 0 ]; do
+  case $1 in
+    --work) work=$2; shift 2 ;;
+    --keep-display) keep_display=1; shift ;;
+    *) break ;;
+  esac
+done
+
+if [ -z "$work" ]; then
+  work=$(mktemp -d "${TMPDIR:-/tmp}/qr-keyring.XXXXXX")
+  trap 'rm -rf "$work"' EXIT
+fi
 trap 'exit 130' INT TERM HUP
 mkdir -p "$work/home" "$work/data" "$work/config" "$work/cache" "$work/runtime"
 chmod 700 "$work/runtime"
 printf '%s' "keyring-of-one-test" >"$work/password"
 
+if [ "$keep_display" = 1 ]; then
+  if [ -n "${DISPLAY:-}" ] && [ -z "${XAUTHORITY:-}" ] && [ -f "${HOME:-/}/.Xauthority" ]; then
+    export XAUTHORITY="$HOME/.Xauthority"
+  fi
+  case ${WAYLAND_DISPLAY:-} in
+    '' | /*) ;;
+    *) export WAYLAND_DISPLAY="${XDG_RUNTIME_DIR:-/run/user/$(id -u)}/$WAYLAND_DISPLAY" ;;
+  esac
+else
+  # No display to autolaunch a bus on or to show an unlock prompt on.
+  unset DISPLAY WAYLAND_DISPLAY
+fi
 export HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" \
   XDG_CACHE_HOME="$work/cache" XDG_RUNTIME_DIR="$work/runtime" QR_KEYRING_WORK="$work"
-# No display to autolaunch a bus on or to show an unlock prompt on, and no
-# desktop that would make QtKeychain pick KWallet instead of the Secret Service.
-unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS XDG_CURRENT_DESKTOP DESKTOP_SESSION \
+# No desktop that would make QtKeychain pick KWallet instead of the Secret Service.
+unset DBUS_SESSION_BUS_ADDRESS XDG_CURRENT_DESKTOP DESKTOP_SESSION \
   KDE_FULL_SESSION KDE_SESSION_VERSION GNOME_KEYRING_CONTROL SSH_AUTH_SOCK
 
 # shellcheck disable=SC2016 # expanded by the inner shell

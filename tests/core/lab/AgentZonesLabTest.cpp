@@ -1,20 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
-
 #include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "core/AppStateNotifiers.hpp"
-#include "core/ControllerRemoteAgent.hpp"
-#include "core/favourites/FavouritesRepository.hpp"
 #include "device/model/DeviceCreator.hpp"
-#include "device/protocol/LoginKey.hpp"
 #include "support/Hex.hpp"
 #include "support/Lab.hpp"
 #include "support/LogCapture.hpp"
+#include "support/RealAgent.hpp"
 #include "support/SimController.hpp"
 #include "support/SimServices.hpp"
 #include "support/Wait.hpp"
@@ -49,27 +44,11 @@ protected:
     SimIdentity identity{.identifier = DeviceIdentifier::talvo11A, .serial = 1111, .name = "Stage"};
     HostedSimController sim{host, identity};
     LogCapture log;
-    QTemporaryDir folder;
-    std::unique_ptr<FavouritesRepository> favourites;
-    AppStateNotifiers notifiers;
-    std::unique_ptr<ControllerRemoteAgent> agent;
+    RealAgent real{kKey};
+    AppStateNotifiers& notifiers = real.notifiers;
+    std::unique_ptr<ControllerRemoteAgent>& agent = real.agent;
     int flips = 0;
     Subscription flipToken = notifiers.scenesChanged.addListener([this] { ++flips; });
-
-    void SetUp() override {
-        ASSERT_TRUE(folder.isValid());
-        ASSERT_TRUE(LoginKey::set(kKey));
-        const QString path = folder.path();
-        favourites = std::make_unique<FavouritesRepository>([path] { return path; });
-        agent =
-            std::make_unique<ControllerRemoteAgent>(notifiers, WorkerSpawner{}, favourites.get());
-    }
-
-    void TearDown() override {
-        agent.reset();
-        favourites.reset();
-        LoginKey::set(std::nullopt);
-    }
 
     std::vector<Zone>& zones() { return *notifiers.zones.value(); }
 };

@@ -1,0 +1,420 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cloud/CloudAgent.hpp"
+#include "device/protocol/RXMessages.hpp"
+#include "support/LabProgram.hpp"
+#include "support/LabWorld.hpp"
+#include "support/LogCapture.hpp"
+#include "support/MemorySecretStore.hpp"
+#include "support/RealAgent.hpp"
+#include "support/Wait.hpp"
+
+namespace qr {
+namespace {
+
+using namespace qr::test;
+
+// Every wait is for the engine, the lab network or a peer; generous, as a
+// busy machine may be slow, and well inside the test's limit.
+constexpr int waitMillis = 20000;
+
+// The zones as the program publishes them, one line per zone: its name, its
+// scene count and every scene that is not stopped, with its play state.
+std::vector<std::string> summary(const AppStateNotifiers& notifiers) {
+    std::vector<std::string> out;
+    for (const Zone& zone : *notifiers.zones.value()) {
+        std::string line = zone.name + " " + std::to_string(zone.scenes.size()) + ":";
+        for (const ZoneScene& scene : zone.scenes) {
+            const auto state = scene.state ? scene.state->playState : std::nullopt;
+            if (state != SceneState::stopped) {
+                line += " " + scene.name + "=" + (state ? std::string(state->name()) : "?");
+            }
+        }
+        out.push_back(line);
+    }
+    return out;
+}
+
+// What the connected controller's panel shows: a Brond 3 its display and
+// centre lamp, a Brond 5 its scene lamps and colour dot.
+std::string panel(const AppStateNotifiers& notifiers) {
+    const RXMessagePtr status = notifiers.lastDeviceStatus.value();
+    char text[128] = {};
+    if (const auto* brond3 = dynamic_cast<const UiStatusV2RXMessage*>(status.get())) {
+        std::snprintf(text, sizeof text, "%02u %s / %s, lamp %s", unsigned{brond3->displayNumber()},
+                      brond3->firstDisplayText().c_str(), brond3->secondDisplayText().c_str(),
+                      std::string(brond3->ledStatus().name()).c_str());
+    } else if (const auto* brond5 = dynamic_cast<const Brond5StatusRXMessage*>(status.get())) {
+        const auto& lit = brond5->litScene();
+        std::snprintf(text, sizeof text, "%s %s, colour %02X%02X%02X",
+                      lit ? std::string(lit->first.name()).c_str() : "none",
+                      lit ? std::string(lit->second.name()).c_str() : "", unsigned{brond5->red()},
+                      unsigned{brond5->green()}, unsigned{brond5->blue()});
+    }
+    return text;
+}
+
+// The real controller agent and engine worker in the lab world.
+class LabWorldLab : public ::testing::Test {
+protected:
+    explicit LabWorldLab(bool withCloud = false) : world(LabWorld::Options{.cloud = withCloud}) {}
+
+    void TearDown() override {
+        agent.reset();
+        for (const std::string& line : log.lines()) {
+            EXPECT_EQ(line.find(world.loginKey()), std::string::npos) << line;
+            EXPECT_EQ(line.find(world.controllerPassword()), std::string::npos) << line;
+        }
+    }
+
+    // The controller as the engine's polling found it.
+    DevicePtr discovered(const LabController& controller) {
+        DevicePtr found;
+        waitUntil(
+            [&] {
+                for (const DevicePtr& device : *notifiers.localDevices.value()) {
+                    if (device->address() == controller.address()) {
+                        found = device;
+                    }
+                }
+                return found != nullptr;
+            },
+            waitMillis);
+        return found;
+    }
+
+    // Connects with the controller's password and waits for its zones.
+    ::testing::AssertionResult connect(LabController& controller) {
+        const DevicePtr device = discovered(controller);
+        if (!device) {
+            return ::testing::AssertionFailure() << controller.name() << " was never found";
+        }
+        const std::string& password = controller.setup().password;
+        agent->connectLocal(*device, password.empty() ? std::nullopt : std::optional(password));
+        if (!waitUntil([&] { return !notifiers.zones.value()->empty(); }, waitMillis)) {
+            return ::testing::AssertionFailure() << controller.name() << " gave no zones";
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    const ZoneScene* scene(const std::string& zoneName, const std::string& sceneName) {
+        for (const Zone& zone : *notifiers.zones.value()) {
+            for (const ZoneScene& s : zone.scenes) {
+                if (zone.name == zoneName && s.name == sceneName) {
+                    return &s;
+                }
+            }
+        }
+        return nullptr;
+    }
+
+    bool waitForSummary(const std::vector<std::string>& expected) {
+        return waitUntil([&] { return summary(notifiers) == expected; }, waitMillis);
+    }
+
+    LogCapture log;
+    LabWorld world;
+    RealAgent real{world.loginKey()};
+    AppStateNotifiers& notifiers = real.notifiers;
+    std::unique_ptr<ControllerRemoteAgent>& agent = real.agent;
+};
+
+TEST_F(LabWorldLab, EveryControllerAnswersTheEnginesPoll) {
+    agent->start();
+    ASSERT_TRUE(waitUntil([&] { return notifiers.localDevices.value()->size() == 5; }, waitMillis))
+        << notifiers.localDevices.value()->size() << " found";
+    std::vector<std::string> found;
+    for (std::size_t i = 0; i < world.controllerCount(); ++i) {
+        const DevicePtr device = discovered(world.controller(i));
+        ASSERT_NE(device, nullptr) << world.controller(i).name();
+        found.push_back(std::string(device->type().name()) + " \"" + device->name() + "\" " +
+                        std::to_string(device->serial()) + " " + device->address().toString() +
+                        " fw " + std::to_string(device->firmwareVersion()));
+    }
+    EXPECT_EQ(found, (std::vector<std::string>{
+                         R"(talvo11A "Main Stage" 11001 10.99.1.2 fw 12)",
+                         R"(brond3 "Foyer" 30012 10.99.2.2 fw 3)",
+                         R"(brond5A "Restaurant" 50007 10.99.3.2 fw 120)",
+                         R"(brond1A "Terrace" 1204 10.99.4.2 fw 7)",
+                         R"(talvo10A "Gallery" 10033 10.99.5.2 fw 110)",
+                     }));
+}
+
+TEST_F(LabWorldLab, Talvo11LogsInOnlyWithItsPasswordAndDeliversItsZones) {
+    LabController& talvo = world.controllerOf(DeviceIdentifier::talvo11A);
+    EXPECT_EQ(world.controllerPassword(), "Curtain-42");
+    int asked = 0;
+    const Subscription askToken = notifiers.passwordRequest.addListener([&] { ++asked; });
+    agent->start();
+    const DevicePtr device = discovered(talvo);
+    ASSERT_NE(device, nullptr);
+
+    agent->connectLocal(*device, std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return asked == 1; }, waitMillis));
+    agent->connectLocal(*device, std::string("Curtain-41"));
+    ASSERT_TRUE(waitUntil([&] { return asked == 2; }, waitMillis));
+    EXPECT_EQ(notifiers.currentDevice.value(), nullptr);
+    EXPECT_TRUE(notifiers.zones.value()->empty());
+
+    agent->connectLocal(*device, world.controllerPassword());
+    ASSERT_TRUE(waitForSummary({"Stage 4: Warm wash=running", "Front of house 3: Walk-in=running",
+                                "Bar 2: Last orders=paused"}))
+        << ::testing::PrintToString(summary(notifiers));
+    ASSERT_NE(notifiers.currentDevice.value(), nullptr);
+    EXPECT_EQ(notifiers.currentDevice.value()->name(), "Main Stage");
+    EXPECT_EQ(talvo.logins()->authRequests, 3);
+    EXPECT_EQ(talvo.logins()->goodSignatures, 1);
+    std::vector<std::string> names;
+    for (const Zone& zone : *notifiers.zones.value()) {
+        for (const ZoneScene& s : zone.scenes) {
+            names.push_back(zone.name + "/" + s.name + "/" + std::to_string(s.sceneIndex));
+        }
+    }
+    EXPECT_EQ(names,
+              (std::vector<std::string>{
+                  "Stage/House lights/1", "Stage/Warm wash/2", "Stage/Blue hour/3",
+                  "Stage/Spotlight solo/4", "Front of house/Walk-in/5", "Front of house/Interval/6",
+                  "Front of house/Curtain call/7", "Bar/Happy hour/8", "Bar/Last orders/9"}));
+    EXPECT_EQ(asked, 2);
+}
+
+// One family of the lab: what the program shows once connected, and after
+// the user started one more scene.
+struct FamilyCase {
+    const char* name;
+    DeviceIdentifier identifier;
+    std::vector<std::string> zones;
+    std::string panel;
+    std::string startZone;
+    std::string startScene;
+    int startIndex;
+    std::vector<std::string> zonesAfter;
+    std::string panelAfter;
+};
+
+void PrintTo(const FamilyCase& family, std::ostream* out) {
+    *out << family.name;
+}
+
+class LabFamily : public LabWorldLab, public ::testing::WithParamInterface<FamilyCase> {};
+
+TEST_P(LabFamily, ShowsItsZonesAndScenesAndPlaysTheOneStarted) {
+    const FamilyCase& family = GetParam();
+    LabController& controller = world.controllerOf(family.identifier);
+    agent->start();
+    ASSERT_TRUE(connect(controller));
+    ASSERT_TRUE(waitForSummary(family.zones)) << ::testing::PrintToString(summary(notifiers));
+    EXPECT_EQ(panel(notifiers), family.panel);
+
+    const ZoneScene* started = scene(family.startZone, family.startScene);
+    ASSERT_NE(started, nullptr);
+    EXPECT_EQ(started->sceneIndex, family.startIndex);
+    agent->sendAction(*started, TriggerCommand::sceneOn, ControlIdentifier::button, {});
+    ASSERT_TRUE(waitForSummary(family.zonesAfter)) << ::testing::PrintToString(summary(notifiers));
+    EXPECT_EQ(controller.sceneState(family.startIndex), SceneState::running);
+    EXPECT_EQ(panel(notifiers), family.panelAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lab, LabFamily,
+    ::testing::Values(FamilyCase{"Talvo11",
+                                 DeviceIdentifier::talvo11A,
+                                 {"Stage 4: Warm wash=running", "Front of house 3: Walk-in=running",
+                                  "Bar 2: Last orders=paused"},
+                                 "",
+                                 "Stage",
+                                 "Blue hour",
+                                 3,
+                                 {"Stage 4: Warm wash=running Blue hour=running",
+                                  "Front of house 3: Walk-in=running", "Bar 2: Last orders=paused"},
+                                 ""},
+                      FamilyCase{"Brond3",
+                                 DeviceIdentifier::brond3A,
+                                 {"Entrance 3: Welcome=running", "Cloakroom 2:"},
+                                 "01 Entrance / Welcome, lamp on",
+                                 "Entrance",
+                                 "Night",
+                                 3,
+                                 {"Entrance 3: Night=running", "Cloakroom 2:"},
+                                 "03 Entrance / Night, lamp on"},
+                      FamilyCase{"Brond5",
+                                 DeviceIdentifier::brond5A,
+                                 {"Global 6: Dinner=running"},
+                                 "ledScene3 ledSceneNumber, colour FFFFFF",
+                                 "Global",
+                                 "Candlelight",
+                                 4,
+                                 {"Global 6: Candlelight=running"},
+                                 "ledScene4 ledSceneNumber, colour FFFFFF"},
+                      FamilyCase{"Brond1",
+                                 DeviceIdentifier::brondU1,
+                                 {"A 40:", "B 40: 1=running", "C 40:", "D 40:", "E 40:"},
+                                 "",
+                                 "C",
+                                 "3",
+                                 19,
+                                 {"A 40:", "B 40:", "C 40: 3=running", "D 40:", "E 40:"},
+                                 ""},
+                      FamilyCase{"Talvo10",
+                                 DeviceIdentifier::talvo10A,
+                                 {"Global 5: Exhibition=running"},
+                                 "",
+                                 "Global",
+                                 "Night watch",
+                                 4,
+                                 {"Global 5: Night watch=running"},
+                                 ""}),
+    [](const ::testing::TestParamInfo<FamilyCase>& family) {
+        return std::string(family.param.name);
+    });
+
+// The cloud account of the lab, over https and wss with the lab's certificate:
+// the signed-in user's site lists the cloud device, whose remote access leads
+// the real engine to the lab's remote agent.
+class LabCloud : public LabWorldLab {
+protected:
+    LabCloud() : LabWorldLab(true) {}
+};
+
+TEST_F(LabCloud, SignedInUserPlaysTheCloudDeviceThroughTheAgent) {
+    world.trustInThisProcess();
+    auto store = std::make_shared<MemorySecretStore>();
+    store->values = {{"access_token", "lab-at"}, {"refresh_token", "lab-rt"},   {"uid", "user-1"},
+                     {"displayName", "Ada L"},   {"email", "ada@example.test"}, {"role", "admin"}};
+    world.cloudServer().addToken("lab-at", "lab-rt");
+    CloudAgent cloud(world.cloudSettings(), store, nullptr);
+    bool restored = false;
+    cloud.restoreSession([&] { restored = true; });
+    ASSERT_TRUE(waitUntil([&] { return restored; }, waitMillis));
+    ASSERT_TRUE(cloud.loggedIn());
+    EXPECT_EQ(world.cloudSettings().coreApiAddress.rfind("https://127.0.0.1:", 0), 0U);
+
+    std::optional<std::vector<CloudSite>> sites;
+    cloud.fetchCloudSites([&](std::optional<std::vector<CloudSite>> got) {
+        sites = std::move(got);
+        if (!sites) {
+            sites.emplace();
+        }
+    });
+    ASSERT_TRUE(waitUntil([&] { return sites.has_value(); }, waitMillis));
+    ASSERT_EQ(sites->size(), 1U);
+    EXPECT_EQ(sites->front().name, LabWorld::cloudAccount().siteName);
+    ASSERT_EQ(sites->front().devices.size(), 1U);
+    const DevicePtr roof = sites->front().devices.front();
+    EXPECT_EQ(roof->name(), LabWorld::cloudAccount().deviceName);
+    EXPECT_EQ(roof->serial(), LabWorld::cloudAccount().deviceSerial);
+
+    agent->setRemoteAccessProvider(&cloud);
+    agent->start();
+    ASSERT_TRUE(waitUntil([&] { return agent->isLinked(); }, waitMillis));
+    std::optional<bool> posted;
+    agent->connectCloudDevice(*roof, [&](bool p) { posted = p; });
+    ASSERT_TRUE(waitUntil([&] { return posted.has_value(); }, waitMillis));
+    EXPECT_TRUE(*posted);
+    ASSERT_TRUE(waitForSummary({"Roof garden 3: Sunset=running", "Pool 2: Moonlight=paused"}))
+        << ::testing::PrintToString(summary(notifiers));
+    EXPECT_TRUE(agent->isRemoteDevice());
+
+    const ZoneScene* party = scene("Roof garden", "Party");
+    ASSERT_NE(party, nullptr);
+    agent->sendAction(*party, TriggerCommand::sceneOn, ControlIdentifier::button, {});
+    ASSERT_TRUE(
+        waitForSummary({"Roof garden 3: Sunset=running Party=running", "Pool 2: Moonlight=paused"}))
+        << ::testing::PrintToString(summary(notifiers));
+    EXPECT_TRUE(
+        world.agentServer().waitForPacket(R"(42["remoteControl::startScene",{"sceneIndex":3}])"));
+    EXPECT_EQ(world.agentServer().countOf("refused"), 0U);
+}
+
+// The program's start in the lab, with a stand-in for the program: a shell
+// that reports what it was given.
+class LabProgramStart : public ::testing::Test {
+protected:
+    LabWorld world;
+    QTemporaryDir folder;
+
+    std::filesystem::path path(const char* name) const {
+        return std::filesystem::path(folder.path().toStdString()) / name;
+    }
+
+    LabProgram::Options standIn(const std::string& script) {
+        std::filesystem::create_directory(path("profile"));
+        world.writeBuildSettings(path("build-settings.ini"));
+        return LabProgram::Options{
+            .executable = "/bin/sh",
+            .arguments = {QStringLiteral("-c"), QString::fromStdString(script)},
+            .buildSettings = path("build-settings.ini"),
+            .profile = path("profile"),
+            .certificateFile = world.certificate().certFile(),
+            .certificatePin = world.certificate().publicKeyPin(),
+            .forwardOutput = false,
+        };
+    }
+};
+
+TEST_F(LabProgramStart, RunsInTheLabWithItsOwnProfileAndOnlyTheLabsAuthority) {
+    ASSERT_TRUE(folder.isValid());
+    qputenv("QUILLON_LOGIN_KEY", "Caller-Key-0000");
+    qputenv("DISPLAY", ":42");
+    LabProgram program(
+        standIn("echo settings=$QUILLON_BUILD_SETTINGS; echo key=${QUILLON_LOGIN_KEY:-none}; "
+                "echo home=$HOME; echo config=$XDG_CONFIG_HOME; echo display=$DISPLAY; "
+                "echo bus=${DBUS_SESSION_BUS_ADDRESS:+private}; "
+                "echo flags=$QTWEBENGINE_CHROMIUM_FLAGS; "
+                "echo authorities=$(ls /etc/ssl/certs | wc -l); "
+                "echo links=$(ip -o link show | grep -c ' qrl'); "
+                "echo trust=$(openssl s_client -connect " +
+                world.cloudServer().origin().substr(std::string("https://").size()) +
+                " -CApath /etc/ssl/certs -verify_return_error </dev/null >/dev/null 2>&1 &&"
+                " echo lab); "
+                "grep -c -e '^login_key = LabKey-01234567$' -e '^core_api_address = https://' "
+                "\"$QUILLON_BUILD_SETTINGS\""));
+    qunsetenv("QUILLON_LOGIN_KEY");
+    ASSERT_TRUE(program.waitForExit(waitMillis));
+    EXPECT_EQ(program.exitCode(), 0);
+    const std::string profile = path("profile").string();
+    const std::string expected = "settings=" + path("build-settings.ini").string() +
+                                 "\nkey=none\nhome=" + profile + "/home\nconfig=" + profile +
+                                 "/config\ndisplay=:42\nbus=private\n"
+                                 "flags=--ignore-certificate-errors-spki-list=" +
+                                 world.certificate().publicKeyPin() +
+                                 "\nauthorities=2\nlinks=5\ntrust=lab\n2\n";
+    EXPECT_EQ(program.output().toStdString(), expected);
+    // The mount was the stand-in's alone.
+    EXPECT_GT(QDir(QStringLiteral("/etc/ssl/certs")).entryList(QDir::Files).size(), 2);
+}
+
+TEST_F(LabProgramStart, StopEndsEverythingItStarted) {
+    ASSERT_TRUE(folder.isValid());
+    // A child that would outlive its parent, as a daemon does.
+    LabProgram program(standIn("sleep 600 & echo $!; wait"));
+    std::string pid;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            pid += program.output().toStdString();
+            return pid.find('\n') != std::string::npos;
+        },
+        waitMillis));
+    const int sleeper = std::stoi(pid);
+    ASSERT_TRUE(processRuns(sleeper));
+    EXPECT_GE(program.groupMembers().size(), 3U) << "the start, its keyring and the sleeper";
+
+    program.stop(std::chrono::seconds(5));
+    EXPECT_FALSE(program.running());
+    EXPECT_FALSE(processRuns(sleeper));
+    EXPECT_TRUE(program.groupMembers().empty());
+    EXPECT_EQ(program.exitCode(), 130) << "the keyring's wrapper ends so on a stop";
+}
+
+}  // namespace
+}  // namespace qr

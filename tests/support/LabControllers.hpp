@@ -1,0 +1,81 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "device/protocol/ProtocolValues.hpp"
+#include "support/Lab.hpp"
+#include "support/SimController.hpp"
+#include "support/SimServices.hpp"
+
+namespace qr::test {
+
+// One scene as a lab controller keeps it.
+struct LabScene {
+    int index = 0;  // the scene's number as the program knows it
+    std::string name{};
+    SceneState state = SceneState::stopped;  // how it plays when the controller starts
+};
+
+struct LabZone {
+    std::string name{};
+    std::vector<LabScene> scenes{};
+};
+
+// A simulated controller of the lab: what its poll replies say, the password
+// its salted login asks for besides the key (empty: none; only the TCP
+// families log in) and its zones. The show map, the scene names and every
+// status reply are made from the zones, so they always agree.
+struct LabControllerSetup {
+    SimIdentity identity;
+    std::string password{};
+    std::vector<LabZone> zones{};
+};
+
+// A Brond 1 cannot tell its zones: the program gives it five zones "A".."E"
+// of 40 numbered scenes, eight per panel page, and so does the lab.
+std::vector<LabZone> brond1Zones();
+
+// The controllers of a standard lab, one of each family the program shows:
+// a Talvo 11 that asks for a password, a Brond 3, a Brond 5, a Brond 1 and a
+// Talvo 10, each with a scene or two playing.
+std::vector<LabControllerSetup> standardLabControllers();
+
+// A simulated controller on a lab host of its own, answering as a real one of
+// its family does: discovery polls, the salted login, keep-alives, the show
+// map or scene names, status requests, and scene actions, after which it
+// reports the changed scene (the Brond 3 its display too, the Brond 5 its
+// lamps). Families: the Talvo 11 group, Brond 1, 3 and 5, Talvo 10.
+class LabController {
+public:
+    // `hostIndex` picks the lab host (10.99.<hostIndex>.2).
+    LabController(int hostIndex, LabControllerSetup setup, const std::string& loginKey);
+    ~LabController();
+    LabController(const LabController&) = delete;
+    LabController& operator=(const LabController&) = delete;
+
+    const LabControllerSetup& setup() const { return setup_; }
+    const std::string& name() const { return setup_.identity.name; }
+    const LabHost& host() const { return host_; }
+    Ipv4Address address() const { return host_.hostAddress(); }
+    // Every frame it received, for tests.
+    SimController& sim() { return *sim_; }
+    // What its login saw; none for a Brond 1, which has no login.
+    const std::shared_ptr<SimLoginRecord>& logins() const { return logins_; }
+
+    // How the scene plays now, as the controller has it; none for an unknown scene.
+    std::optional<SceneState> sceneState(int index) const;
+
+private:
+    class Behaviour;
+
+    LabControllerSetup setup_;
+    LabHost host_;
+    HostedSimController sim_;
+    std::shared_ptr<Behaviour> behaviour_;
+    std::shared_ptr<SimLoginRecord> logins_;
+};
+
+}  // namespace qr::test
