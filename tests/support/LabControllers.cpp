@@ -192,6 +192,18 @@ public:
         return scene ? std::optional(scene->state) : std::nullopt;
     }
 
+    std::optional<std::uint16_t> dimmer(int index) const {
+        std::lock_guard lock(mutex_);
+        const Live* scene = find(index);
+        return scene ? scene->dimmer : std::nullopt;
+    }
+
+    std::optional<std::uint32_t> colour(int index) const {
+        std::lock_guard lock(mutex_);
+        const Live* scene = find(index);
+        return scene ? scene->colour : std::nullopt;
+    }
+
     // ---- Talvo 11 group ----
 
     // Scene status request: message id, 1, length, scene.
@@ -662,6 +674,14 @@ LabController::~LabController() = default;
 
 std::optional<SceneState> LabController::sceneState(int index) const {
     return behaviour_->state(index);
+}
+
+std::optional<std::uint16_t> LabController::sceneDimmer(int index) const {
+    return behaviour_->dimmer(index);
+}
+
+std::optional<std::uint32_t> LabController::sceneColour(int index) const {
+    return behaviour_->colour(index);
 }
 
 }  // namespace qr::test

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -67,6 +68,11 @@ public:
 
     // How the scene plays now, as the controller has it; none for an unknown scene.
     std::optional<SceneState> sceneState(int index) const;
+    // The scene's levels as the controller keeps them, in its family's own
+    // units (a Talvo 11's dimmer 0..65535, colours 0xRRGGBB); none until an
+    // action set one, and again after a reset.
+    std::optional<std::uint16_t> sceneDimmer(int index) const;
+    std::optional<std::uint32_t> sceneColour(int index) const;
 
 private:
     class Behaviour;

@@ -1,0 +1,445 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
+#include <QPointer>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/AppServices.hpp"
+#include "app/RealServices.hpp"
+#include "app/Screens.hpp"
+#include "core/AppSettings.hpp"
+#include "core/Preferences.hpp"
+#include "device/protocol/BuildSettings.hpp"
+#include "device/protocol/LoginKey.hpp"
+#include "support/LabWorld.hpp"
+#include "support/LogCapture.hpp"
+#include "support/Wait.hpp"
+#include "ui/PointerSteps.hpp"
+#include "ui/SceneSteps.hpp"
+#include "ui/ShownApp.hpp"
+#include "ui/brond/Brond3Panel.hpp"
+#include "ui/brond/BrondPage.hpp"
+#include "ui/brond/PanelView.hpp"
+#include "ui/connect/ConnectPage.hpp"
+#include "ui/connect/DeviceRow.hpp"
+#include "ui/controls/ElidedText.hpp"
+#include "ui/controls/IconButton.hpp"
+#include "ui/dialogs/CustomDialog.hpp"
+#include "ui/dialogs/DialogBox.hpp"
+#include "ui/frame/DialogTextField.hpp"
+#include "ui/frame/PageFrame.hpp"
+#include "ui/frame/PageTopBar.hpp"
+#include "ui/home/HomePage.hpp"
+#include "ui/home/ZoneCard.hpp"
+#include "ui/home/ZoneScenesPage.hpp"
+#include "ui/kit/Navigator.hpp"
+#include "ui/scene/MainTab.hpp"
+#include "ui/scene/PanelTabBar.hpp"
+#include "ui/scene/ScenePanel.hpp"
+#include "ui/scene/VerticalSlider.hpp"
+#include "ui/settings/SettingsPage.hpp"
+#include "ui/shell/MainNavigation.hpp"
+#include "ui/shell/NavigationFrame.hpp"
+#include "ui/shell/RemoteApp.hpp"
+#include "ui/support/UiTest.hpp"
+#include "ui/wheels/ColourTab.hpp"
+#include "ui/wheels/ColourWheel.hpp"
+
+namespace qr {
+namespace {
+
+using namespace qr::test;
+
+// Every wait is for the engine, the lab network, the secret service or the
+// browser engine: generous, as a busy machine may be slow.
+constexpr int waitMillis = 30000;
+
+// The program with its own services and every screen, started and ended as
+// its main does, in a lab of simulated controllers and cloud test servers.
+class EndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        world.trustInThisProcess();
+        // The sign-in window's browser engine trusts the lab's certificate
+        // by its key; it reads the flags when it first starts.
+        const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
+                flags + " --ignore-certificate-errors-spki-list=" +
+                    QByteArray::fromStdString(world.certificate().publicKeyPin()));
+        ASSERT_TRUE(folder.isValid());
+        const std::filesystem::path settingsFile =
+            std::filesystem::path(folder.path().toStdString()) / "build-settings.ini";
+        world.writeBuildSettings(settingsFile);
+        BuildSettings::loadFile(settingsFile);
+        ASSERT_TRUE(LoginKey::loadConfigured());
+        // The passwords a user confirms are remembered (the Settings switch).
+        ASSERT_TRUE(Preferences().writeBool(AppSettings::rememberPasswordsKey, true));
+    }
+
+    void TearDown() override {
+        stopProgram();
+        LoginKey::set(std::nullopt);
+        // No secret of the run in any line the program logged.
+        for (const std::string& line : log.lines()) {
+            for (const std::string& secret : secrets()) {
+                EXPECT_EQ(line.find(secret), std::string::npos) << line;
+            }
+        }
+    }
+
+    std::vector<std::string> secrets() {
+        std::vector<std::string> out{world.controllerPassword(), world.loginKey(),
+                                     world.cloudSettings().clientSecret};
+        return out;
+    }
+
+    void startProgram() {
+        services = std::make_unique<AppServices>(realServiceMakers());
+        window = startApplicationWindow(*services);
+        settle();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        settle();
+        shell = qobject_cast<MainNavigation*>(navigator().routeContent(0));
+        ASSERT_NE(shell, nullptr);
+    }
+
+    // As the program ends: the window and its screens, then the services.
+    void stopProgram() {
+        window.reset();
+        settle();
+        services.reset();
+        settle();
+        shell = nullptr;
+    }
+
+    Navigator& navigator() const { return window->remoteApp().navigator(); }
+    AppStateNotifiers& notifiers() const { return services->notifiers(); }
+
+    QImage grab(const QString& name) {
+        finishAnimations(*window);
+        settle();
+        return grabToFile(*window, QStringLiteral("e2e-") + name);
+    }
+
+    template <typename Page>
+    Page* shownPage() const {
+        QWidget* shown = shell->shownPage();
+        return shown != nullptr ? Page::in(*shown) : nullptr;
+    }
+
+    DeviceRow* localRow(const std::string& name) const {
+        ConnectPage* page = shownPage<ConnectPage>();
+        if (page == nullptr) {
+            return nullptr;
+        }
+        for (DeviceRow* row : page->rows(ConnectPage::Section::local)) {
+            if (row->look().name == QString::fromStdString(name)) {
+                return row;
+            }
+        }
+        return nullptr;
+    }
+
+    NavigationEntry* railEntry(const QString& text) const {
+        for (int position = 0; position < 3; ++position) {
+            NavigationEntry& entry = shell->frame().railEntry(position);
+            if (entry.text() == text) {
+                return &entry;
+            }
+        }
+        return nullptr;
+    }
+
+    void tapRail(const QString& text) {
+        NavigationEntry* entry = railEntry(text);
+        ASSERT_NE(entry, nullptr) << text.toStdString();
+        tap(*entry, entry->rect().center());
+        settle();
+    }
+
+    template <typename Dialog>
+    Dialog* topDialog() const {
+        return navigator().depth() > 1 ? qobject_cast<Dialog*>(navigator().topContent()) : nullptr;
+    }
+
+    bool connectedTo(const std::string& name) const {
+        const DevicePtr& device = notifiers().currentDevice.value();
+        return device && device->name() == name;
+    }
+
+    // What the program logged, for a failure's message.
+    std::string logText() const {
+        std::string text;
+        for (const std::string& line : log.lines()) {
+            text += line + "\n";
+        }
+        return text;
+    }
+
+    static void tapCentre(QWidget& widget) { tap(widget, widget.rect().center()); }
+
+    LabWorld world;
+    LogCapture log;
+    QTemporaryDir folder;
+    std::unique_ptr<AppServices> services;
+    std::unique_ptr<MainWindow> window;
+    MainNavigation* shell = nullptr;
+};
+
+// The dimmer the Talvo 11 family keeps, from the percent a slider shows.
+int talvoDimmerOf(int percent) {
+    return static_cast<int>(std::lround(percent * 65535.0 / 100.0));
+}
+
+int percentShown(const VerticalSlider& slider) {
+    QString text = slider.valueText();
+    text.chop(1);
+    return text.toInt();
+}
+
+TEST_F(EndToEnd, FindConnectPlayWithAControllerAndComeBackToTheLastOneAfterARestart) {
+    startProgram();
+    LabController& stage = world.controllerOf(DeviceIdentifier::talvo11A);
+    LabController& foyer = world.controllerOf(DeviceIdentifier::brond3A);
+
+    // A first start: nothing to reconnect; the Connect tab lists what the
+    // engine's polling finds in the lab.
+    EXPECT_FALSE(shell->splashShown());
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (std::size_t i = 0; i < world.controllerCount(); ++i) {
+                if (localRow(world.controller(i).name()) == nullptr) {
+                    return false;
+                }
+            }
+            return true;
+        },
+        waitMillis))
+        << "not every simulated controller was listed";
+    grab(QStringLiteral("1-connect"));
+
+    // The Talvo 11 asks for its password; the dialog takes it.
+    tapCentre(*localRow(stage.name()));
+    ASSERT_TRUE(waitUntil([&] { return topDialog<CustomDialog>() != nullptr; }, waitMillis))
+        << "no password dialog";
+    CustomDialog& dialog = *topDialog<CustomDialog>();
+    DialogLineEdit& editor = dialog.textField().editor();
+    tapCentre(editor);
+    typeText(editor, QString::fromStdString(world.controllerPassword()));
+    tapCentre(dialog.confirmButton());
+    ASSERT_TRUE(waitUntil([&] { return connectedTo(stage.name()); }, waitMillis));
+
+    // The first connection makes every scene a favourite: the Home page
+    // shows a card for each zone.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            HomePage* home = shownPage<HomePage>();
+            return home != nullptr && home->shownCards().size() == stage.setup().zones.size();
+        },
+        waitMillis))
+        << "the Home page never showed the zones";
+    grab(QStringLiteral("2-home"));
+
+    // A zone's page from the rail, and its playing scene in the panel.
+    const LabZone& zone = stage.setup().zones.front();
+    ASSERT_TRUE(waitUntil([&] { return shell->frame().zoneEntryCount() > 0; }, waitMillis));
+    NavigationEntry& zoneEntry = shell->frame().zoneEntry(0);
+    EXPECT_EQ(zoneEntry.text(), QString::fromStdString(zone.name));
+    tapCentre(zoneEntry);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            ZoneScenesPage* page = shownPage<ZoneScenesPage>();
+            return page != nullptr && page->card() != nullptr && page->card()->activeTile();
+        },
+        waitMillis))
+        << "the zone page never showed its playing scene";
+    ZoneCard& card = *shownPage<ZoneScenesPage>()->card();
+    grab(QStringLiteral("3-zone"));
+    tapCentre(card.editIcon());
+    ASSERT_TRUE(
+        waitUntil([&] { return qobject_cast<ScenePanel*>(navigator().topContent()); }, waitMillis));
+    ScenePanel& panel = *qobject_cast<ScenePanel*>(navigator().topContent());
+    const int sceneIndex = panel.scene().sceneIndex;
+    EXPECT_EQ(sceneIndex, 2) << "the scene that plays in the lab's first zone";
+    auto& main = *qobject_cast<MainTab*>(panel.tabBar().tabs().front().view);
+    test::finishAnimations(panel);
+    settle();
+
+    // Each value the screen shows reaches the controller.
+    dragTrack(main.dimmerSlider(), 300, -150, 5);
+    const int dimmer = percentShown(main.dimmerSlider());
+    ASSERT_TRUE(waitUntil(
+        [&] { return stage.sceneDimmer(sceneIndex) == talvoDimmerOf(dimmer); }, waitMillis))
+        << "the controller's dimmer never became " << dimmer << " %";
+
+    dragTrack(*main.hueSlider(), 300, -120, 4);
+    ASSERT_TRUE(waitUntil(
+        [&] { return stage.sceneColour(sceneIndex) == (main.colourIcon()->colour() & 0xFFFFFF); },
+        waitMillis))
+        << "the controller's colour never became the hue's";
+    dragTrack(*main.saturationSlider(), 100, 150, 3);
+    ASSERT_TRUE(waitUntil(
+        [&] { return stage.sceneColour(sceneIndex) == (main.colourIcon()->colour() & 0xFFFFFF); },
+        waitMillis))
+        << "the controller's colour never became the saturation's";
+    grab(QStringLiteral("4-panel-main"));
+
+    tap(panel.tabBar(), panel.tabBar().buttonRect(1).center());
+    test::finishAnimations(panel);
+    settle();
+    auto& colourTab = *qobject_cast<ColourTab*>(panel.tabBar().tabs()[1].view);
+    ColourWheel& wheel = colourTab.wheel();
+    const QPoint centre = wheel.rect().center();
+    Pointer pointer(wheel);
+    pointer.press(centre + QPoint(0, -40));
+    pointer.move(centre + QPoint(30, -80));
+    pointer.move(centre + QPoint(80, -60));
+    pointer.release(centre + QPoint(80, -60));
+    ASSERT_TRUE(waitUntil(
+        [&] { return stage.sceneColour(sceneIndex) == (colourTab.currentColour() & 0xFFFFFF); },
+        waitMillis))
+        << "the controller's colour never became the wheel's";
+    grab(QStringLiteral("5-panel-colour"));
+
+    // Pause, then reset: the controller plays, pauses and forgets the levels.
+    ASSERT_TRUE(panel.showPause());
+    tapCentre(panel.playPauseButton());
+    ASSERT_TRUE(waitUntil([&] { return stage.sceneState(sceneIndex) == SceneState::paused; },
+                          waitMillis));
+    ASSERT_TRUE(waitUntil([&] { return panel.resetButton().isEnabled(); }, waitMillis))
+        << "the changed scene never came back as modified";
+    tapCentre(panel.resetButton());
+    ASSERT_TRUE(waitUntil([&] { return !stage.sceneDimmer(sceneIndex).has_value(); }, waitMillis))
+        << "the reset never reached the controller";
+    tapCentre(panel.frame().topBar().backButton());
+    settle();
+    EXPECT_EQ(navigator().depth(), 1);
+
+    // A tap on the connected row disconnects; another controller connects.
+    tapRail(QStringLiteral("Connect"));
+    ASSERT_NE(localRow(stage.name()), nullptr);
+    tapCentre(*localRow(stage.name()));
+    ASSERT_TRUE(waitUntil([&] { return notifiers().currentDevice.value() == nullptr; },
+                          waitMillis));
+    ASSERT_TRUE(waitUntil([&] { return localRow(foyer.name()) != nullptr; }, waitMillis));
+    tapCentre(*localRow(foyer.name()));
+    ASSERT_TRUE(waitUntil([&] { return connectedTo(foyer.name()); }, waitMillis));
+    ASSERT_TRUE(waitUntil([&] { return shell->brondTabShown(); }, waitMillis));
+
+    // The program ends and starts again: the splash covers the reconnect to
+    // the last controller.
+    stopProgram();
+    startProgram();
+    EXPECT_TRUE(shell->splashShown());
+    grab(QStringLiteral("6-splash"));
+    ASSERT_TRUE(waitUntil([&] { return connectedTo(foyer.name()) && !shell->splashShown(); },
+                          waitMillis))
+        << "the program never reconnected to " << foyer.name();
+
+    // The Brond 3 panel: a wheel turn and a key reach the controller.
+    tapRail(QStringLiteral("Brond"));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            BrondPage* page = shownPage<BrondPage>();
+            return page != nullptr && page->brond3Panel() != nullptr;
+        },
+        waitMillis));
+    Brond3Panel& brond = *shownPage<BrondPage>()->brond3Panel();
+    foyer.sim().clearFrames();
+    const PanelKey& wheelKey = *brond.key("sliderWheel");
+    const QPointF wheelCentre =
+        wheelKey.area().topLeft() + QPointF(brond.wheelCentreX(), brond.wheelCentreY());
+    const auto at = [&](double dx, double dy) { return (wheelCentre + QPointF(dx, dy)).toPoint(); };
+    Pointer onPanel(brond);
+    onPanel.press(at(-70, 0.2));
+    onPanel.move(at(-50, -49.8));
+    onPanel.move(at(0, -69.8));
+    onPanel.release(at(0, -69.8));
+    const PanelKey& undo = *brond.key("undo");
+    tap(brond, undo.area().center().toPoint());
+    const auto buttonFrames = [&](std::uint8_t code) {
+        std::vector<std::pair<int, int>> out;
+        for (const SimFrame& frame : foyer.sim().frames()) {
+            const Bytes body = frame.body();
+            if (frame.hasCode(OpCode::brondButton) && body.size() == 4 && body[0] == code) {
+                out.emplace_back(body[1], body[2] | body[3] << 8);
+            }
+        }
+        return out;
+    };
+    ASSERT_TRUE(waitUntil([&] { return !buttonFrames(5).empty(); }, waitMillis));
+    // The wheel's moves (7) and its release (3) with the last value; the key's click (1).
+    EXPECT_EQ(buttonFrames(10),
+              (std::vector<std::pair<int, int>>{{7, 95}, {7, 127}, {3, 127}}));
+    EXPECT_EQ(buttonFrames(5).front().first, 1);
+    grab(QStringLiteral("7-brond3"));
+}
+
+TEST_F(EndToEnd, SignInThroughTheSettingsPageListsTheAccountsSite) {
+    startProgram();
+    const LabWorld::CloudAccount& account = LabWorld::cloudAccount();
+    const auto openSettings = [&]() -> SettingsPage* {
+        QWidget* shellPage = shell->shownPage();
+        PageTopBar* bar = shellPage != nullptr ? shellPage->findChild<PageTopBar*>() : nullptr;
+        if (bar == nullptr) {
+            return nullptr;
+        }
+        tapCentre(bar->settingsButton());
+        waitUntil([&] { return qobject_cast<SettingsPage*>(navigator().topContent()); },
+                  waitMillis);
+        return qobject_cast<SettingsPage*>(navigator().topContent());
+    };
+    QPointer<SettingsPage> settings = openSettings();
+    ASSERT_NE(settings, nullptr);
+    EXPECT_FALSE(settings->cloudSignedIn());
+    grab(QStringLiteral("8-settings-signed-out"));
+
+    // The real sign-in window goes to the identity service and comes back
+    // with the account; the settings page closes with the window.
+    tapCentre(settings->signInButton());
+    ASSERT_TRUE(waitUntil([&] { return notifiers().cloudSignedIn.value(); }, waitMillis))
+        << "the sign-in never completed\n"
+        << logText();
+    ASSERT_TRUE(waitUntil([&] { return navigator().depth() == 1; }, waitMillis));
+    settle();
+    EXPECT_EQ(settings, nullptr) << "the settings page closed with the sign-in window";
+
+    settings = openSettings();
+    ASSERT_NE(settings, nullptr);
+    EXPECT_TRUE(settings->cloudSignedIn());
+    EXPECT_EQ(settings->userName().text(), QString::fromStdString(account.displayName));
+    EXPECT_EQ(settings->userEmail().text(), QString::fromStdString(account.email));
+    grab(QStringLiteral("9-settings-signed-in"));
+    tapCentre(settings->frame().topBar().backButton());
+    settle();
+
+    // The Connect tab's cloud section lists the account's device.
+    tapRail(QStringLiteral("Connect"));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            ConnectPage* page = shownPage<ConnectPage>();
+            if (page == nullptr) {
+                return false;
+            }
+            for (DeviceRow* row : page->rows(ConnectPage::Section::cloud)) {
+                if (row->look().name == QString::fromStdString(account.deviceName)) {
+                    return true;
+                }
+            }
+            return false;
+        },
+        waitMillis))
+        << "the cloud section never listed " << account.deviceName;
+    grab(QStringLiteral("10-connect-cloud"));
+}
+
+}  // namespace
+}  // namespace qr
