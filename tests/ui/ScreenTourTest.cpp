@@ -97,6 +97,7 @@ struct SceneRow {
     std::string name;
     SceneState state = SceneState::stopped;
     bool favourite = true;
+    bool modified = false;
 };
 
 Zone makeZone(const std::string& name, int zoneIndex, const std::vector<SceneRow>& rows) {
@@ -108,6 +109,7 @@ Zone makeZone(const std::string& name, int zoneIndex, const std::vector<SceneRow
         scene.state->playState = row.state;
         scene.state->priority = 1;
         scene.state->isFavourite = row.favourite;
+        scene.state->modified = row.modified;
         zone.scenes.push_back(std::move(scene));
     }
     return zone;
@@ -582,7 +584,7 @@ TEST_F(ScreenTour, HomeWaitingWithoutFavouritesAndWithCards) {
     });
 
     connect(device, {makeZone(markup.toStdString(), 0,
-                              {{3, markup.toStdString(), SceneState::running},
+                              {{3, markup.toStdString(), SceneState::running, true, true},
                                {4, "Cold"},
                                {5, "A very long scene name that needs two lines"}}),
                      makeZone("Hall", 1, {{1, "Lamp", SceneState::paused}, {2, "Spot"}})});
@@ -602,6 +604,12 @@ TEST_F(ScreenTour, HomeWaitingWithoutFavouritesAndWithCards) {
         const QRect paused = inWindow(home->shownCards()[1]->zoneDot());
         expectPixel(grab, paused.center(), 0xFFFFFB00, 2, "paused dot");
         EXPECT_GE(pixelsNear(grab, inWindow(stage.editIcon()), secondary, 1), 10) << "edit";
+        // The modified running scene offers RESET.
+        ASSERT_TRUE(stage.resetButton().isVisible());
+        const QRect reset = inWindow(stage.resetButton());
+        EXPECT_EQ(reset.height(), ResetButton::boxHeight);
+        expectPixel(grab, reset.topLeft() + QPoint(3, 12), card, 1, "RESET box");
+        EXPECT_GE(pixelsNear(grab, reset, secondary, 1), 10) << "RESET";
         PageTopBar& bar = home->frame()->topBar();
         EXPECT_EQ(bar.usersText(), QStringLiteral("Users: 3"));
         EXPECT_GE(pixelsNear(grab, inWindow(bar.usersBadge()), accent, 1), 20) << "users";
