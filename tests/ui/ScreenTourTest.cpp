@@ -289,9 +289,8 @@ protected:
     static void tapOn(QWidget& widget) { test::tap(widget, widget.rect().center()); }
 
     // The device connected as the agent reports it, then its zones.
-    void connect(const DevicePtr& device, std::vector<Zone> zones, bool brondPanel = false) {
+    void connect(const DevicePtr& device, std::vector<Zone> zones) {
         fakes.agent().setDevice(device);
-        fakes.agent().brondPanel = brondPanel;
         notifiers().currentDevice.setValue(device);
         test::settle();
         notifiers().zones.setValue(newList(std::move(zones)));
