@@ -12,22 +12,26 @@
 
 namespace qr {
 
-void installScreens(MainWindow& window) {
+void installScreens(MainWindow& window, Scheduler& scheduler) {
     installSettingsPage();
     auto* shell = qobject_cast<MainNavigation*>(window.remoteApp().navigator().routeContent(0));
     if (shell != nullptr) {
+        shell->setScheduler(scheduler);
         MainNavigation::PageFactories pages;
-        pages.home = makeHomePage;
-        pages.brond = makeBrondPage;
-        pages.connect = makeConnectPage;
-        pages.zone = makeZoneScenesPage;
+        pages.home = [&scheduler] { return makeHomePage(scheduler); };
+        pages.brond = [&scheduler] { return makeBrondPage(scheduler); };
+        pages.connect = [&scheduler] { return makeConnectPage(scheduler); };
+        pages.zone = [&scheduler](const ZonePageEntry& entry) {
+            return makeZoneScenesPage(entry, scheduler);
+        };
         shell->setPageFactories(std::move(pages));
     }
 }
 
-std::unique_ptr<MainWindow> startApplicationWindow(AppServices& services, ShellBehaviour shell) {
+std::unique_ptr<MainWindow> startApplicationWindow(AppServices& services, ShellBehaviour shell,
+                                                   Scheduler& scheduler) {
     auto window = startMainWindow(services, shell);
-    installScreens(*window);
+    installScreens(*window, scheduler);
     return window;
 }
 

@@ -16,8 +16,8 @@
 
 namespace qr {
 
-std::unique_ptr<QWidget> makeBrondPage() {
-    return BrondPage::makeFramed();
+std::unique_ptr<QWidget> makeBrondPage(Scheduler& scheduler) {
+    return BrondPage::makeFramed(scheduler);
 }
 
 std::unique_ptr<PageFrame> BrondPage::makeFramed(Scheduler& scheduler) {

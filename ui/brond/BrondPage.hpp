@@ -21,8 +21,8 @@ class Brond3Panel;
 class Brond5Panel;
 class PageFrame;
 
-// The shell's "Brond" tab: the page in its frame, on the system clock.
-std::unique_ptr<QWidget> makeBrondPage();
+// The shell's "Brond" tab: the page in its frame, on the given clock.
+std::unique_ptr<QWidget> makeBrondPage(Scheduler& scheduler = Scheduler::system());
 
 // The page state of the Brond tab, the body of its page frame: the on-screen
 // panel of the connected Brond controller, chosen by its device type (none

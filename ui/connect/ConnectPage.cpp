@@ -77,8 +77,8 @@ QString sectionName(ConnectPage::Section section) {
 
 }  // namespace
 
-std::unique_ptr<QWidget> makeConnectPage() {
-    return ConnectPage::makeFramed();
+std::unique_ptr<QWidget> makeConnectPage(Scheduler& scheduler) {
+    return ConnectPage::makeFramed(scheduler);
 }
 
 SelectedDevice SelectedDevice::of(const Device& device) {

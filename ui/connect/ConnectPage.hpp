@@ -30,8 +30,8 @@ class ElidedText;
 class NoNetworkView;
 class PageFrame;
 
-// The shell's "Connect" tab: the page in its frame, on the system clock.
-std::unique_ptr<QWidget> makeConnectPage();
+// The shell's "Connect" tab: the page in its frame, on the given clock.
+std::unique_ptr<QWidget> makeConnectPage(Scheduler& scheduler = Scheduler::system());
 
 // Which device the page has selected: its serial and its address text. A row
 // is selected when both equal its device's.

@@ -18,8 +18,8 @@
 
 namespace qr {
 
-std::unique_ptr<QWidget> makeHomePage() {
-    return HomePage::makeFramed();
+std::unique_ptr<QWidget> makeHomePage(Scheduler& scheduler) {
+    return HomePage::makeFramed(scheduler);
 }
 
 // --- No favourites ---

@@ -24,8 +24,8 @@ class HomePageListener;
 class PageFrame;
 class ProgressRing;
 
-// The shell's "Home" tab: the page in its frame, on the system clock.
-std::unique_ptr<QWidget> makeHomePage();
+// The shell's "Home" tab: the page in its frame, on the given clock.
+std::unique_ptr<QWidget> makeHomePage(Scheduler& scheduler = Scheduler::system());
 
 // One zone the Home page shows: all of its scenes (the card picks the
 // favourite ones as tiles) and a record for each of them.

@@ -18,8 +18,9 @@ class PageFrame;
 class ZoneScenesPageListener;
 
 // The shell's page of one zone, made from its zone-page entry, on the
-// system clock.
-std::unique_ptr<QWidget> makeZoneScenesPage(const ZonePageEntry& entry);
+// given clock.
+std::unique_ptr<QWidget> makeZoneScenesPage(const ZonePageEntry& entry,
+                                            Scheduler& scheduler = Scheduler::system());
 
 // The page state of one zone's page, the body of its page frame: a single
 // zone card with every scene of the zone as a tile, its favourite icon and

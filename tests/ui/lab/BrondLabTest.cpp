@@ -149,6 +149,8 @@ TEST_F(BrondLab, AWheelDragReachesTheControllerAndItsDisplayComesBackOntoThePane
     services->agent().connectLocal(*device);
     ASSERT_TRUE(waitUntil([&] { return shell->brondTabShown(); }, waitMillis))
         << "the Brond 3 never connected";
+    // The rail shows the new entry at the shell's next build.
+    settle();
 
     NavigationEntry& entry = shell->frame().railEntry(1);
     ASSERT_EQ(entry.text(), QStringLiteral("Brond"));
