@@ -139,8 +139,6 @@ PageTopBar::PageTopBar(QWidget* parent)
     back_->setMirroredForRightToLeft(true);
     back_->setContentsMargins(backMargins);
     settings_->setContentsMargins(settingsMargins);
-    // Like every icon of the bar, in the accent colour.
-    settings_->setTint(theme::color(theme::accent));
     back_->setOnTap([this] { goBack(); });
     refresh_->setOnTap([this] { refresh(); });
     settings_->setOnTap([this] { openSettings(); });
