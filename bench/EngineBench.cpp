@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchOptions.hpp"
 #include "device/engine/EngineWorker.hpp"
 #include "device/engine/RemoteAgentProcessor.hpp"
 #include "device/log/Log.hpp"
@@ -143,21 +144,12 @@ double idleCpuPercent(MainSide& main, int seconds) {
     return (main.workerCpuSeconds() - before) * 100.0 / seconds;
 }
 
-int intOption(int argc, char** argv, const char* name, int fallback) {
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], name) == 0) {
-            return std::atoi(argv[i + 1]);
-        }
-    }
-    return fallback;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int samples = intOption(argc, argv, "--samples", 2000);
-    const int pacedSamples = intOption(argc, argv, "--paced-samples", 500);
-    const int idleSeconds = intOption(argc, argv, "--idle-seconds", 30);
+    const int samples = bench::intOption(argc, argv, "--samples", 2000);
+    const int pacedSamples = bench::intOption(argc, argv, "--paced-samples", 500);
+    const int idleSeconds = bench::intOption(argc, argv, "--idle-seconds", 30);
 
     enterLabNamespace();
     QCoreApplication app(argc, argv);

@@ -23,6 +23,7 @@
 #include <sstream>
 #include <string>
 
+#include "BenchOptions.hpp"
 #include "core/AppSettings.hpp"
 #include "core/Preferences.hpp"
 #include "device/log/Log.hpp"
@@ -95,19 +96,10 @@ bool statusAsked(LabController& controller) {
     return false;
 }
 
-int intOption(int argc, char** argv, const char* name, int fallback) {
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], name) == 0) {
-            return std::atoi(argv[i + 1]);
-        }
-    }
-    return fallback;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int idleSeconds = intOption(argc, argv, "--idle-seconds", 20);
+    const int idleSeconds = bench::intOption(argc, argv, "--idle-seconds", 20);
     if (geteuid() != 0) {
         std::printf("not root: no lab network, so no program figures\n");
         return 0;

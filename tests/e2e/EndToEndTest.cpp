@@ -41,6 +41,7 @@
 #include "ui/home/ZoneCard.hpp"
 #include "ui/home/ZoneScenesPage.hpp"
 #include "ui/kit/Navigator.hpp"
+#include "ui/lab/LabApp.hpp"
 #include "ui/scene/MainTab.hpp"
 #include "ui/scene/PanelTabBar.hpp"
 #include "ui/scene/ScenePanel.hpp"
@@ -136,30 +137,11 @@ protected:
     }
 
     DeviceRow* localRow(const std::string& name) const {
-        ConnectPage* page = shownPage<ConnectPage>();
-        if (page == nullptr) {
-            return nullptr;
-        }
-        for (DeviceRow* row : page->rows(ConnectPage::Section::local)) {
-            if (row->look().name == QString::fromStdString(name)) {
-                return row;
-            }
-        }
-        return nullptr;
-    }
-
-    NavigationEntry* railEntry(const QString& text) const {
-        for (int position = 0; position < 3; ++position) {
-            NavigationEntry& entry = shell->frame().railEntry(position);
-            if (entry.text() == text) {
-                return &entry;
-            }
-        }
-        return nullptr;
+        return localRowNamed(*shell, QString::fromStdString(name));
     }
 
     void tapRail(const QString& text) {
-        NavigationEntry* entry = railEntry(text);
+        NavigationEntry* entry = railEntryNamed(*shell, text);
         ASSERT_NE(entry, nullptr) << text.toStdString();
         tap(*entry, entry->rect().center());
         settle();

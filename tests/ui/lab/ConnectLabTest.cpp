@@ -97,40 +97,14 @@ protected:
 
     Navigator& navigator() const { return window->remoteApp().navigator(); }
 
-    ConnectPage* connectPage() const {
-        QWidget* shown = shell->shownPage();
-        return shown != nullptr ? ConnectPage::in(*shown) : nullptr;
-    }
-
     // The simulated controller's row among the discovered devices.
-    DeviceRow* stageRow() const {
-        ConnectPage* page = connectPage();
-        if (page == nullptr) {
-            return nullptr;
-        }
-        for (DeviceRow* row : page->rows(ConnectPage::Section::local)) {
-            if (row->look().name == QStringLiteral("Stage")) {
-                return row;
-            }
-        }
-        return nullptr;
-    }
+    DeviceRow* stageRow() const { return localRowNamed(*shell, QStringLiteral("Stage")); }
 
     CustomDialog* passwordDialog() const {
         auto* dialog = navigator().depth() > 1
                            ? qobject_cast<CustomDialog*>(navigator().topContent())
                            : nullptr;
         return dialog != nullptr && dialog->type() == CustomDialogType::password ? dialog : nullptr;
-    }
-
-    NavigationEntry* railEntryNamed(const QString& text) const {
-        for (int position = 0; position < 3; ++position) {
-            NavigationEntry& entry = shell->frame().railEntry(position);
-            if (entry.text() == text) {
-                return &entry;
-            }
-        }
-        return nullptr;
     }
 
     std::size_t authenticationsAtSim() {
@@ -205,7 +179,7 @@ TEST_F(ConnectLab, ListedControllerAsksForItsPasswordConnectsAndTheSecretStoreKe
     grab(QStringLiteral("4-connected-home"));
 
     // Back on the Connect tab, the row shows the connected look.
-    NavigationEntry* connectEntry = railEntryNamed(QStringLiteral("Connect"));
+    NavigationEntry* connectEntry = railEntryNamed(*shell, QStringLiteral("Connect"));
     ASSERT_NE(connectEntry, nullptr);
     tap(*connectEntry, connectEntry->rect().center());
     ASSERT_TRUE(waitUntil(

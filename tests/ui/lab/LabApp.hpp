@@ -6,6 +6,10 @@
 #include "app/AppServices.hpp"
 #include "core/AppSettings.hpp"
 #include "core/ControllerRemoteAgent.hpp"
+#include "ui/connect/ConnectPage.hpp"
+#include "ui/connect/DeviceRow.hpp"
+#include "ui/shell/MainNavigation.hpp"
+#include "ui/shell/NavigationFrame.hpp"
 #include "ui/support/FakeServices.hpp"
 
 namespace qr::test {
@@ -29,6 +33,33 @@ inline AppServices::Makers labAppMakers(
     makers.loadSettings = std::move(loadSettings);
     makers.listInterfaces = systemInterfaceLister();
     return makers;
+}
+
+// The rail entry of the shell with that label; none when it shows no such entry.
+inline NavigationEntry* railEntryNamed(const MainNavigation& shell, const QString& text) {
+    for (int position = 0; position < 3; ++position) {
+        NavigationEntry& entry = shell.frame().railEntry(position);
+        if (entry.text() == text) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
+// The row of the discovered device of that name on the shown Connect page;
+// none when the page is not shown or does not list it.
+inline DeviceRow* localRowNamed(const MainNavigation& shell, const QString& name) {
+    QWidget* shown = shell.shownPage();
+    ConnectPage* page = shown != nullptr ? ConnectPage::in(*shown) : nullptr;
+    if (page == nullptr) {
+        return nullptr;
+    }
+    for (DeviceRow* row : page->rows(ConnectPage::Section::local)) {
+        if (row->look().name == name) {
+            return row;
+        }
+    }
+    return nullptr;
 }
 
 }  // namespace qr::test
