@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QJsonObject>
 #include <QImage>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -96,9 +97,20 @@ protected:
         }
     }
 
+    // The controller's password, the login key, the client secret and every
+    // token and code the identity service handed out.
     std::vector<std::string> secrets() {
         std::vector<std::string> out{world.controllerPassword(), world.loginKey(),
                                      world.cloudSettings().clientSecret};
+        for (const QJsonObject& request : world.cloudServer().requests()) {
+            const QJsonObject issued = request.value(QLatin1String("issued")).toObject();
+            for (const char* kind : {"at", "rt", "code"}) {
+                const QString value = issued.value(QLatin1String(kind)).toString();
+                if (!value.isEmpty()) {
+                    out.push_back(value.toStdString());
+                }
+            }
+        }
         return out;
     }
 
@@ -393,6 +405,7 @@ TEST_F(EndToEnd, SignInThroughTheSettingsPageListsTheAccountsSite) {
     ASSERT_TRUE(waitUntil([&] { return navigator().depth() == 1; }, waitMillis));
     settle();
     EXPECT_EQ(settings, nullptr) << "the settings page closed with the sign-in window";
+    EXPECT_GT(secrets().size(), 3u) << "the tokens the sign-in got are looked for in the log too";
 
     settings = openSettings();
     ASSERT_NE(settings, nullptr);
