@@ -139,7 +139,8 @@ void PanelTabBar::setHeader(QWidget* header) {
         header_->hide();
     }
     header_ = header;
-    if (header_ != nullptr) {
+    // Taking a widget into another parent hides it: only when it moves.
+    if (header_ != nullptr && header_->parentWidget() != column_) {
         header_->setParent(column_);
     }
     placeChildren();

@@ -317,7 +317,9 @@ void ScenePanel::arrange() {
         return;
     }
     tabBar_->setHeader(nullptr);
-    header_->setParent(body_);
+    if (header_->parentWidget() != body_) {
+        header_->setParent(body_);
+    }
     header_->setTopInset(nameTopInsetTall);
     const QSize headerSize = header_->sizeHint();
     header_->setGeometry((area.width() - headerSize.width()) / 2, 0, headerSize.width(),
