@@ -27,8 +27,7 @@ std::unique_ptr<PageFrame> BrondPage::makeFramed(Scheduler& scheduler) {
 }
 
 BrondPage* BrondPage::in(QWidget& framedPage) {
-    auto* frame = qobject_cast<PageFrame*>(&framedPage);
-    return frame != nullptr ? qobject_cast<BrondPage*>(frame->body()) : nullptr;
+    return PageFrame::bodyOf<BrondPage>(framedPage);
 }
 
 BrondPage::PanelKind BrondPage::panelKindFor(const Device* device) {

@@ -92,8 +92,7 @@ std::unique_ptr<PageFrame> ConnectPage::makeFramed(Scheduler& scheduler) {
 }
 
 ConnectPage* ConnectPage::in(QWidget& framedPage) {
-    auto* frame = qobject_cast<PageFrame*>(&framedPage);
-    return frame != nullptr ? qobject_cast<ConnectPage*>(frame->body()) : nullptr;
+    return PageFrame::bodyOf<ConnectPage>(framedPage);
 }
 
 ConnectPage::ConnectPage(Scheduler& scheduler, QWidget* parent)

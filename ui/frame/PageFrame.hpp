@@ -38,6 +38,13 @@ public:
     // The base colour with the page gradient over it.
     static void paintBackground(QPainter& painter, const QRect& area);
 
+    // The body of a framed page when it is a `Page`; none for anything else.
+    template <typename Page>
+    static Page* bodyOf(QWidget& framedPage) {
+        auto* frame = qobject_cast<PageFrame*>(&framedPage);
+        return frame != nullptr ? qobject_cast<Page*>(frame->body()) : nullptr;
+    }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

@@ -108,8 +108,7 @@ std::unique_ptr<PageFrame> HomePage::makeFramed(Scheduler& scheduler) {
 }
 
 HomePage* HomePage::in(QWidget& framedPage) {
-    auto* frame = qobject_cast<PageFrame*>(&framedPage);
-    return frame != nullptr ? qobject_cast<HomePage*>(frame->body()) : nullptr;
+    return PageFrame::bodyOf<HomePage>(framedPage);
 }
 
 HomePage::HomePage(Scheduler& scheduler, QWidget* parent)

@@ -20,8 +20,7 @@ std::unique_ptr<PageFrame> ZoneScenesPage::makeFramed(ZoneScenesPageArgs args,
 }
 
 ZoneScenesPage* ZoneScenesPage::in(QWidget& framedPage) {
-    auto* frame = qobject_cast<PageFrame*>(&framedPage);
-    return frame != nullptr ? qobject_cast<ZoneScenesPage*>(frame->body()) : nullptr;
+    return PageFrame::bodyOf<ZoneScenesPage>(framedPage);
 }
 
 ZoneScenesPage::ZoneScenesPage(ZoneScenesPageArgs args, Scheduler& scheduler, QWidget* parent)

@@ -15,10 +15,6 @@ using sceneTabLayout::roundHalfUp;
 
 namespace {
 
-QString fromUtf8(const std::string& text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 VerticalSlider::Options extrasSlider(QString label, int maxValue, int index, bool twoLines) {
     return sceneTabLayout::sliderOptions(std::move(label), VerticalSliderType::fractional, maxValue,
                                          theme::sliderTrack, twoLines, index);
@@ -27,14 +23,14 @@ VerticalSlider::Options extrasSlider(QString label, int maxValue, int index, boo
 // The extra colour of each control: the first three have sliders.
 std::optional<ControlIdentifier> extraColourControl(int index) {
     switch (index) {
-    case 0:
-        return ControlIdentifier::extraColour1Slider;
-    case 1:
-        return ControlIdentifier::extraColour2Slider;
-    case 2:
-        return ControlIdentifier::extraColour3Slider;
-    default:
-        return std::nullopt;
+        case 0:
+            return ControlIdentifier::extraColour1Slider;
+        case 1:
+            return ControlIdentifier::extraColour2Slider;
+        case 2:
+            return ControlIdentifier::extraColour3Slider;
+        default:
+            return std::nullopt;
     }
 }
 
@@ -91,8 +87,8 @@ void ExtrasTabListener::sendExtraColour(double position, int index) {
          .extraColour = ExtraColourValue{index, roundHalfUp(position * ExtrasTab::range())}});
 }
 
-ExtrasTab::ExtrasTab(ZoneScene scene, std::vector<ExtraColourName> extraColourNames,
-                     bool hideSpeed, QWidget* parent)
+ExtrasTab::ExtrasTab(ZoneScene scene, std::vector<ExtraColourName> extraColourNames, bool hideSpeed,
+                     QWidget* parent)
     : PageState(parent),
       scene_(std::move(scene)),
       names_(std::move(extraColourNames)),
@@ -116,8 +112,8 @@ ExtrasTab::ExtrasTab(ZoneScene scene, std::vector<ExtraColourName> extraColourNa
     const std::size_t shown = std::min(names_.size(), mostExtraColourSliders);
     for (std::size_t i = 0; i < shown; ++i) {
         const int index = static_cast<int>(i);
-        auto* slider =
-            new VerticalSlider(extrasSlider(fromUtf8(names_[i].text()), 100, index, false), row_);
+        auto* slider = new VerticalSlider(
+            extrasSlider(QString::fromStdString(names_[i].text()), 100, index, false), row_);
         const auto setFollow = [&follow](int at, bool on) {
             if (at >= 0 && static_cast<std::size_t>(at) < follow.followExtraColours.size()) {
                 follow.followExtraColours[static_cast<std::size_t>(at)] = on;

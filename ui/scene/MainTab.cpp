@@ -154,10 +154,10 @@ MainTab::MainTab(ZoneScene scene, bool hideHueAndSaturation, QWidget* parent)
     MainTabListener& follow = *listener;
     setListener(std::move(listener));
 
-    dimmer_ = new VerticalSlider(sliderOptions(QStringLiteral("Dimmer"),
-                                               VerticalSliderType::fractional, dimmerRange(),
-                                               theme::sliderTrack, true),
-                                 row_);
+    dimmer_ =
+        new VerticalSlider(sliderOptions(QStringLiteral("Dimmer"), VerticalSliderType::fractional,
+                                         dimmerRange(), theme::sliderTrack, true),
+                           row_);
     dimmer_->onDragStart = [&follow](int) { follow.followDimmer = false; };
     dimmer_->onChanged = [&follow](double value, int) { follow.sendDimmer(value); };
     dimmer_->onDragEnd = [&follow](int) { follow.followDimmer = true; };
@@ -166,13 +166,13 @@ MainTab::MainTab(ZoneScene scene, bool hideHueAndSaturation, QWidget* parent)
         auto* box = new QWidget(row_);
         box->setAttribute(Qt::WA_TranslucentBackground);
         box->setGeometry(rowWidth, 0, hueSatBoxWidth, dimmer_->height());
-        hue_ = new VerticalSlider(sliderOptions(QStringLiteral("Hue"), VerticalSliderType::hue,
-                                                100, theme::sliderTrack, true),
+        hue_ = new VerticalSlider(sliderOptions(QStringLiteral("Hue"), VerticalSliderType::hue, 100,
+                                                theme::sliderTrack, true),
                                   box);
-        saturation_ = new VerticalSlider(sliderOptions(QStringLiteral("Sat"),
-                                                       VerticalSliderType::saturation, 100,
-                                                       currentColour_, true),
-                                         box);
+        saturation_ =
+            new VerticalSlider(sliderOptions(QStringLiteral("Sat"), VerticalSliderType::saturation,
+                                             100, currentColour_, true),
+                               box);
         saturation_->move(hue_->width(), 0);
         icon_ = new CurrentColourIcon(box);
         icon_->placeBox(QPoint((hueSatBoxWidth - CurrentColourIcon::iconWidth) / 2, iconTop));

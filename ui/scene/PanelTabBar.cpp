@@ -223,8 +223,8 @@ void PanelTabBar::paintEvent(QPaintEvent*) {
         framesMarked_ = true;
         for (const PanelTab& tab : tabs_) {
             if (auto* page = qobject_cast<PageState*>(tab.view)) {
-                QMetaObject::invokeMethod(page, [page] { page->markFirstFrame(); },
-                                          Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    page, [page] { page->markFirstFrame(); }, Qt::QueuedConnection);
             }
         }
     }

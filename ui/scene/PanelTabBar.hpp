@@ -68,8 +68,8 @@ public:
     QRect buttonRect(int index) const;
     // The selected box where it stands now (it moves on a new selection).
     QRectF selectedBox() const;
-    // Which corners of button `index`'s selected box are round: top left,
-    // top right, bottom right, bottom left.
+    // Which sides of button `index`'s selected box have round corners: the
+    // first button's left, the last button's right (both for a single tab).
     struct Corners {
         bool left = false;
         bool right = false;

@@ -34,14 +34,6 @@ bool isPaused(const ZoneScene& scene) {
     return scene.state && scene.state->playState == SceneState::paused;
 }
 
-QString fromUtf8(const std::string& text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-int ceilPixels(double value) {
-    return static_cast<int>(std::ceil(value - 1e-9));
-}
-
 bool wideLayout() {
     return AppLayout::instance().layoutType() == LayoutType::landscapeHorizontal;
 }
@@ -100,13 +92,11 @@ public:
         updateGeometry();
     }
 
-    int nameHeight() const {
-        return panel_.name_->heightForWidth(ScenePanel::nameWidth);
-    }
+    int nameHeight() const { return panel_.name_->heightForWidth(ScenePanel::nameWidth); }
 
     int rowHeight() const {
-        return ceilPixels(std::max({favouriteBox.height(), playBox.height(), pauseBox.height(),
-                                    resetBox.height()}));
+        return static_cast<int>(std::ceil(std::max(
+            {favouriteBox.height(), playBox.height(), pauseBox.height(), resetBox.height()})));
     }
 
     QSize sizeHint() const override {
@@ -116,12 +106,11 @@ public:
 
     void placeItems() {
         const int w = width();
-        panel_.name_->setGeometry((w - ScenePanel::nameWidth) / 2, topInset_,
-                                  ScenePanel::nameWidth, nameHeight());
+        panel_.name_->setGeometry((w - ScenePanel::nameWidth) / 2, topInset_, ScenePanel::nameWidth,
+                                  nameHeight());
         std::vector<std::pair<IconButton*, QSizeF>> row{{panel_.favourite_, favouriteBox}};
         if (panel_.showPause_) {
-            row.emplace_back(panel_.playPause_,
-                             isPaused(panel_.scene()) ? playBox : pauseBox);
+            row.emplace_back(panel_.playPause_, isPaused(panel_.scene()) ? playBox : pauseBox);
         }
         row.emplace_back(panel_.reset_, resetBox);
         double rowWidth = 0;
@@ -133,8 +122,8 @@ public:
         for (const auto& [button, box] : row) {
             button->setIconSize(box);
             const double top = rowTop + (rowHeight() - box.height()) / 2;
-            button->setGeometry(QRectF(x + ScenePanel::iconInset, top, box.width(), box.height())
-                                    .toAlignedRect());
+            button->setGeometry(
+                QRectF(x + ScenePanel::iconInset, top, box.width(), box.height()).toAlignedRect());
             x += box.width() + 2 * ScenePanel::iconInset;
         }
     }
@@ -237,7 +226,8 @@ ScenePanel::ScenePanel(ZoneScene scene, std::optional<int> initialTabIndex,
     favourite_->setOnTap([&follow] { follow.toggleFavourite(); });
     playPause_ = new IconButton(header_);
     playPause_->setVisible(showPause_);
-    playPause_->setOnTap([this, &follow] { follow.togglePause(this->scene(), isPaused(this->scene())); });
+    playPause_->setOnTap(
+        [this, &follow] { follow.togglePause(this->scene(), isPaused(this->scene())); });
     reset_ = new IconButton(QString::fromLatin1(resetImage), resetBox, header_);
     reset_->setOnTap([this, &follow] { follow.resetScene(this->scene()); });
 
@@ -245,13 +235,14 @@ ScenePanel::ScenePanel(ZoneScene scene, std::optional<int> initialTabIndex,
     const int count = static_cast<int>(tabs.size());
     selectedTabIndex_ =
         initialTabIndex && *initialTabIndex >= 0 && *initialTabIndex < count ? *initialTabIndex : 0;
-    tabBar_ = new PanelTabBar(std::move(tabs), selectedTabIndex_,
-                              PanelTabBar::Options{
-                                  .width = tabBarWidth,
-                                  .height = tabBarHeight,
-                                  .onTabChanged = [&follow](int index) { follow.onTabSelected(index); },
-                              },
-                              body_);
+    tabBar_ =
+        new PanelTabBar(std::move(tabs), selectedTabIndex_,
+                        PanelTabBar::Options{
+                            .width = tabBarWidth,
+                            .height = tabBarHeight,
+                            .onTabChanged = [&follow](int index) { follow.onTabSelected(index); },
+                        },
+                        body_);
 }
 
 ScenePanel::~ScenePanel() = default;
@@ -288,7 +279,7 @@ void ScenePanel::start() {
 void ScenePanel::build() {
     const ZoneScene& shown = scene();
     frame_->setValues(pageBar::scenePanel(isRemote_, remoteUsers_));
-    name_->setText(fromUtf8(shown.name));
+    name_->setText(QString::fromStdString(shown.name));
     const bool favourite = shown.state && shown.state->isFavourite.value_or(false);
     favourite_->setImagePath(QString::fromLatin1(favourite ? favouriteOnImage : favouriteOffImage));
     if (showPause_) {
@@ -297,7 +288,13 @@ void ScenePanel::build() {
     const bool modified = shown.state && shown.state->modified;
     reset_->setEnabled(modified);
     reset_->setTint(modified ? std::nullopt : std::optional<QColor>(theme::color(theme::muted)));
-    arrange();
+    // Scene updates come often and mostly change only the icons: the page is
+    // arranged again only when the header's height changed with the name.
+    if (header_->sizeHint().height() != arrangedHeaderHeight_) {
+        arrange();
+    } else {
+        header_->placeItems();
+    }
 }
 
 void ScenePanel::resizeEvent(QResizeEvent* event) {
@@ -310,6 +307,7 @@ void ScenePanel::arrange() {
     const QRect area = body_->rect();
     if (wideLayout()) {
         header_->setTopInset(0);
+        arrangedHeaderHeight_ = header_->sizeHint().height();
         tabBar_->setHeader(header_);
         tabBar_->setBarAboveViews(false, tabBarLeftWide);
         tabBar_->setGeometry(area);
@@ -322,6 +320,7 @@ void ScenePanel::arrange() {
     }
     header_->setTopInset(nameTopInsetTall);
     const QSize headerSize = header_->sizeHint();
+    arrangedHeaderHeight_ = headerSize.height();
     header_->setGeometry((area.width() - headerSize.width()) / 2, 0, headerSize.width(),
                          headerSize.height());
     header_->show();

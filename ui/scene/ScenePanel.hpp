@@ -109,6 +109,8 @@ private:
     const bool isRemote_;
     std::optional<UsersCount> remoteUsers_;
     int selectedTabIndex_ = 0;
+    // The header's height when the page was last arranged.
+    int arrangedHeaderHeight_ = -1;
     PageFrame* frame_;
     QWidget* body_;
     Header* header_;

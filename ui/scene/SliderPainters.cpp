@@ -26,7 +26,7 @@ void SliderTrackPainter::paint(QPainter& painter, QSizeF size) const {
     }
     const double thickness = markerRatio * size.height();
     SliderMarkerPainter{markerPosition - thickness / 2, thickness, markerColour}.paint(painter,
-                                                                                      size);
+                                                                                       size);
 }
 
 QImage paintSliderTrackPicture(VerticalSliderType type, QSizeF size, const QColor& trackColour,

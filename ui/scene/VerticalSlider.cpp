@@ -78,8 +78,8 @@ VerticalSlider::VerticalSlider(Options options, QWidget* parent)
       valueText_(new ElidedText(this)),
       track_(new Track(*this)),
       label_(new ElidedText(options_.label, this)),
-      gestures_(new GestureRecogniser(*track_, GestureRecogniser::Options{
-                                                   .drag = DragKind::vertical})) {
+      gestures_(
+          new GestureRecogniser(*track_, GestureRecogniser::Options{.drag = DragKind::vertical})) {
     setAttribute(Qt::WA_TranslucentBackground);
     for (ElidedText* text : {valueText_, label_}) {
         text->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -214,7 +214,8 @@ void VerticalSlider::scheduleTrackImage() {
     trackImagePending_ = true;
     // Painted on a later turn, once for every recolouring of this turn; a
     // slider removed meanwhile takes the call with it.
-    QMetaObject::invokeMethod(this, [this] { buildTrackImage(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { buildTrackImage(); }, Qt::QueuedConnection);
 }
 
 void VerticalSlider::buildTrackImage() {

@@ -58,10 +58,6 @@ DialogButton* makeAccountButton(const QString& text, QWidget* parent) {
         SettingsPage::accountButtonLabelPixels, parent);
 }
 
-QString fromUtf8(const std::string& text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 // The cloud account's box: a 2 px accent border with round corners, as wide
 // as the page allows up to its most.
 class AccountBox : public QWidget {
@@ -246,8 +242,9 @@ void SettingsPage::onRememberPasswordsChanged(bool remember) {
 
 QString SettingsPage::versionLine(const std::optional<std::string>& version,
                                   const std::optional<std::string>& buildNumber) {
-    return QStringLiteral("Version") + QStringLiteral(" ") + fromUtf8(version.value_or("")) +
-           QStringLiteral(" ( ") + fromUtf8(buildNumber.value_or("")) + QStringLiteral(" )");
+    return QStringLiteral("Version") + QStringLiteral(" ") +
+           QString::fromStdString(version.value_or("")) + QStringLiteral(" ( ") +
+           QString::fromStdString(buildNumber.value_or("")) + QStringLiteral(" )");
 }
 
 void SettingsPage::build() {
@@ -263,8 +260,10 @@ void SettingsPage::build() {
         const std::optional<CloudUser>& user = appServices().cloudAgent().user();
         const std::optional<std::string> name = user ? user->displayName : std::nullopt;
         const std::optional<std::string> email = user ? user->email : std::nullopt;
-        userName_->setText(name ? fromUtf8(*name) : QStringLiteral("Error getting user name"));
-        userEmail_->setText(email ? fromUtf8(*email) : QStringLiteral("Error getting user email"));
+        userName_->setText(name ? QString::fromStdString(*name)
+                                : QStringLiteral("Error getting user name"));
+        userEmail_->setText(email ? QString::fromStdString(*email)
+                                  : QStringLiteral("Error getting user email"));
     }
 }
 
