@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QJsonObject>
 #include <QImage>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <cmath>
 #include <filesystem>
@@ -50,6 +53,7 @@
 #include "ui/settings/SettingsPage.hpp"
 #include "ui/shell/MainNavigation.hpp"
 #include "ui/shell/NavigationFrame.hpp"
+#include "ui/shell/ReconnectSplash.hpp"
 #include "ui/shell/RemoteApp.hpp"
 #include "ui/support/UiTest.hpp"
 #include "ui/wheels/ColourTab.hpp"
@@ -186,6 +190,41 @@ protected:
     std::unique_ptr<AppServices> services;
     std::unique_ptr<MainWindow> window;
     MainNavigation* shell = nullptr;
+    SplashRecorder splashes;
+};
+
+// Records every reconnect splash the program shows, from before the program
+// starts: a quick reconnect can be over before the test looks, so the splash
+// is asserted as seen, never as shown at one instant. Its first frame is
+// grabbed on the turn after it appears, while it still stands.
+class SplashRecorder : public QObject {
+public:
+    SplashRecorder() { QCoreApplication::instance()->installEventFilter(this); }
+    ~SplashRecorder() override { QCoreApplication::instance()->removeEventFilter(this); }
+    SplashRecorder(const SplashRecorder&) = delete;
+    SplashRecorder& operator=(const SplashRecorder&) = delete;
+
+    int shownCount() const { return shownCount_; }
+    void reset() { shownCount_ = 0; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show) {
+            if (auto* splash = qobject_cast<ReconnectSplash*>(watched)) {
+                if (++shownCount_ == 1) {
+                    QTimer::singleShot(0, this, [shown = QPointer<ReconnectSplash>(splash)] {
+                        if (shown != nullptr && shown->isVisible()) {
+                            grabToFile(*shown->window(), QStringLiteral("e2e-6-splash"));
+                        }
+                    });
+                }
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    int shownCount_ = 0;
 };
 
 // The dimmer the Talvo 11 family keeps, from the percent a slider shows.
@@ -206,7 +245,7 @@ TEST_F(EndToEnd, FindConnectPlayWithAControllerAndComeBackToTheLastOneAfterARest
 
     // A first start: nothing to reconnect; the Connect tab lists what the
     // engine's polling finds in the lab.
-    EXPECT_FALSE(shell->splashShown());
+    EXPECT_EQ(splashes.shownCount(), 0);
     ASSERT_TRUE(waitUntil(
         [&] {
             for (std::size_t i = 0; i < world.controllerCount(); ++i) {
@@ -331,12 +370,12 @@ TEST_F(EndToEnd, FindConnectPlayWithAControllerAndComeBackToTheLastOneAfterARest
     // The program ends and starts again: the splash covers the reconnect to
     // the last controller.
     stopProgram();
+    splashes.reset();
     startProgram();
-    EXPECT_TRUE(shell->splashShown());
-    grab(QStringLiteral("6-splash"));
     ASSERT_TRUE(waitUntil([&] { return connectedTo(foyer.name()) && !shell->splashShown(); },
                           waitMillis))
         << "the program never reconnected to " << foyer.name();
+    EXPECT_EQ(splashes.shownCount(), 1) << "the reconnect was not covered by the splash";
 
     // The Brond 3 panel: a wheel turn and a key reach the controller.
     tapRail(QStringLiteral("Brond"));
