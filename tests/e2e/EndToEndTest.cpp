@@ -3,14 +3,15 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
-#include <QJsonObject>
 #include <QImage>
+#include <QJsonObject>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -63,6 +64,54 @@ namespace qr {
 namespace {
 
 using namespace qr::test;
+
+// Records every reconnect splash the program shows, from before the program
+// starts, and what held when it went: a quick reconnect can be over before
+// the test looks, so the splash is asserted as seen, never as shown at one
+// instant. Its first frame is grabbed on the turn after it appears.
+class SplashRecorder : public QObject {
+public:
+    SplashRecorder() { QCoreApplication::instance()->installEventFilter(this); }
+    ~SplashRecorder() override { QCoreApplication::instance()->removeEventFilter(this); }
+    SplashRecorder(const SplashRecorder&) = delete;
+    SplashRecorder& operator=(const SplashRecorder&) = delete;
+
+    // Forgets what was seen; `probe` is asked when a splash goes.
+    void reset(std::function<bool()> probe = {}) {
+        shownCount_ = 0;
+        probe_ = std::move(probe);
+        probeHeldWhenGone_.reset();
+    }
+    int shownCount() const { return shownCount_; }
+    // What the probe said when the last splash went; none while none went.
+    std::optional<bool> probeHeldWhenGone() const { return probeHeldWhenGone_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show) {
+            if (auto* splash = qobject_cast<ReconnectSplash*>(watched)) {
+                if (++shownCount_ == 1) {
+                    QTimer::singleShot(0, this, [shown = QPointer<ReconnectSplash>(splash)] {
+                        if (shown != nullptr && shown->isVisible()) {
+                            grabToFile(*shown->window(), QStringLiteral("e2e-6-splash"));
+                        }
+                    });
+                }
+                connect(splash, &QObject::destroyed, this, [this] {
+                    if (probe_) {
+                        probeHeldWhenGone_ = probe_();
+                    }
+                });
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    int shownCount_ = 0;
+    std::function<bool()> probe_;
+    std::optional<bool> probeHeldWhenGone_;
+};
 
 // Every wait is for the engine, the lab network, the secret service or the
 // browser engine: generous, as a busy machine may be slow.
@@ -193,40 +242,6 @@ protected:
     SplashRecorder splashes;
 };
 
-// Records every reconnect splash the program shows, from before the program
-// starts: a quick reconnect can be over before the test looks, so the splash
-// is asserted as seen, never as shown at one instant. Its first frame is
-// grabbed on the turn after it appears, while it still stands.
-class SplashRecorder : public QObject {
-public:
-    SplashRecorder() { QCoreApplication::instance()->installEventFilter(this); }
-    ~SplashRecorder() override { QCoreApplication::instance()->removeEventFilter(this); }
-    SplashRecorder(const SplashRecorder&) = delete;
-    SplashRecorder& operator=(const SplashRecorder&) = delete;
-
-    int shownCount() const { return shownCount_; }
-    void reset() { shownCount_ = 0; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Show) {
-            if (auto* splash = qobject_cast<ReconnectSplash*>(watched)) {
-                if (++shownCount_ == 1) {
-                    QTimer::singleShot(0, this, [shown = QPointer<ReconnectSplash>(splash)] {
-                        if (shown != nullptr && shown->isVisible()) {
-                            grabToFile(*shown->window(), QStringLiteral("e2e-6-splash"));
-                        }
-                    });
-                }
-            }
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    int shownCount_ = 0;
-};
-
 // The dimmer the Talvo 11 family keeps, from the percent a slider shows.
 int talvoDimmerOf(int percent) {
     return static_cast<int>(std::lround(percent * 65535.0 / 100.0));
@@ -245,7 +260,7 @@ TEST_F(EndToEnd, FindConnectPlayWithAControllerAndComeBackToTheLastOneAfterARest
 
     // A first start: nothing to reconnect; the Connect tab lists what the
     // engine's polling finds in the lab.
-    EXPECT_EQ(splashes.shownCount(), 0);
+    EXPECT_FALSE(shell->splashShown());
     ASSERT_TRUE(waitUntil(
         [&] {
             for (std::size_t i = 0; i < world.controllerCount(); ++i) {
@@ -309,8 +324,8 @@ TEST_F(EndToEnd, FindConnectPlayWithAControllerAndComeBackToTheLastOneAfterARest
     // Each value the screen shows reaches the controller.
     dragTrack(main.dimmerSlider(), 300, -150, 5);
     const int dimmer = percentShown(main.dimmerSlider());
-    ASSERT_TRUE(waitUntil(
-        [&] { return stage.sceneDimmer(sceneIndex) == talvoDimmerOf(dimmer); }, waitMillis))
+    ASSERT_TRUE(waitUntil([&] { return stage.sceneDimmer(sceneIndex) == talvoDimmerOf(dimmer); },
+                          waitMillis))
         << "the controller's dimmer never became " << dimmer << " %";
 
     dragTrack(*main.hueSlider(), 300, -120, 4);
@@ -345,8 +360,8 @@ TEST_F(EndToEnd, FindConnectPlayWithAControllerAndComeBackToTheLastOneAfterARest
     // Pause, then reset: the controller plays, pauses and forgets the levels.
     ASSERT_TRUE(panel.showPause());
     tapCentre(panel.playPauseButton());
-    ASSERT_TRUE(waitUntil([&] { return stage.sceneState(sceneIndex) == SceneState::paused; },
-                          waitMillis));
+    ASSERT_TRUE(
+        waitUntil([&] { return stage.sceneState(sceneIndex) == SceneState::paused; }, waitMillis));
     ASSERT_TRUE(waitUntil([&] { return panel.resetButton().isEnabled(); }, waitMillis))
         << "the changed scene never came back as modified";
     tapCentre(panel.resetButton());
@@ -360,8 +375,8 @@ TEST_F(EndToEnd, FindConnectPlayWithAControllerAndComeBackToTheLastOneAfterARest
     tapRail(QStringLiteral("Connect"));
     ASSERT_NE(localRow(stage.name()), nullptr);
     tapCentre(*localRow(stage.name()));
-    ASSERT_TRUE(waitUntil([&] { return notifiers().currentDevice.value() == nullptr; },
-                          waitMillis));
+    ASSERT_TRUE(
+        waitUntil([&] { return notifiers().currentDevice.value() == nullptr; }, waitMillis));
     ASSERT_TRUE(waitUntil([&] { return localRow(foyer.name()) != nullptr; }, waitMillis));
     tapCentre(*localRow(foyer.name()));
     ASSERT_TRUE(waitUntil([&] { return connectedTo(foyer.name()); }, waitMillis));
@@ -370,12 +385,14 @@ TEST_F(EndToEnd, FindConnectPlayWithAControllerAndComeBackToTheLastOneAfterARest
     // The program ends and starts again: the splash covers the reconnect to
     // the last controller.
     stopProgram();
-    splashes.reset();
+    splashes.reset([&] { return services != nullptr && connectedTo(foyer.name()); });
     startProgram();
-    ASSERT_TRUE(waitUntil([&] { return connectedTo(foyer.name()) && !shell->splashShown(); },
-                          waitMillis))
+    ASSERT_TRUE(
+        waitUntil([&] { return connectedTo(foyer.name()) && !shell->splashShown(); }, waitMillis))
         << "the program never reconnected to " << foyer.name();
-    EXPECT_EQ(splashes.shownCount(), 1) << "the reconnect was not covered by the splash";
+    EXPECT_EQ(splashes.shownCount(), 1);
+    EXPECT_EQ(splashes.probeHeldWhenGone(), std::optional<bool>(true))
+        << "the splash went before the reconnect was over";
 
     // The Brond 3 panel: a wheel turn and a key reach the controller.
     tapRail(QStringLiteral("Brond"));
@@ -410,8 +427,7 @@ TEST_F(EndToEnd, FindConnectPlayWithAControllerAndComeBackToTheLastOneAfterARest
     };
     ASSERT_TRUE(waitUntil([&] { return !buttonFrames(5).empty(); }, waitMillis));
     // The wheel's moves (7) and its release (3) with the last value; the key's click (1).
-    EXPECT_EQ(buttonFrames(10),
-              (std::vector<std::pair<int, int>>{{7, 95}, {7, 127}, {3, 127}}));
+    EXPECT_EQ(buttonFrames(10), (std::vector<std::pair<int, int>>{{7, 95}, {7, 127}, {3, 127}}));
     EXPECT_EQ(buttonFrames(5).front().first, 1);
     grab(QStringLiteral("7-brond3"));
 }

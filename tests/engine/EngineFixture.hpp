@@ -88,7 +88,7 @@ protected:
         return false;
     }
 
-    bool waitForEvent(Event::Value event, int timeoutMillis = 8000) {
+    bool waitForEvent(Event::Value event, int timeoutMillis = waitLimitMillis) {
         return waitUntil([&] { return hasEvent(event); }, timeoutMillis);
     }
 

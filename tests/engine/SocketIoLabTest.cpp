@@ -68,7 +68,7 @@ protected:
     }
 
     bool waitEstablished() {
-        return waitUntil([&] { return link_->isEstablished(); }, 10000);
+        return waitUntil([&] { return link_->isEstablished(); });
     }
 
     // Reads until `count` messages came or the link went away.
@@ -266,7 +266,7 @@ TEST_F(SocketIoLink, FailedConnectReportsOneErrorAndDropsTheLink) {
             EXPECT_TRUE(link_->isConnected()) << "not given up before its time";
             time_.advance(1);
         }
-        ASSERT_TRUE(waitUntil([&] { return !link_->isConnected(); }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return !link_->isConnected(); }));
         expectNotConnected();
         // Nothing further is reported, whatever time passes.
         time_.advance(60'000);
@@ -299,7 +299,7 @@ TEST_F(SocketIoLink, ShortHeartbeatKeepsTheLinkUpUntilPingsStop) {
 
     server->pause();
     time_.advance(500);
-    ASSERT_TRUE(waitUntil([&] { return !link_->isConnected(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !link_->isConnected(); }));
     server->resume();
     ASSERT_EQ(errorLines().size(), 1u);
     EXPECT_EQ(errorLines().front(), "E WebSocketIOTransceiver : onError Ping timeout");
@@ -310,7 +310,7 @@ TEST_F(SocketIoLink, ServerForceDisconnectDropsTheLink) {
     open(*server);
     ASSERT_TRUE(waitEstablished());
     server->command(Json::parse(R"({"cmd":"disconnect"})"));
-    ASSERT_TRUE(waitUntil([&] { return !link_->isConnected(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !link_->isConnected(); }));
     expectNotConnected();
     ASSERT_EQ(errorLines().size(), 1u);
     EXPECT_EQ(errorLines().front(),

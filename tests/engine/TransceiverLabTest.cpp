@@ -151,7 +151,7 @@ TEST(UdpLab, ViaPicksTheSocketOfThatAddress) {
     auto senderOfNext = [&](std::optional<Ipv4Address> via) {
         const std::size_t before = peer.heard().size();
         udp.sendPacket(first.hostAddress(), udpPort, {7}, via);
-        if (!waitUntil([&] { return peer.heard().size() > before; }, 2000)) {
+        if (!waitUntil([&] { return peer.heard().size() > before; }, test::waitLimitMillis)) {
             return std::optional<Ipv4Address>{};
         }
         EXPECT_EQ(peer.heard().size(), before + 1) << "exactly one socket sends";
@@ -270,7 +270,7 @@ ConnectResult connectAndWait(TCPTransceiver& tcp, Ipv4Address address,
             }
         }
     });
-    EXPECT_TRUE(waitUntil([&] { return result.done; }, 8000));
+    EXPECT_TRUE(waitUntil([&] { return result.done; }));
     return result;
 }
 

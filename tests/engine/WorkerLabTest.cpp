@@ -126,7 +126,7 @@ TEST_F(MainSide, PollingStartsOnceAndPublishesAnEmptyListFirst) {
     ASSERT_NE(list, nullptr) << "the reset list comes before the started event";
     EXPECT_TRUE(list->devices.empty());
     EXPECT_EQ(list->newDevice, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return events().size() == 2; }, 8000));
+    ASSERT_TRUE(waitUntil([&] { return events().size() == 2; }));
     EXPECT_EQ(events().back(), "Event.pollingFinished");
 }
 

@@ -9,6 +9,7 @@
 #include "support/PeerProcess.hpp"
 #include "support/PlainLinks.hpp"
 #include "support/TestCertificate.hpp"
+#include "support/Wait.hpp"
 
 namespace qr::test {
 
@@ -45,8 +46,8 @@ public:
     std::size_t countOf(const std::string& kind);
     // Runs the event loop until a record satisfies `match`.
     std::optional<Json> waitForRecord(const std::function<bool(const Json&)>& match,
-                                      int timeoutMillis = 5000);
-    bool waitForPacket(const std::string& data, int timeoutMillis = 5000);
+                                      int timeoutMillis = waitLimitMillis);
+    bool waitForPacket(const std::string& data, int timeoutMillis = waitLimitMillis);
 
     // Stops and continues the server process (it then sends no heartbeat).
     void pause() { process_.pause(); }

@@ -12,6 +12,7 @@
 #include "support/PeerProcess.hpp"
 #include "support/PlainLinks.hpp"
 #include "support/TestCertificate.hpp"
+#include "support/Wait.hpp"
 
 namespace qr::test {
 
@@ -63,8 +64,9 @@ public:
     // Answered requests, in the order of their replies; of one route when given.
     std::vector<QJsonObject> requests(const std::string& route = {});
     std::optional<QJsonObject> waitForRecord(const std::function<bool(const QJsonObject&)>& match,
-                                             int timeoutMillis = 10000);
-    bool waitForRequests(const std::string& route, std::size_t count, int timeoutMillis = 10000);
+                                             int timeoutMillis = waitLimitMillis);
+    bool waitForRequests(const std::string& route, std::size_t count,
+                         int timeoutMillis = waitLimitMillis);
 
 private:
     Options options_;

@@ -88,7 +88,7 @@ void CloudServerTest::ping() {
     NetworkHttpClient client(30000);
     bool finished = false;
     client.get(server.origin() + "/ping", {}, [&](HttpResult) { finished = true; });
-    ASSERT_TRUE(waitUntil([&] { return finished; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return finished; }));
     ASSERT_TRUE(server.waitForRequests("ping", 1));
 }
 

@@ -7,8 +7,14 @@
 
 namespace qr::test {
 
+// How long a wait for something that should happen may take before the test
+// fails. It only bounds a failure: a wait ends as soon as its condition holds,
+// so it is long enough for a sanitizer build on a machine loaded many times
+// over (peers in Node, TLS handshakes, the lab's namespaces).
+inline constexpr int waitLimitMillis = 30000;
+
 // Runs this thread's event loop until `done` holds or `timeoutMillis` pass.
-inline bool waitUntil(const std::function<bool()>& done, int timeoutMillis = 5000) {
+inline bool waitUntil(const std::function<bool()>& done, int timeoutMillis = waitLimitMillis) {
     QElapsedTimer timer;
     timer.start();
     while (!done()) {

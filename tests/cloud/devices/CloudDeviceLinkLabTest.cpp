@@ -83,7 +83,7 @@ TEST_F(CloudDeviceLink, StoredTokensToAConnectedCloudDevice) {
     });
     remote->setRemoteAccessProvider(agent.get());
     remote->start();
-    ASSERT_TRUE(waitUntil([&] { return remote->isLinked(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return remote->isLinked(); }));
     ASSERT_NE(engine, nullptr);
     const std::string ca = certificate.certFile();
     engine->inspect([&](RemoteAgentProcessor& p) { p.webSocket().setExtraCaFile(ca); });
@@ -104,7 +104,7 @@ TEST_F(CloudDeviceLink, StoredTokensToAConnectedCloudDevice) {
     EXPECT_EQ(text(instanceCalls[0].value(QLatin1String("path"))), "/core/V2/Devices/d-2/PLD");
     EXPECT_EQ(headerOf(instanceCalls[0], "authorization"), std::string("Bearer ") + seedAccess);
 
-    ASSERT_TRUE(waitUntil([&] { return notifiers.currentDevice.value() != nullptr; }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return notifiers.currentDevice.value() != nullptr; }));
     EXPECT_EQ(notifiers.statusEvent.value(), Event::deviceConnected);
     EXPECT_TRUE(remote->isRemoteDevice());
     const auto* connected =
@@ -119,7 +119,7 @@ TEST_F(CloudDeviceLink, StoredTokensToAConnectedCloudDevice) {
     EXPECT_TRUE(agentServer.waitForPacket(R"(42["remoteControl::start"])"));
 
     remote->disconnect();
-    ASSERT_TRUE(waitUntil([&] { return notifiers.currentDevice.value() == nullptr; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return notifiers.currentDevice.value() == nullptr; }));
 }
 
 }  // namespace

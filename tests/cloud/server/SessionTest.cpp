@@ -14,13 +14,13 @@ protected:
     void restore() {
         bool finished = false;
         agent->restoreSession([&] { finished = true; });
-        ASSERT_TRUE(waitUntil([&] { return finished; }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return finished; }));
     }
 
     void signOut(CloudAgent::SignOutOptions options) {
         bool finished = false;
         agent->signOut(options, [&] { finished = true; });
-        ASSERT_TRUE(waitUntil([&] { return finished; }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return finished; }));
     }
 };
 

@@ -82,7 +82,7 @@ TEST_F(SignIn, WindowSignsInThroughTheIdentityServiceAndCloses) {
         state.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"),
         std::string::npos);
 
-    ASSERT_TRUE(waitUntil([&] { return agent->loggedIn(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return agent->loggedIn(); }));
     EXPECT_EQ(states, (std::vector<UserAccessState>{UserAccessState::loggingIn,
                                                     UserAccessState::loggedIn}));
     EXPECT_FALSE(agent->loggingIn());
@@ -173,7 +173,7 @@ TEST_F(SignIn, RefusedExchangeReportsLoggedOut) {
                                "contentType":"application/json"}])");
     agent->signIn();
 
-    ASSERT_TRUE(waitUntil([&] { return states.size() == 2; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return states.size() == 2; }));
     EXPECT_EQ(states[1], UserAccessState::loggedOut);
     EXPECT_TRUE(agent->webViewOpen());
     EXPECT_FALSE(store->value("access_token").has_value());

@@ -70,14 +70,14 @@ TEST_F(AgentZonesLab, ConnectToLiveSceneStates) {
     });
 
     agent->start();
-    ASSERT_TRUE(waitUntil([&] { return notifiers.pollingActive.value(); }, 8000));
+    ASSERT_TRUE(waitUntil([&] { return notifiers.pollingActive.value(); }));
     const auto device = DeviceCreator::createDevice(identity.identifier, identity.firmwareVersion,
                                                     identity.name, identity.serial,
                                                     host.hostAddress(), {.port = identity.tcpPort});
     ASSERT_NE(device, nullptr);
     agent->connectLocal(*device, std::nullopt);
 
-    ASSERT_TRUE(waitUntil([&] { return !zones().empty(); }, 8000)) << served->firstRequests;
+    ASSERT_TRUE(waitUntil([&] { return !zones().empty(); })) << served->firstRequests;
     ASSERT_EQ(zones().size(), 1U);
     EXPECT_EQ(zones()[0].name, "Stage");
     ASSERT_EQ(zones()[0].scenes.size(), 3U);
@@ -93,7 +93,7 @@ TEST_F(AgentZonesLab, ConnectToLiveSceneStates) {
                 return s.state->playState == SceneState::running && s.state->dimmer == 50;
             });
     };
-    ASSERT_TRUE(waitUntil(allRunning, 8000));
+    ASSERT_TRUE(waitUntil(allRunning));
     EXPECT_GE(flips, 3) << "one flip per merged reply";
     ASSERT_TRUE(notifiers.activeSceneState.value());
     EXPECT_EQ(notifiers.activeSceneState.value()->dimmer, 50);
