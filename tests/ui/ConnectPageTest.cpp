@@ -708,6 +708,75 @@ TEST_F(ConnectPageTest, WithoutNetworkShowsNoListsAndRefreshStaysOffUntilPolling
     EXPECT_FALSE(page.networkAvailable());
 }
 
+// The network gone and back: what polled or fetched during the outage found
+// nothing, so the page polls again and, signed in, fetches the cloud list
+// again; the refresh icons come back with that round and that list.
+TEST_F(ConnectPageTest, NetworkBackAfterAnOutagePollsAgainAndFetchesTheCloudListWhenSignedIn) {
+    for (const bool signedIn : {false, true}) {
+        SCOPED_TRACE(signedIn ? "signed in" : "signed out");
+        ConnectPage& page = open();
+        fakes->cloud().setLoggedIn(signedIn);
+        fakes->cloud().sites = std::vector<CloudSite>{CloudSite{"Home", {roof}}};
+        notifiers().cloudSignedIn.setValue(signedIn);
+        test::settle();
+        fakes->clearCalls();
+
+        notifiers().networkInterfaceCount.setValue(0);
+        test::settle();
+        EXPECT_EQ(calls(), CallLog{}) << "the shell disconnects, the page only shows it";
+        ASSERT_FALSE(page.networkAvailable());
+        notifiers().networkInterfaceCount.setValue(1);
+        test::settle();
+        EXPECT_EQ(calls(), signedIn ? (CallLog{"startPolling", "fetchCloudSites"})
+                                    : CallLog{"startPolling"});
+        EXPECT_TRUE(page.networkAvailable());
+        if (signedIn) {
+            EXPECT_TRUE(page.cloudRefreshEnabled()) << "the new cloud list is there";
+            EXPECT_EQ(lines(page.shownItems()).back(), "cloud Roof (10203  |  10.20.30.40)");
+        }
+
+        notifiers().pollingActive.setValue(true);
+        notifiers().pollingActive.setValue(false);
+        test::settle();
+        ASSERT_TRUE(page.refreshEnabled());
+        fakes->clearCalls();
+        IconButton& refresh = page.frame()->topBar().refreshButton();
+        test::tap(refresh, refresh.rect().center());
+        EXPECT_EQ(calls(), CallLog{"startPolling"}) << "the refresh icon works again";
+
+        // More interfaces, or fewer but some, are no outage.
+        fakes->clearCalls();
+        notifiers().networkInterfaceCount.setValue(3);
+        notifiers().networkInterfaceCount.setValue(2);
+        test::settle();
+        EXPECT_EQ(calls(), CallLog{});
+        navigator->pop();
+        test::settle();
+    }
+}
+
+// Opened before the interfaces were first counted: the first count is no
+// return of the network, and polling is the agent's to start then.
+TEST_F(ConnectPageTest, TheFirstCountOfInterfacesStartsNoSecondPolling) {
+    notifiers().networkInterfaceCount.setValue(std::nullopt);
+    ConnectPage& page = open();
+    EXPECT_FALSE(page.networkAvailable());
+    notifiers().networkInterfaceCount.setValue(1);
+    test::settle();
+    EXPECT_TRUE(page.networkAvailable());
+    EXPECT_EQ(calls(), CallLog{});
+
+    // Opened during an outage: its first poll found nothing either.
+    navigator->pop();
+    notifiers().networkInterfaceCount.setValue(0);
+    test::settle();
+    ConnectPage& during = open();
+    EXPECT_FALSE(during.networkAvailable());
+    notifiers().networkInterfaceCount.setValue(1);
+    test::settle();
+    EXPECT_EQ(calls(), CallLog{"startPolling"});
+}
+
 // --- Life cycle ---
 
 TEST_F(ConnectPageTest, AppStateArrivesAfterTheFirstFrameInOneSynchronisation) {
