@@ -479,6 +479,41 @@ TEST_F(ConnectPageTest, SwipeThenDeleteRemovesTheManualDeviceAndAPlainClickDelet
                                         "card Connect to the cloud"}));
 }
 
+// The words and colours of the action behind a manual row, as the row paints
+// them: hidden while closed; open, a red box with the icon font's "delete"
+// glyph above "Delete", both white.
+TEST_F(ConnectPageTest, TheActionBehindAManualRowIsARedDeleteWithItsGlyph) {
+    notifiers().manualDevices.setValue(newList<DevicePtr>({attic}));
+    ConnectPage& page = open();
+    auto* swipe = qobject_cast<SwipeRow*>(rowAt(page, Section::manual, 0).parentWidget());
+    ASSERT_NE(swipe, nullptr);
+    EXPECT_TRUE(test::paintedTexts(*swipe, false).empty());
+
+    const int y = swipe->height() / 2;
+    test::drag(*swipe, QPoint(swipe->width() - 40, y), QPoint(swipe->width() - 400, y));
+    test::finishAnimations(*window);
+    ASSERT_TRUE(swipe->isOpen());
+    const std::vector<test::PaintedText> texts = test::paintedTexts(*swipe, false);
+    ASSERT_EQ(texts.size(), 2U);
+    EXPECT_EQ(texts[0].text, QString(QChar(0xE872))) << "the font's \"delete\" glyph";
+    EXPECT_EQ(texts[0].font.family(), QStringLiteral("Material Icons"));
+    EXPECT_EQ(texts[1].text, QStringLiteral("Delete"));
+    EXPECT_EQ(texts[1].font.family(), QStringLiteral("Poppins"));
+    EXPECT_EQ(texts[1].font.pixelSize(), 14);
+    EXPECT_LT(texts[0].at.y(), texts[1].at.y()) << "the glyph above the label";
+    const QRect action = swipe->actionRect();
+    for (const test::PaintedText& text : texts) {
+        SCOPED_TRACE(text.text.toStdString());
+        EXPECT_EQ(text.colour, QColor::fromRgba(0xFFFFFFFF));
+        EXPECT_TRUE(action.contains(text.at.toPoint()));
+    }
+    // The box's colour, between its rounded top corners and the glyph.
+    const QImage image = grab(QStringLiteral("swiped-action"));
+    expectColourNear(test::pixelAt(image, swipe->mapTo(window.get(), QPoint(action.center().x(),
+                                                                            action.top() + 4))),
+                     0xFFFF0000, 1, "action");
+}
+
 TEST_F(ConnectPageTest, AddDialogProbesTheAddressAndAProbedDeviceIsAddedOnce) {
     ConnectPage& page = open();
     test::tap(page.addButton(), page.addButton().rect().center());
