@@ -479,6 +479,41 @@ TEST_F(ConnectPageTest, SwipeThenDeleteRemovesTheManualDeviceAndAPlainClickDelet
                                         "card Connect to the cloud"}));
 }
 
+// The words and colours of the action behind a manual row, as the row paints
+// them: hidden while closed; open, a red box with the icon font's "delete"
+// glyph above "Delete", both white.
+TEST_F(ConnectPageTest, TheActionBehindAManualRowIsARedDeleteWithItsGlyph) {
+    notifiers().manualDevices.setValue(newList<DevicePtr>({attic}));
+    ConnectPage& page = open();
+    auto* swipe = qobject_cast<SwipeRow*>(rowAt(page, Section::manual, 0).parentWidget());
+    ASSERT_NE(swipe, nullptr);
+    EXPECT_TRUE(test::paintedTexts(*swipe, false).empty());
+
+    const int y = swipe->height() / 2;
+    test::drag(*swipe, QPoint(swipe->width() - 40, y), QPoint(swipe->width() - 400, y));
+    test::finishAnimations(*window);
+    ASSERT_TRUE(swipe->isOpen());
+    const std::vector<test::PaintedText> texts = test::paintedTexts(*swipe, false);
+    ASSERT_EQ(texts.size(), 2U);
+    EXPECT_EQ(texts[0].text, QString(QChar(0xE872))) << "the font's \"delete\" glyph";
+    EXPECT_EQ(texts[0].font.family(), QStringLiteral("Material Icons"));
+    EXPECT_EQ(texts[1].text, QStringLiteral("Delete"));
+    EXPECT_EQ(texts[1].font.family(), QStringLiteral("Poppins"));
+    EXPECT_EQ(texts[1].font.pixelSize(), 14);
+    EXPECT_LT(texts[0].at.y(), texts[1].at.y()) << "the glyph above the label";
+    const QRect action = swipe->actionRect();
+    for (const test::PaintedText& text : texts) {
+        SCOPED_TRACE(text.text.toStdString());
+        EXPECT_EQ(text.colour, QColor::fromRgba(0xFFFFFFFF));
+        EXPECT_TRUE(action.contains(text.at.toPoint()));
+    }
+    // The box's colour, between its rounded top corners and the glyph.
+    const QImage image = grab(QStringLiteral("swiped-action"));
+    expectColourNear(test::pixelAt(image, swipe->mapTo(window.get(), QPoint(action.center().x(),
+                                                                            action.top() + 4))),
+                     0xFFFF0000, 1, "action");
+}
+
 TEST_F(ConnectPageTest, AddDialogProbesTheAddressAndAProbedDeviceIsAddedOnce) {
     ConnectPage& page = open();
     test::tap(page.addButton(), page.addButton().rect().center());
@@ -706,6 +741,75 @@ TEST_F(ConnectPageTest, WithoutNetworkShowsNoListsAndRefreshStaysOffUntilPolling
     notifiers().networkInterfaceCount.setValue(std::nullopt);
     test::settle();
     EXPECT_FALSE(page.networkAvailable());
+}
+
+// The network gone and back: what polled or fetched during the outage found
+// nothing, so the page polls again and, signed in, fetches the cloud list
+// again; the refresh icons come back with that round and that list.
+TEST_F(ConnectPageTest, NetworkBackAfterAnOutagePollsAgainAndFetchesTheCloudListWhenSignedIn) {
+    for (const bool signedIn : {false, true}) {
+        SCOPED_TRACE(signedIn ? "signed in" : "signed out");
+        ConnectPage& page = open();
+        fakes->cloud().setLoggedIn(signedIn);
+        fakes->cloud().sites = std::vector<CloudSite>{CloudSite{"Home", {roof}}};
+        notifiers().cloudSignedIn.setValue(signedIn);
+        test::settle();
+        fakes->clearCalls();
+
+        notifiers().networkInterfaceCount.setValue(0);
+        test::settle();
+        EXPECT_EQ(calls(), CallLog{}) << "the shell disconnects, the page only shows it";
+        ASSERT_FALSE(page.networkAvailable());
+        notifiers().networkInterfaceCount.setValue(1);
+        test::settle();
+        EXPECT_EQ(calls(), signedIn ? (CallLog{"startPolling", "fetchCloudSites"})
+                                    : CallLog{"startPolling"});
+        EXPECT_TRUE(page.networkAvailable());
+        if (signedIn) {
+            EXPECT_TRUE(page.cloudRefreshEnabled()) << "the new cloud list is there";
+            EXPECT_EQ(lines(page.shownItems()).back(), "cloud Roof (10203  |  10.20.30.40)");
+        }
+
+        notifiers().pollingActive.setValue(true);
+        notifiers().pollingActive.setValue(false);
+        test::settle();
+        ASSERT_TRUE(page.refreshEnabled());
+        fakes->clearCalls();
+        IconButton& refresh = page.frame()->topBar().refreshButton();
+        test::tap(refresh, refresh.rect().center());
+        EXPECT_EQ(calls(), CallLog{"startPolling"}) << "the refresh icon works again";
+
+        // More interfaces, or fewer but some, are no outage.
+        fakes->clearCalls();
+        notifiers().networkInterfaceCount.setValue(3);
+        notifiers().networkInterfaceCount.setValue(2);
+        test::settle();
+        EXPECT_EQ(calls(), CallLog{});
+        navigator->pop();
+        test::settle();
+    }
+}
+
+// Opened before the interfaces were first counted: the first count is no
+// return of the network, and polling is the agent's to start then.
+TEST_F(ConnectPageTest, TheFirstCountOfInterfacesStartsNoSecondPolling) {
+    notifiers().networkInterfaceCount.setValue(std::nullopt);
+    ConnectPage& page = open();
+    EXPECT_FALSE(page.networkAvailable());
+    notifiers().networkInterfaceCount.setValue(1);
+    test::settle();
+    EXPECT_TRUE(page.networkAvailable());
+    EXPECT_EQ(calls(), CallLog{});
+
+    // Opened during an outage: its first poll found nothing either.
+    navigator->pop();
+    notifiers().networkInterfaceCount.setValue(0);
+    test::settle();
+    ConnectPage& during = open();
+    EXPECT_FALSE(during.networkAvailable());
+    notifiers().networkInterfaceCount.setValue(1);
+    test::settle();
+    EXPECT_EQ(calls(), CallLog{"startPolling"});
 }
 
 // --- Life cycle ---

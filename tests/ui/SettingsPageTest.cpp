@@ -158,6 +158,33 @@ TEST_F(SettingsPageTest, TheSwitchWritesThePreferenceAndAReopenedPageShowsIt) {
     EXPECT_EQ(settings().readBoolPreference("rememberPasswords"), true);
 }
 
+// The page's words as it paints them, top to bottom, each with its size,
+// weight and colour; the top bar's back arrow is the last thing painted.
+TEST_F(SettingsPageTest, ThePagePaintsItsHeadingsAndTheSwitchLabelInTheirLooks) {
+    SettingsPage& page = open();
+    test::finishAnimations(page);
+    std::vector<std::string> words;
+    for (const test::PaintedText& painted : test::paintedTexts(page)) {
+        words.push_back(QStringLiteral("%1 | %2 px, weight %3, #%4")
+                            .arg(painted.text)
+                            .arg(painted.font.pixelSize())
+                            .arg(painted.font.weight())
+                            .arg(painted.colour.rgba(), 8, 16, QChar(u'0'))
+                            .toStdString());
+    }
+    const std::string version =
+        "Version " + page.version().value_or("") + " ( " + page.buildNumber().value_or("") + " )";
+    const std::vector<std::string> expected{
+        "Settings | 22 px, weight 500, #ffffffff",
+        "Remember all device passwords | 16 px, weight 500, #ffffffff",
+        "Cloud Account | 22 px, weight 500, #ffffffff",
+        "Sign In | 16 px, weight 600, #ffffffff",
+        version + " | 14 px, weight 400, #ffffffff",
+        "\uE5C4 | 24 px, weight 400, #ff7a6188",
+    };
+    EXPECT_EQ(words, expected);
+}
+
 TEST_F(SettingsPageTest, SignedOutTheBoxOffersSignInAndATapStartsTheSignIn) {
     SettingsPage& page = open();
     EXPECT_FALSE(page.cloudSignedIn());

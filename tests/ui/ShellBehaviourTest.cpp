@@ -744,8 +744,8 @@ TEST(ShellPasswords, RememberedOnOrOffStoredOrNotCloudOrLocal) {
          {"connectLocal(Talvo 10/4711, old)"},
          {"read 4711"},
          {"write 4711 new pw"},
-         {},
          {"connectLocal(Talvo 10/4711, new pw)"},
+         {},
          "new pw"},
         {"local, remembering, nothing stored",
          true,
@@ -755,8 +755,8 @@ TEST(ShellPasswords, RememberedOnOrOffStoredOrNotCloudOrLocal) {
          {"connectLocal(Talvo 10/4711)"},
          {"read 4711"},
          {"write 4711 new pw"},
-         {},
          {"connectLocal(Talvo 10/4711, new pw)"},
+         {},
          "new pw"},
     };
     for (const Row& row : rows) {
@@ -807,6 +807,81 @@ TEST(ShellPasswords, RememberedOnOrOffStoredOrNotCloudOrLocal) {
         test::settle();
         EXPECT_EQ(h.takeCalls(), row.callsAfterStored);
         EXPECT_EQ(h.store->value("4711"), row.storedAfter);
+    }
+}
+
+// The keyring may hold a write behind a prompt of its own for as long as the
+// prompt stays open: the typed password goes to the device at once, and the
+// store's answer, late or never, changes nothing.
+TEST(ShellPasswords, ATypedPasswordConnectsAtOnceWhileTheKeyringHoldsItsWrite) {
+    Harness h;
+    h.startAndSettle();
+    h.settings().setRememberPasswords(true);
+    h.notifiers().passwordRequest.emit(talvo10());
+    test::settle();
+    h.notifiers().passwordRequest.emit(talvo10());
+    test::settle();
+    ASSERT_NE(h.topDialog<CustomDialog>(), nullptr);
+    h.takeCalls();
+    h.store->asked.clear();
+
+    h.submitPassword(QStringLiteral("typed"));
+    EXPECT_EQ(h.takeCalls(), CallLog{"connectLocal(Talvo 10/4711, typed)"}) << "not waiting";
+    EXPECT_EQ(h.store->asked, std::vector<std::string>{"write 4711 typed"});
+    h.scheduler.advance(180'000);
+    test::settle();
+    EXPECT_EQ(h.takeCalls(), CallLog{}) << "the write is still held";
+    EXPECT_EQ(h.store->value("4711"), std::nullopt);
+
+    h.store->releaseWrites();
+    test::settle();
+    EXPECT_EQ(h.takeCalls(), CallLog{}) << "the late answer connects nothing more";
+    EXPECT_EQ(h.store->value("4711"), std::optional<std::string>("typed"));
+}
+
+// The remembered password is tried once per connection attempt: an event that
+// ends the attempt lets the next refusal try it again without a dialog; the
+// events of a running attempt do not.
+TEST(ShellPasswords, TheRememberedPasswordIsTriedAgainAfterAnAttemptEnds) {
+    struct Case {
+        Event event;
+        bool triedAgain;
+    };
+    const Case cases[] = {
+        {Event::error, true},
+        {Event::errorTimeout, true},
+        {Event::deviceDisconnected, true},
+        {Event::shutdown, true},
+        {Event::responseStatusInvalidLoginPassword, false},
+        {Event::deviceConnecting, false},
+        {Event::pollingFinished, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.event.name()));
+        Harness h;
+        h.startAndSettle();
+        h.settings().setRememberPasswords(true);
+        h.store->values["4711"] = "old";
+        h.takeCalls();
+        h.notifiers().passwordRequest.emit(talvo10());
+        test::settle();
+        ASSERT_EQ(h.takeCalls(), CallLog{"connectLocal(Talvo 10/4711, old)"});
+        ASSERT_TRUE(h.listener->storedPasswordTried());
+
+        h.emitEvent(c.event);
+        EXPECT_EQ(h.listener->storedPasswordTried(), !c.triedAgain);
+        h.takeCalls();
+        h.notifiers().passwordRequest.emit(talvo10());
+        test::settle();
+        if (c.triedAgain) {
+            EXPECT_EQ(h.takeCalls(), CallLog{"connectLocal(Talvo 10/4711, old)"});
+            EXPECT_EQ(h.topDialog<CustomDialog>(), nullptr);
+        } else {
+            EXPECT_EQ(h.takeCalls(), CallLog{});
+            ASSERT_NE(h.topDialog<CustomDialog>(), nullptr);
+            EXPECT_EQ(h.topDialog<CustomDialog>()->title(),
+                      QStringLiteral("Enter remote password"));
+        }
     }
 }
 

@@ -574,6 +574,31 @@ TEST_F(Splash, SkipDoesNothingBeforeFiveSecondsThenRunsTheCallbackOnce) {
     EXPECT_EQ(skips_, 1);
 }
 
+// Its words as it paints them: the message from the start, "Skip" only once
+// it fades in, each in its own colour at 18 px.
+TEST_F(Splash, SaysConnectingToPreviousDeviceAndLaterSkip) {
+    show();
+    const std::vector<test::PaintedText> message = test::paintedTexts(*splash_, false);
+    ASSERT_EQ(message.size(), 1U);
+    EXPECT_EQ(message[0].text, QStringLiteral("Connecting to previous device"));
+    EXPECT_EQ(message[0].colour, QColor::fromRgba(0xFFB7A6C0));
+    EXPECT_EQ(message[0].font.pixelSize(), 18);
+    EXPECT_TRUE(splash_->messageRect().contains(message[0].at.toPoint()));
+    SplashSkipButton& skip = splash_->skipButton();
+    EXPECT_TRUE(test::paintedTexts(skip).empty()) << "not offered yet";
+
+    scheduler_.advance(5000);
+    test::settle();
+    test::finishAnimations(*host_);
+    const std::vector<test::PaintedText> offered = test::paintedTexts(skip);
+    ASSERT_EQ(offered.size(), 1U);
+    EXPECT_EQ(offered[0].text, QStringLiteral("Skip"));
+    EXPECT_EQ(offered[0].colour, QColor::fromRgba(0xFFBFAFC7));
+    EXPECT_EQ(offered[0].font.pixelSize(), 18);
+    EXPECT_EQ(test::paintedWords(*splash_),
+              (std::vector<std::string>{"Connecting to previous device", "Skip"}));
+}
+
 TEST_F(Splash, DisposalStopsThePulseTheFadeAndTheSkipTimer) {
     show();
     EXPECT_EQ(splash_->pulse().state(), QAbstractAnimation::Running);

@@ -1,6 +1,7 @@
 #include "ui/connect/ConnectPageListener.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "app/AppServices.hpp"
 #include "ui/connect/ConnectPage.hpp"
@@ -226,13 +227,24 @@ void ConnectPageListener::onNetworkCount() {
     if (page == nullptr) {
         return;
     }
-    const int count = appServices().notifiers().networkInterfaceCount.value().value_or(0);
-    if (count < 1) {
+    AppServices& services = appServices();
+    const std::optional<int> listed = services.notifiers().networkInterfaceCount.value();
+    if (listed.value_or(0) < 1) {
         page->setRefreshEnabled(false);
         page->setNetworkAvailable(false);
         page->setCloudRefreshEnabled(false);
-    } else {
-        page->setNetworkAvailable(true);
+        // Not yet listed is no outage: the agent polls when its worker is up.
+        networkLost_ = networkLost_ || listed.has_value();
+        return;
+    }
+    page->setNetworkAvailable(true);
+    if (std::exchange(networkLost_, false)) {
+        // Whatever was polled or fetched during the outage found nothing, and
+        // both refresh icons wait for the next round and the next list.
+        startPolling();
+        if (services.cloudAgent().loggedIn()) {
+            refreshCloudSites();
+        }
     }
 }
 

@@ -54,6 +54,8 @@ private:
     void onNetworkCount();
 
     std::optional<RefreshDone> pendingRefresh_;
+    // A listed count of no interface was seen, and none has come back since.
+    bool networkLost_ = false;
 };
 
 }  // namespace qr

@@ -337,11 +337,11 @@ void MainNavigationListener::submitPassword(const QString& password) {
     }
     AppSettings* settings = services.settings();
     if (settings != nullptr && settings->rememberPasswords()) {
-        // Kept before the device has said whether it is right.
-        settings->savePassword(device->serial(), text, resumed([device, text](bool) {
-                                   appServices().agent().connectLocal(*device, text);
-                               }));
-        return;
+        // Kept before the device has said whether it is right. The connect
+        // does not wait for it: the keyring may be holding the write behind a
+        // prompt of its own for as long as that stays open, and its answer
+        // changes nothing here (a failed write is the store's to log).
+        settings->savePassword(device->serial(), text);
     }
     services.agent().connectLocal(*device, std::move(text));
 }

@@ -1,6 +1,7 @@
 #include "ui/support/UiTest.hpp"
 
 #include <algorithm>
+#include <climits>
 
 #include <gtest/gtest.h>
 
@@ -8,8 +9,12 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QPaintDevice>
+#include <QPaintEngine>
 #include <QTemporaryFile>
 #include <QTest>
+#include <QTextItem>
+#include <QTransform>
 #include <QWidget>
 #include <QWindow>
 
@@ -32,6 +37,86 @@ QWindow* windowOf(QWidget& widget) {
 QPoint inWindow(QWidget& widget, QPoint at) {
     return widget.mapTo(widget.window(), at);
 }
+
+// Paints nothing: it writes down the text runs it is asked to draw, with the
+// pen, font and transform they come with.
+class TextRecordingEngine : public QPaintEngine {
+public:
+    TextRecordingEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+
+    std::vector<PaintedText> texts;
+
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    Type type() const override { return QPaintEngine::User; }
+    void updateState(const QPaintEngineState& changed) override {
+        if (changed.state() & QPaintEngine::DirtyPen) {
+            colour_ = changed.pen().color();
+        }
+        if (changed.state() & QPaintEngine::DirtyTransform) {
+            transform_ = changed.transform();
+        }
+    }
+    void drawTextItem(const QPointF& at, const QTextItem& item) override {
+        texts.push_back(PaintedText{
+            .text = item.text(), .font = item.font(), .colour = colour_, .at = transform_.map(at)});
+    }
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {
+    }
+    void drawTiledPixmap(const QRectF&, const QPixmap&, const QPointF&) override {}
+    void drawPath(const QPainterPath&) override {}
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+    void drawRects(const QRectF*, int) override {}
+    void drawLines(const QLineF*, int) override {}
+    void drawEllipse(const QRectF&) override {}
+
+private:
+    QColor colour_;
+    QTransform transform_;
+};
+
+class TextRecordingDevice : public QPaintDevice {
+public:
+    explicit TextRecordingDevice(QSize size) : size_(size) {}
+
+    // paintEngine() is const, the engine it hands out is not.
+    mutable TextRecordingEngine engine;
+
+    QPaintEngine* paintEngine() const override { return &engine; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override {
+        switch (metric) {
+            case PdmWidth:
+                return size_.width();
+            case PdmHeight:
+                return size_.height();
+            case PdmDepth:
+                return 32;
+            case PdmNumColors:
+                return INT_MAX;
+            case PdmDpiX:
+            case PdmDpiY:
+            case PdmPhysicalDpiX:
+            case PdmPhysicalDpiY:
+                return 96;
+            case PdmDevicePixelRatio:
+                return 1;
+            case PdmDevicePixelRatioScaled:
+                return static_cast<int>(devicePixelRatioFScale());
+            case PdmWidthMM:
+                return size_.width() * 254 / 960;
+            case PdmHeightMM:
+                return size_.height() * 254 / 960;
+            default:
+                return 0;
+        }
+    }
+
+private:
+    QSize size_;
+};
 
 }  // namespace
 
@@ -158,6 +243,24 @@ QImage grabToFile(QWidget& widget, const QString& name) {
 QColor pixelAt(const QImage& image, QPoint at) {
     const qreal ratio = image.devicePixelRatio();
     return image.pixelColor(QPoint(qRound(at.x() * ratio), qRound(at.y() * ratio)));
+}
+
+std::vector<PaintedText> paintedTexts(QWidget& widget, bool withChildren) {
+    TextRecordingDevice device(widget.size().expandedTo(QSize(1, 1)));
+    QWidget::RenderFlags flags = QWidget::DrawWindowBackground;
+    if (withChildren) {
+        flags |= QWidget::DrawChildren;
+    }
+    widget.render(&device, QPoint(), QRegion(), flags);
+    return device.engine.texts;
+}
+
+std::vector<std::string> paintedWords(QWidget& widget, bool withChildren) {
+    std::vector<std::string> words;
+    for (const PaintedText& text : paintedTexts(widget, withChildren)) {
+        words.push_back(text.text.toStdString());
+    }
+    return words;
 }
 
 }  // namespace qr::test

@@ -1,13 +1,16 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QImage>
 #include <QPoint>
+#include <QPointF>
 #include <QString>
 
 #include <functional>
-
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "ui/shell/ShellBehaviour.hpp"
 
@@ -66,5 +69,22 @@ QString grabFolder();
 
 // The colour of one pixel of `image`, in its logical coordinates.
 QColor pixelAt(const QImage& image, QPoint at);
+
+// One run of text as a widget handed it to its painter: the characters (a
+// glyph of the icon font is its code point), the font and pen it was drawn
+// in, and where its baseline starts in the coordinates of the rendered widget.
+struct PaintedText {
+    QString text;
+    QFont font;
+    QColor colour;
+    QPointF at;
+};
+
+// The texts that `widget` (and, unless told otherwise, its visible children)
+// paints now, in painting order: the words on screen, read from the paint
+// calls rather than from pixels. Text cut with an ellipsis reads as shown.
+std::vector<PaintedText> paintedTexts(QWidget& widget, bool withChildren = true);
+// Only the characters of paintedTexts, in the same order.
+std::vector<std::string> paintedWords(QWidget& widget, bool withChildren = true);
 
 }  // namespace qr::test
