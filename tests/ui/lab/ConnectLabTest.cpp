@@ -198,9 +198,11 @@ TEST_F(ConnectLab, ListedControllerAsksForItsPasswordConnectsAndTheSecretStoreKe
     EXPECT_NE(services->notifiers().currentDevice.value(), nullptr) << "still connected";
 
     // Typed before the controller accepted it, the password went to the
-    // secret service under the serial; a store of its own reads it back.
+    // secret service under the serial; a store of its own reads it back. The
+    // connect does not wait for that write, so the read waits for it.
     SecureStorage fresh(service);
-    EXPECT_EQ(readNow(fresh, "5001"), controllerPassword);
+    EXPECT_TRUE(waitUntil([&] { return readNow(fresh, "5001") == controllerPassword; }, waitMillis))
+        << "the typed password never reached the secret service";
     EXPECT_GE(expectNoFileHolds(folder.path(), controllerPassword), 1)
         << "the preferences file is there and holds no password";
     for (const std::string& line : log.lines()) {
