@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPalette>
 #include <QWidget>
 
 #include <cmath>
@@ -222,6 +223,42 @@ TEST(VerticalSlider, AFractionalTrackIsFilledBelowTheMarkerInTheAccentColour) {
     expectNear(test::pixelAt(shown, QPoint(middle, track.top() + 60)), 0xFF4D3E55, "above");
     expectNear(test::pixelAt(shown, QPoint(middle, track.bottom() - 60)), 0xFF7A6188, "below");
     expectNear(test::pixelAt(shown, QPoint(middle, track.top() + 175)), 0xFF312736, "marker");
+}
+
+TEST(VerticalSlider, UntilItsPictureIsPaintedTheTrackIsAnEmptyBox) {
+    constexpr QRgb background = 0xFF123456;
+    QWidget window;
+    window.resize(300, 700);
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, QColor::fromRgba(background));
+    window.setPalette(palette);
+    window.setAutoFillBackground(true);
+    test::showAndWait(window);
+    auto* slider = new VerticalSlider(optionsOf(VerticalSliderType::fractional, 490), &window);
+    slider->move(20, 20);
+    slider->setValue(0.5);
+    slider->show();
+    // Grabbed before the event loop turns, which is when the picture is made.
+    const QImage empty = test::grabToFile(window, QStringLiteral("slider-before-picture"));
+    ASSERT_TRUE(slider->trackImage().isNull());
+    test::settle();
+    ASSERT_FALSE(slider->trackImage().isNull());
+    const QImage painted = test::grabToFile(window, QStringLiteral("slider-picture-painted"));
+
+    const QRect track(slider->mapTo(&window, slider->trackRect().topLeft()),
+                      slider->trackRect().size());
+    const int middle = track.center().x();
+    struct Spot {
+        const char* where;
+        int y;
+        QRgb painted;
+    };
+    for (const Spot& spot : std::vector<Spot>{{"above", track.top() + 60, 0xFF4D3E55},
+                                              {"below", track.bottom() - 60, 0xFF7A6188},
+                                              {"marker", track.top() + 175, 0xFF312736}}) {
+        expectNear(test::pixelAt(empty, QPoint(middle, spot.y)), background, spot.where);
+        expectNear(test::pixelAt(painted, QPoint(middle, spot.y)), spot.painted, spot.where);
+    }
 }
 
 }  // namespace
