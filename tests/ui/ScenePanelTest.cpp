@@ -219,8 +219,16 @@ TEST_F(ScenePanelTest, HueGoesOutAsTheColourOfTheSatPositionOnEveryMove) {
     EXPECT_EQ(tab.colourIcon()->colour(), 0xFF40FF40u);
     EXPECT_NEAR(tab.hueSlider()->value(), 120.0, 1e-9);
     EXPECT_EQ(tab.currentColour(), 0xFF00FF00u);
-    // The Sat track shows the new hue.
+    // The Sat track shows the new hue, also on the screen.
     EXPECT_EQ(tab.saturationSlider()->options().trackColour.rgba(), 0xFF00FF00u);
+    VerticalSlider& saturation = *tab.saturationSlider();
+    const QRect track(saturation.mapTo(window.get(), saturation.trackRect().topLeft()),
+                      saturation.trackRect().size());
+    if (const std::optional<int> stale = test::shownUnlikeAFreshPaint(*window, track)) {
+        EXPECT_EQ(*stale, 0);
+    }
+    test::expectColourNear(test::pixelAt(window->grab().toImage(), track.center() + QPoint(0, 150)),
+                           0xFF00FF00, 40, "the Sat track's bottom");
 }
 
 TEST_F(ScenePanelTest, TheScenesColourIsWhatHueAndSatWorkOnFromTheOpening) {
