@@ -411,14 +411,21 @@ TEST(ZoneCard, ATapOnAStoppedTileMakesItTheOnlyActiveOneAtOnce) {
     test::grabToFile(*screens.window, QStringLiteral("home-zone-page-after-tap"));
 }
 
+// The Home page's cards take the device's permission as the zone pages' do.
 TEST(ZoneCard, ATapOnTheActiveTileStopsItOnlyWhereTheDeviceAllowsIt) {
-    for (const bool allowed : {true, false}) {
-        SCOPED_TRACE(allowed);
-        Screens screens({.stopOnTap = allowed});
+    struct Case {
+        bool allowed;
+        bool onHome;
+    };
+    for (const Case& c :
+         std::vector<Case>{{true, false}, {false, false}, {true, true}, {false, true}}) {
+        SCOPED_TRACE(std::string(c.onHome ? "home, " : "zone page, ") +
+                     (c.allowed ? "allowed" : "not allowed"));
+        Screens screens({.stopOnTap = c.allowed});
         screens.connect({stage({{9, "Nine", SceneState::running}, {3, "Three"}})});
-        ZoneCard& card = screens.zoneCard(0);
+        ZoneCard& card = c.onHome ? screens.homeCard(0) : screens.zoneCard(0);
         screens.tapTile(card, 0);
-        if (allowed) {
+        if (c.allowed) {
             EXPECT_EQ(screens.takeCalls(), CallLog{sendLine("sceneOff", 0, 9)});
             EXPECT_EQ(tileStates(card),
                       (std::vector<std::string>{"Nine stopped", "Three stopped"}));

@@ -219,8 +219,39 @@ TEST_F(ScenePanelTest, HueGoesOutAsTheColourOfTheSatPositionOnEveryMove) {
     EXPECT_EQ(tab.colourIcon()->colour(), 0xFF40FF40u);
     EXPECT_NEAR(tab.hueSlider()->value(), 120.0, 1e-9);
     EXPECT_EQ(tab.currentColour(), 0xFF00FF00u);
-    // The Sat track shows the new hue.
+    // The Sat track shows the new hue, also on the screen.
     EXPECT_EQ(tab.saturationSlider()->options().trackColour.rgba(), 0xFF00FF00u);
+    VerticalSlider& saturation = *tab.saturationSlider();
+    const QRect track(saturation.mapTo(window.get(), saturation.trackRect().topLeft()),
+                      saturation.trackRect().size());
+    if (const std::optional<int> stale = test::shownUnlikeAFreshPaint(*window, track)) {
+        EXPECT_EQ(*stale, 0);
+    }
+    test::expectColourNear(test::pixelAt(window->grab().toImage(), track.center() + QPoint(0, 150)),
+                           0xFF00FF00, 40, "the Sat track's bottom");
+}
+
+TEST_F(ScenePanelTest, TheScenesColourIsWhatHueAndSatWorkOnFromTheOpening) {
+    useDevice(DeviceType::talvo11A);
+    SceneRuntimeState state = runningState();
+    state.colour = 0xFF0000FF;
+    putScene(state);
+    ScenePanel& panel = open();
+    MainTab& tab = mainTab(panel);
+    EXPECT_DOUBLE_EQ(tab.hueSlider()->value(), 240.0);
+    EXPECT_DOUBLE_EQ(tab.saturationSlider()->value(), 0.0);
+    EXPECT_EQ(tab.currentColour(), 0xFF0000FFu);
+    EXPECT_EQ(tab.colourIcon()->colour(), 0xFF0000FFu);
+    EXPECT_EQ(tab.saturationSlider()->options().trackColour.rgba(), 0xFF0000FFu);
+
+    // Before any report: up by 88 of the track's 350.35 pixels is 0.251,
+    // a quarter white, on the scene's blue.
+    dragTrack(*tab.saturationSlider(), 300, -88, 1);
+    const std::vector<std::string> sent = sendActions(fakes.calls());
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_NE(sent.front().find("sceneColorSet, saturationSlider, start"), std::string::npos)
+        << sent.front();
+    EXPECT_NE(sent.front().find("colour=0xFF4040FF"), std::string::npos) << sent.front();
 }
 
 TEST_F(ScenePanelTest, SatSendsWhiteAtTheTopAndTheFullColourAtTheBottom) {
@@ -532,6 +563,23 @@ TEST_F(ScenePanelTest, LeavingByBackRefreshesTheOpenerAndTheShellClosingDoesNot)
     EXPECT_EQ(refreshes, 2);
 }
 
+TEST_F(ScenePanelTest, TheUsersLineOfACloudDeviceFollowsItsCount) {
+    fakes.agent().remote = true;
+    useDevice(DeviceType::talvo11A);
+    notifiers().remoteUsers.setValue(UsersCount{2});
+    putScene(runningState());
+    ScenePanel& panel = open();
+    PageTopBar& bar = panel.frame().topBar();
+    EXPECT_TRUE(bar.usersBadge().isVisible());
+    EXPECT_EQ(bar.usersText().toStdString(), "Users: 2");
+    notifiers().remoteUsers.setValue(UsersCount{5});
+    settle();
+    EXPECT_EQ(bar.usersText().toStdString(), "Users: 5");
+    notifiers().remoteUsers.setValue(std::nullopt);
+    settle();
+    EXPECT_EQ(bar.usersText().toStdString(), "Users: -");
+}
+
 TEST_F(ScenePanelTest, TheRememberedTabOpensWhenThisDeviceOffersIt) {
     AppSettings& settings = *fakes.services().settings();
     putScene(runningState());
@@ -581,10 +629,16 @@ TEST_F(ScenePanelTest, HiddenTabsKeepTheirStateAndFollowTheSceneFromTheStart) {
     useDevice(DeviceType::talvo11A);
     SceneRuntimeState state = runningState();
     state.speed = 40;
+    // Out of index order, one without a value.
+    state.extraColours = {{2, 30}, {0, 60}, {1, std::nullopt}};
     putScene(state);
     ScenePanel& panel = open();
-    // Loaded at opening, though the Extras tab has not been shown.
+    // Loaded at opening, though the Extras tab has not been shown; each extra
+    // colour by its record's own index.
     EXPECT_DOUBLE_EQ(extrasTab(panel)->speedSlider()->value(), 0.4);
+    EXPECT_DOUBLE_EQ(extrasTab(panel)->extraColourSlider(0)->value(), 0.6);
+    EXPECT_DOUBLE_EQ(extrasTab(panel)->extraColourSlider(1)->value(), 0.0);
+    EXPECT_DOUBLE_EQ(extrasTab(panel)->extraColourSlider(2)->value(), 0.3);
     dragTrack(mainTab(panel).dimmerSlider(), 300, -100, 2);
     const double dimmer = mainTab(panel).dimmerSlider().value();
     showTab(panel, 3);

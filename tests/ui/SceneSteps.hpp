@@ -1,8 +1,13 @@
 #pragma once
 
+#include <QImage>
 #include <QPoint>
+#include <QRect>
+#include <QScreen>
+#include <QWidget>
 
 #include <functional>
+#include <optional>
 
 #include "ui/PointerSteps.hpp"
 #include "ui/scene/VerticalSlider.hpp"
@@ -26,6 +31,25 @@ inline void dragTrack(VerticalSlider& slider, int fromY, int by, int steps = 4,
         whileDown();
     }
     pointer.release({x, startY + by});
+}
+
+// How many pixels of `window`'s `area` its screen shows otherwise than a
+// fresh paint of the window draws them: what partial repaints left behind.
+// None where the screen's grabs are not in device pixels (the offscreen
+// screen at a pixel ratio other than 1).
+inline std::optional<int> shownUnlikeAFreshPaint(QWidget& window, const QRect& area) {
+    const QImage screen = window.screen()->grabWindow(window.winId()).toImage();
+    const QImage fresh = window.grab().toImage();
+    if (screen.isNull() || screen.size() != fresh.size()) {
+        return std::nullopt;
+    }
+    int differing = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            differing += screen.pixel(x, y) != fresh.pixel(x, y) ? 1 : 0;
+        }
+    }
+    return differing;
 }
 
 }  // namespace qr::test

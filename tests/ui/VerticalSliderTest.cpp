@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPalette>
 #include <QWidget>
 
 #include <cmath>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "ui/PointerSteps.hpp"
+#include "ui/SceneSteps.hpp"
 #include "ui/scene/VerticalSlider.hpp"
 #include "ui/support/UiTest.hpp"
 
@@ -36,6 +38,7 @@ public:
     }
 
     VerticalSlider& slider() const { return *slider_; }
+    QWidget& window() { return window_; }
 
     // Down at `fromY` on the track, past the gesture slop by 20 pixels in the
     // direction of `by` (where the drag starts), then `by` pixels further in
@@ -189,6 +192,19 @@ TEST(VerticalSlider, TrackPicturesRunRedBlueGreenForHueAndWhiteToTheColourForSat
     const QRect track = saturation.slider().trackRect();
     expectNear(test::pixelAt(shown, track.center() + QPoint(0, track.height() / 2 - 12)),
                0xFFFF0A0A, "drawn bottom");
+    // Every row down the middle is the picture's row, stretched to the track,
+    // down to the marker at the bottom.
+    const QImage& picture = saturation.slider().trackImage();
+    const double height = saturation.slider().trackHeight();
+    for (int y = 0; y < height - 3; ++y) {
+        const int row =
+            std::min(picture.height() - 1, static_cast<int>((y + 0.5) * picture.height() / height));
+        const QColor drawn = test::pixelAt(shown, QPoint(track.center().x(), track.top() + y));
+        const QColor painted = picture.pixelColor(0, row);
+        ASSERT_NEAR(drawn.red(), painted.red(), 4) << y;
+        ASSERT_NEAR(drawn.green(), painted.green(), 4) << y;
+        ASSERT_NEAR(drawn.blue(), painted.blue(), 4) << y;
+    }
 }
 
 TEST(VerticalSlider, ANewTrackColourPaintsThePictureAgainAndANewSizeKeepsIt) {
@@ -222,6 +238,74 @@ TEST(VerticalSlider, AFractionalTrackIsFilledBelowTheMarkerInTheAccentColour) {
     expectNear(test::pixelAt(shown, QPoint(middle, track.top() + 60)), 0xFF4D3E55, "above");
     expectNear(test::pixelAt(shown, QPoint(middle, track.bottom() - 60)), 0xFF7A6188, "below");
     expectNear(test::pixelAt(shown, QPoint(middle, track.top() + 175)), 0xFF312736, "marker");
+}
+
+// Each move repaints only the part of the track that it changes: what was
+// flushed to the screen must still be the whole track as a fresh paint
+// draws it.
+TEST(VerticalSlider, AfterEachMoveTheScreenShowsTheTrackAsAFreshPaintDoes) {
+    struct Case {
+        VerticalSliderType type;
+        double start;
+        double jump;
+    };
+    for (const Case& c : std::vector<Case>{{VerticalSliderType::fractional, 0.5, 0.1},
+                                           {VerticalSliderType::hue, 180, 20},
+                                           {VerticalSliderType::saturation, 0.5, 1}}) {
+        SCOPED_TRACE(static_cast<int>(c.type));
+        SliderHost host(optionsOf(c.type, 490));
+        const QRect track(host.slider().mapTo(&host.window(), host.slider().trackRect().topLeft()),
+                          host.slider().trackRect().size());
+        if (!test::shownUnlikeAFreshPaint(host.window(), track)) {
+            GTEST_SKIP() << "the screen's grabs are not in device pixels at this ratio";
+        }
+        host.slider().setValue(c.start);
+        test::settle();
+        EXPECT_EQ(test::shownUnlikeAFreshPaint(host.window(), track), 0) << "set";
+        host.dragTrack(200, 40, 10);
+        EXPECT_EQ(test::shownUnlikeAFreshPaint(host.window(), track), 0) << "down";
+        host.dragTrack(240, -90, 15);
+        EXPECT_EQ(test::shownUnlikeAFreshPaint(host.window(), track), 0) << "up";
+        host.slider().setValue(c.jump);
+        test::settle();
+        EXPECT_EQ(test::shownUnlikeAFreshPaint(host.window(), track), 0) << "jump";
+    }
+}
+
+TEST(VerticalSlider, UntilItsPictureIsPaintedTheTrackIsAnEmptyBox) {
+    constexpr QRgb background = 0xFF123456;
+    QWidget window;
+    window.resize(300, 700);
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, QColor::fromRgba(background));
+    window.setPalette(palette);
+    window.setAutoFillBackground(true);
+    test::showAndWait(window);
+    auto* slider = new VerticalSlider(optionsOf(VerticalSliderType::fractional, 490), &window);
+    slider->move(20, 20);
+    slider->setValue(0.5);
+    slider->show();
+    // Grabbed before the event loop turns, which is when the picture is made.
+    const QImage empty = test::grabToFile(window, QStringLiteral("slider-before-picture"));
+    ASSERT_TRUE(slider->trackImage().isNull());
+    test::settle();
+    ASSERT_FALSE(slider->trackImage().isNull());
+    const QImage painted = test::grabToFile(window, QStringLiteral("slider-picture-painted"));
+
+    const QRect track(slider->mapTo(&window, slider->trackRect().topLeft()),
+                      slider->trackRect().size());
+    const int middle = track.center().x();
+    struct Spot {
+        const char* where;
+        int y;
+        QRgb painted;
+    };
+    for (const Spot& spot : std::vector<Spot>{{"above", track.top() + 60, 0xFF4D3E55},
+                                              {"below", track.bottom() - 60, 0xFF7A6188},
+                                              {"marker", track.top() + 175, 0xFF312736}}) {
+        expectNear(test::pixelAt(empty, QPoint(middle, spot.y)), background, spot.where);
+        expectNear(test::pixelAt(painted, QPoint(middle, spot.y)), spot.painted, spot.where);
+    }
 }
 
 }  // namespace

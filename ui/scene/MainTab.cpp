@@ -199,7 +199,9 @@ int MainTab::dimmerRange() {
 
 void MainTab::setCurrentColour(Argb colour) {
     currentColour_ = colour;
-    requestRebuild();
+    // The Sat track is all that shows the colour, and it repaints itself: a
+    // rebuild would repaint the whole tab on every move of a Hue drag.
+    showCurrentColour();
 }
 
 void MainTab::setIconColour(Argb colour) {
@@ -230,6 +232,10 @@ void MainTab::start() {
 }
 
 void MainTab::build() {
+    showCurrentColour();
+}
+
+void MainTab::showCurrentColour() {
     if (saturation_ != nullptr) {
         saturation_->setTrackColour(theme::color(currentColour_));
     }

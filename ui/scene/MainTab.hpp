@@ -102,6 +102,8 @@ protected:
 
 private:
     void placeRow();
+    // The current colour onto the Sat track.
+    void showCurrentColour();
 
     LiveScene scene_;
     const bool hideHueAndSaturation_;

@@ -15,11 +15,14 @@ void SliderMarkerPainter::paint(QPainter& painter, QSizeF size) const {
 }
 
 void SliderTrackPainter::paint(QPainter& painter, QSizeF size) const {
-    if (picture != nullptr && !picture->isNull()) {
-        // The whole picture into the whole canvas: a resized track keeps its
-        // picture, drawn to the new size.
-        painter.drawImage(QRectF(QPointF(0, 0), size), *picture);
+    // Until the picture exists the track is an empty box: a marker or a fill
+    // on nothing would show a value over a track that is not there yet.
+    if (picture == nullptr || picture->isNull()) {
+        return;
     }
+    // The whole picture into the whole canvas: a resized track keeps its
+    // picture, drawn to the new size.
+    painter.drawImage(QRectF(QPointF(0, 0), size), *picture);
     if (type == VerticalSliderType::fractional) {
         painter.fillRect(QRectF(0, markerPosition, size.width(), size.height() - markerPosition),
                          accentColour);

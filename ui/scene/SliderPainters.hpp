@@ -26,8 +26,8 @@ struct SliderMarkerPainter {
 // filled in the accent colour, and the marker bar centred on `markerPosition`.
 // Made anew for every paint; the picture is the slider's, painted once.
 struct SliderTrackPainter {
-    // Null until the slider has painted its picture: nothing is drawn under
-    // the marker then.
+    // Null until the slider has painted its picture: nothing at all is drawn
+    // then.
     const QImage* picture = nullptr;
     VerticalSliderType type = VerticalSliderType::fractional;
     double markerPosition = 0;

@@ -1,10 +1,12 @@
 #include "ui/scene/VerticalSlider.hpp"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "ui/controls/ElidedText.hpp"
 #include "ui/kit/Gestures.hpp"
@@ -49,23 +51,57 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent* event) override {
         const Options& options = slider_.options_;
         const QSizeF size(options.width, slider_.trackHeight());
+        const QImage& picture = slider_.trackImage_;
+        const double ratio = devicePixelRatioF();
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        QPainterPath clip;
+        // At its own size the picture is copied row for row; only a picture
+        // kept through a resize needs smoothing.
+        const QSize ownSize(static_cast<int>(std::lround(size.width() * ratio)),
+                            static_cast<int>(std::lround(size.height() * ratio)));
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, picture.size() != ownSize);
+        QPainterPath outline;
         const double radius = 0.17 * options.width;
-        clip.addRoundedRect(QRectF(QPointF(0, 0), size), radius, radius);
-        painter.setClipPath(clip);
-        SliderTrackPainter{slider_.trackImage_.isNull() ? nullptr : &slider_.trackImage_,
-                           options.type,
-                           slider_.markerPosition(),
-                           options.accentColour,
-                           options.markerColour,
-                           options.markerRatio}
-            .paint(painter, size);
+        outline.addRoundedRect(QRectF(QPointF(0, 0), size), radius, radius);
+        const SliderTrackPainter track{picture.isNull() ? nullptr : &picture,
+                                       options.type,
+                                       slider_.markerPosition(),
+                                       options.accentColour,
+                                       options.markerColour,
+                                       options.markerRatio};
+        // Only the two ends of the outline are round. Between them a plain
+        // rectangle clips the same pixels, and under it the picture is copied
+        // instead of being blended through the outline's coverage, which
+        // costs several times more. The zones meet on whole device pixels.
+        const double capTop = std::ceil(radius * ratio) / ratio;
+        const double capBottom = std::floor((size.height() - radius) * ratio) / ratio;
+        struct Zone {
+            QRectF area;
+            bool round;
+        };
+        std::vector<Zone> zones;
+        if (capBottom > capTop) {
+            zones = {{QRectF(0, 0, width(), capTop), true},
+                     {QRectF(0, capTop, width(), capBottom - capTop), false},
+                     {QRectF(0, capBottom, width(), height() - capBottom), true}};
+        } else {
+            zones = {{QRectF(rect()), true}};
+        }
+        for (const Zone& zone : zones) {
+            if (!event->region().intersects(zone.area.toAlignedRect())) {
+                continue;
+            }
+            painter.save();
+            painter.setClipRect(zone.area);
+            if (zone.round) {
+                painter.setClipPath(outline, Qt::IntersectClip);
+            }
+            track.paint(painter, size);
+            painter.restore();
+        }
     }
 
 private:
@@ -100,8 +136,7 @@ VerticalSlider::VerticalSlider(Options options, QWidget* parent)
             return;
         }
         const double moved = (drag.position.y() - *dragStartY_) / trackHeight();
-        value_ = std::clamp(*dragStartValue_ - moved * rangeTop(), 0.0, rangeTop());
-        changed();
+        moveTo(std::clamp(*dragStartValue_ - moved * rangeTop(), 0.0, rangeTop()));
         if (onChanged) {
             onChanged(value_, options_.index);
         }
@@ -138,8 +173,7 @@ void VerticalSlider::setValue(double x) {
     if (std::isnan(x) || x < 0 || x > rangeTop()) {
         return;
     }
-    value_ = x;
-    changed();
+    moveTo(x);
 }
 
 QString VerticalSlider::valueText() const {
@@ -223,6 +257,23 @@ void VerticalSlider::buildTrackImage() {
     trackImage_ = paintSliderTrackPicture(options_.type, QSizeF(options_.width, trackHeight()),
                                           options_.trackColour, devicePixelRatioF());
     track_->update();
+}
+
+void VerticalSlider::moveTo(double value) {
+    const double before = markerPosition();
+    value_ = value;
+    valueText_->setText(valueText());
+    const double after = markerPosition();
+    if (after == before) {
+        return;
+    }
+    // Only the band between the old and the new marker changes: the marker
+    // bars and, on a filled track, the fill between them. A pixel more on
+    // either side takes the bars' anti-aliased edges.
+    const double halfBar = options_.markerRatio * trackHeight() / 2;
+    const double top = std::min(before, after) - halfBar - 1;
+    const double bottom = std::max(before, after) + halfBar + 1;
+    track_->update(QRectF(0, top, track_->width(), bottom - top).toAlignedRect());
 }
 
 void VerticalSlider::changed() {

@@ -96,6 +96,8 @@ private:
     void layoutColumn();
     void scheduleTrackImage();
     void buildTrackImage();
+    // A new value: its text and the part of the track it changes.
+    void moveTo(double value);
     void changed();
 
     Options options_;
