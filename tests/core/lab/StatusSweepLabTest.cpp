@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "device/engine/EngineWorker.hpp"
@@ -92,11 +93,17 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    void waiting(std::size_t& commands, std::size_t& statusRequests) {
+    // The messages waiting in the engine: commands and status requests.
+    std::pair<std::size_t, std::size_t> waiting() {
+        std::pair<std::size_t, std::size_t> out;
         engine->inspect([&](RemoteAgentProcessor& p) {
-            commands = p.txQueue().commandCount();
-            statusRequests = p.txQueue().statusRequestCount();
+            out = {p.txQueue().commandCount(), p.txQueue().statusRequestCount()};
         });
+        return out;
+    }
+    std::size_t waitingInAll() {
+        const auto [commands, statusRequests] = waiting();
+        return commands + statusRequests;
     }
 
     // One send interval: exactly one paced frame goes and reaches the controller.
@@ -126,12 +133,8 @@ TEST_F(StatusSweepLab, TapDuringTheSweepOfALargeShowIsTheNextFrame) {
     settle();
     ASSERT_TRUE(waitUntil([&] { return !zones().empty(); }, 20000));
     ASSERT_EQ(zones().size(), static_cast<std::size_t>(zoneCount));
-    std::size_t commands = 0;
-    std::size_t statusRequests = 0;
-    ASSERT_TRUE(waitUntil([&] {
-        waiting(commands, statusRequests);
-        return statusRequests + asked().size() == sceneCount;
-    })) << statusRequests;
+    ASSERT_TRUE(waitUntil([&] { return waitingInAll() + asked().size() == sceneCount; }))
+        << waitingInAll();
 
     // Ten requests into the sweep, a tap starts the last scene, and its
     // recheck asks for every scene again while most requests still wait.
@@ -140,13 +143,13 @@ TEST_F(StatusSweepLab, TapDuringTheSweepOfALargeShowIsTheNextFrame) {
     }
     const ZoneScene& last = zones().back().scenes.back();
     ASSERT_EQ(last.sceneIndex, sceneCount);
+    const std::size_t before = waitingInAll();
     agent->sendAction(last, TriggerCommand::sceneOn, ControlIdentifier::button, {});
     agent->requestInitialStatus();
-    ASSERT_TRUE(waitUntil([&] {
-        waiting(commands, statusRequests);
-        return commands == 1 && statusRequests == sceneCount;
-    })) << commands
-        << " commands and " << statusRequests << " status requests wait";
+    // The tap, then the ten requests that had gone.
+    ASSERT_TRUE(waitUntil([&] { return waitingInAll() >= before + 11; })) << waitingInAll();
+    EXPECT_EQ(waiting(), std::make_pair(std::size_t{1}, std::size_t{sceneCount}))
+        << "one command, and one request per scene";
 
     ASSERT_NO_FATAL_FAILURE(nextInterval());
     EXPECT_EQ(asked().back(), "on " + std::to_string(sceneCount))
@@ -171,8 +174,7 @@ TEST_F(StatusSweepLab, TapDuringTheSweepOfALargeShowIsTheNextFrame) {
         expected.push_back("status " + std::to_string(scene));
     }
     EXPECT_EQ(asked(), expected);
-    waiting(commands, statusRequests);
-    EXPECT_EQ(commands + statusRequests, 0U);
+    EXPECT_EQ(waitingInAll(), 0U);
 }
 
 }  // namespace
