@@ -54,12 +54,11 @@ public:
     std::size_t commandCount() const { return commands_.length(); }
     std::size_t statusRequestCount() const { return statusRequests_.length(); }
 
+private:
     // What a status request asks about, as the key it waits under: the scene
     // or zone it names, else the kind of request (the families whose one
     // request asks for everything).
     static std::string statusSubject(const TXMessage& request);
-
-private:
     bool intervalOver(int rate) const;
     void sendNow(const TXMessagePtr& message);
 
