@@ -551,7 +551,7 @@ void ControllerRemoteAgent::requestInitialStatus() {
     std::vector<TXMessagePtr> requests = device()->statusRequests(*notifiers_.zones.value());
     if (!family.spacesStatusRequests) {
         for (TXMessagePtr& request : requests) {
-            sendLocalMessage(std::move(request));
+            sendStatusRequest(std::move(request));
         }
         return;
     }
@@ -569,9 +569,16 @@ void ControllerRemoteAgent::postStatusRequests(std::vector<TXMessagePtr> request
         if (connection != connection_) {
             return;
         }
-        sendLocalMessage((*shared)[next]);
+        sendStatusRequest((*shared)[next]);
         postStatusRequests(std::move(*shared), next + 1, connection);
     });
+}
+
+void ControllerRemoteAgent::sendStatusRequest(TXMessagePtr request) {
+    // A paced device takes them only while no command waits, so a sweep of a
+    // large show never holds back what the user does.
+    send(std::make_shared<TXWorkerMessage>(std::move(request), std::nullopt,
+                                           TXPriority::statusRequest));
 }
 
 ControllerRemoteAgent::Step ControllerRemoteAgent::disconnectStep() {

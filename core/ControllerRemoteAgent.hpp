@@ -113,6 +113,9 @@ public:
     void sendBrondButton(ButtonEvent event, std::uint8_t buttonCode, std::uint16_t value) override;
     // The status requests of the connected local controller for the current
     // zones, spaced when its family asks for it; nothing for a cloud device.
+    // They go to the worker as status requests: a paced device gets them only
+    // while no command waits, and a request still waiting for its scene is not
+    // repeated.
     void requestInitialStatus() override;
 
 protected:
@@ -162,6 +165,7 @@ private:
     Step disconnectStep();
     void postStatusRequests(std::vector<TXMessagePtr> requests, std::size_t next,
                             std::uint64_t connection);
+    void sendStatusRequest(TXMessagePtr request);
     int extraColourCount() const;
 
     AppStateNotifiers& notifiers_;

@@ -59,6 +59,7 @@ RemoteAgentProcessor::RemoteAgentProcessor(WorkerPort mainPort, Scheduler& sched
       tcp_(scheduler),
       tcpReceiveBuffer_(tcpReceiveGrowth),
       webSocket_(scheduler),
+      txQueue_(scheduler.clock(), [this](const TXMessagePtr& message) { sendTX(message); }),
       discoveredDevices_(*this) {
     receivePort_ = std::make_unique<ReceivePort>(
         [this](const WorkerMessagePtr& message) { onWorkerMessage(message); });
@@ -218,7 +219,7 @@ public:
 
     void visit(const TXWorkerMessage& message) override {
         if (processor_.state_ == ProcessorState::connected) {
-            processor_.queueTX(message.message, message.key);
+            processor_.queueTX(message.message, message.key, message.priority);
         }
     }
 
@@ -319,25 +320,26 @@ void RemoteAgentProcessor::sendTX(const TXMessagePtr& message, const Device* dev
         udp_.sendPacket(udpDevice->address(), udpPort, frame, udpDevice->receivingInterface());
     } else if (isTcpDevice(target)) {
         tcp_.sendData(frame);
-        lastTxTime_ = clock().nowMillis();
+        txQueue_.noteSent();
     }
     // Cloud devices take remote requests instead.
 }
 
-void RemoteAgentProcessor::queueTX(const TXMessagePtr& message, std::optional<std::string> key) {
+void RemoteAgentProcessor::queueTX(const TXMessagePtr& message, std::optional<std::string> key,
+                                   TXPriority priority) {
     const int rate = device_ ? device_->sendRate() : 0;
     if (rate < 1) {
         sendTX(message);
         return;
     }
-    // Nothing waits and the interval is over: the next pass would send this
-    // message first thing, so it goes now.
-    if (txQueue_.empty() && !inPass_ && tcp_.isConnected() &&
-        clock().nowMillis() >= nextPacedSendAt(rate)) {
-        sendTX(message);
-        return;
+    // When the next pass would send this message first thing, it goes now;
+    // within a pass, sending is the pass's own step.
+    const bool mayGoNow = !inPass_ && tcp_.isConnected();
+    if (priority == TXPriority::statusRequest) {
+        txQueue_.postStatusRequest(message, rate, mayGoNow);
+    } else {
+        txQueue_.postCommand(message, std::move(key), rate, mayGoNow);
     }
-    txQueue_.enqueue(message, std::move(key));
 }
 
 void RemoteAgentProcessor::completeConnection(std::unique_ptr<Device> device) {
@@ -445,10 +447,11 @@ std::int64_t RemoteAgentProcessor::sleepAfterPass(bool busy) const {
             return activeSleepMillis;
         case ProcessorState::connected: {
             const int rate = device_ ? device_->sendRate() : 0;
-            if (!txQueue_.empty() && rate >= 1 && tcp_.isConnected()) {
+            const auto dueAt = rate >= 1 ? txQueue_.nextDueAt(rate) : std::nullopt;
+            if (dueAt && tcp_.isConnected()) {
                 // Wake when the next paced message is due rather than spinning
                 // until then; input and new messages wake the loop anyway.
-                const std::int64_t due = nextPacedSendAt(rate) - clock().nowMillis();
+                const std::int64_t due = *dueAt - clock().nowMillis();
                 return std::clamp<std::int64_t>(due, 0, idleSleepMillis);
             }
             return busy ? activeSleepMillis : idleSleepMillis;
@@ -486,15 +489,8 @@ void RemoteAgentProcessor::sendPaced(bool& busy) {
         return;
     }
     const int rate = device_->sendRate();
-    if (rate >= 1) {
-        while (clock().nowMillis() >= nextPacedSendAt(rate)) {
-            TXMessagePtr message = txQueue_.dequeue();
-            if (!message) {
-                break;
-            }
-            sendTX(message);
-            busy = true;
-        }
+    if (rate >= 1 && txQueue_.sendDue(rate) > 0) {
+        busy = true;
     }
     if (keepAlive_) {
         keepAlive_->check(device_->usesKeepAlive());
@@ -586,10 +582,6 @@ std::size_t RemoteAgentProcessor::pollUDP() {
         enqueueReceived(std::move(message));
     }
     return count;
-}
-
-std::int64_t RemoteAgentProcessor::nextPacedSendAt(int rate) const {
-    return lastTxTime_ + 1000 / rate;
 }
 
 bool RemoteAgentProcessor::discoveryTakes(const RXMessage& message) const {

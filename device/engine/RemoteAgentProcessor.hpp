@@ -15,9 +15,9 @@
 #include "device/engine/ElapsedTimer.hpp"
 #include "device/engine/FileDownload.hpp"
 #include "device/engine/KeepAlive.hpp"
+#include "device/engine/PacedTXQueue.hpp"
 #include "device/engine/Scheduler.hpp"
 #include "device/engine/TCPTransceiver.hpp"
-#include "device/engine/TXQueue.hpp"
 #include "device/engine/UDPTransceiver.hpp"
 #include "device/engine/WebSocketIOTransceiver.hpp"
 #include "device/engine/WorkerMessages.hpp"
@@ -79,7 +79,8 @@ public:
     void disconnect(bool sendQuit, bool dropConnectors,
                     std::optional<ProcessorState> newState = std::nullopt);
     void sendTX(const TXMessagePtr& message, const Device* device = nullptr);
-    void queueTX(const TXMessagePtr& message, std::optional<std::string> key = std::nullopt);
+    void queueTX(const TXMessagePtr& message, std::optional<std::string> key = std::nullopt,
+                 TXPriority priority = TXPriority::command);
     void sendRemoteRequest(const RemoteRequest& request);
     void closeSockets();
 
@@ -95,7 +96,7 @@ public:
     MultiInterfaceUDPTransceiver& udp() { return udp_; }
     TCPTransceiver& tcp() { return tcp_; }
     WebSocketIOTransceiver& webSocket() { return webSocket_; }
-    TXQueue& txQueue() { return txQueue_; }
+    PacedTXQueue& txQueue() { return txQueue_; }
     DiscoveredDevices& discoveredDevices() { return discoveredDevices_; }
     const MonotonicClock& clock() const { return scheduler_.clock(); }
     void postToMain(WorkerMessagePtr message) const { mainPort_.post(std::move(message)); }
@@ -125,8 +126,6 @@ private:
     void runPass();
     std::int64_t sleepAfterPass(bool busy) const;
     void runPassSteps(bool& busy);
-    // When the next paced message may go, for a device of `rate` (at least 1).
-    std::int64_t nextPacedSendAt(int rate) const;
     bool discoveryTakes(const RXMessage& message) const;
     // The file block in `message` while a download can take it, else none.
     const FileDataRXMessage* downloadBlockOf(const RXMessage& message) const;
@@ -160,9 +159,8 @@ private:
     ByteDataBuffer tcpReceiveBuffer_;
     WebSocketIOTransceiver webSocket_;
     std::deque<RemoteEventPtr> remoteEventQueue_;
-    TXQueue txQueue_;
+    PacedTXQueue txQueue_;
     std::unique_ptr<KeepAlive> keepAlive_;
-    std::int64_t lastTxTime_ = 0;
     std::deque<RXMessagePtr> rxQueue_;
     DiscoveredDevices discoveredDevices_;
     std::unique_ptr<Poller> poller_;

@@ -54,7 +54,8 @@ std::string ProbeWorkerMessage::text() const {
 }
 
 std::string TXWorkerMessage::text() const {
-    return "TXWorkerMessage(" + message->text() + (key ? ", " + *key : std::string()) + ")";
+    return "TXWorkerMessage(" + message->text() + (key ? ", " + *key : std::string()) +
+           (priority == TXPriority::command ? std::string() : ", " + priority.text()) + ")";
 }
 
 std::string SelectDeviceSetWorkerMessage::text() const {

@@ -234,15 +234,28 @@ public:
     const std::shared_ptr<const RemoteRequest> request;
 };
 
+// How a TX message waits for a paced device: commands, what the user does, go
+// before the status requests, which only ask the device to report its state.
+class TXPriority : public EnumClass<TXPriority> {
+public:
+    enum Value : int { command, statusRequest };
+    QR_ENUM_VALUE_MEMBERS(TXPriority)
+
+    static constexpr std::string_view typeName = "TXPriority";
+    static constexpr std::array<std::string_view, 2> valueNames{"command", "statusRequest"};
+};
+
 class TXWorkerMessage final : public ToWorkerMessage {
 public:
     explicit TXWorkerMessage(TXMessagePtr messageIn,
-                             std::optional<std::string> keyIn = std::nullopt)
-        : key(std::move(keyIn)), message(std::move(messageIn)) {}
+                             std::optional<std::string> keyIn = std::nullopt,
+                             TXPriority priorityIn = TXPriority::command)
+        : key(std::move(keyIn)), message(std::move(messageIn)), priority(priorityIn) {}
     void accept(ToWorkerMessageVisitor& visitor) const override { visitor.visit(*this); }
     std::string text() const override;
     const std::optional<std::string> key;
     const TXMessagePtr message;
+    const TXPriority priority;
 };
 
 class StartPollingWorkerMessage final : public ToWorkerMessage {

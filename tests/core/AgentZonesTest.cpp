@@ -894,6 +894,53 @@ TEST_F(AgentZones, OtherDevicesAreAskedForNoStatus) {
     }
 }
 
+// A paced device takes a sweep's requests only while no command waits; the
+// worker learns which is which from the agent.
+TEST_F(AgentZones, SweepsArePostedAsStatusRequestsAndActionsAsCommands) {
+    const std::string status = " TXPriority.statusRequest";
+    const std::string command = " TXPriority.command";
+    struct Case {
+        DeviceIdentifier id;
+        std::vector<std::string> posted;
+    };
+    const std::vector<Case> cases{
+        {DeviceIdentifier::talvo11A,
+         {"SceneStatusTXMessage" + status, "SceneStatusTXMessage" + status,
+          "SceneTriggerTXMessage" + command}},
+        {DeviceIdentifier::talvo10A,
+         {"ZoneStatusTXMessage" + status, "ExtendedSceneStateTXMessage" + command}},
+        {DeviceIdentifier::brond3A,
+         {"MasterVersionTXMessage" + command, "ZoneStatusTXMessage" + status,
+          "ExtendedSceneStateTXMessage" + command}},
+        {DeviceIdentifier::brondU1, {"Brond1LedStatesTXMessage" + status}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(DeviceIdentifier(c.id).text());
+        connect(createDevice(c.id, 99));
+        publish({zone("A", {scene(1), scene(2)})});
+        posted.clear();
+        agent.requestInitialStatus();
+        elapse(1000ms);
+        if (c.id != DeviceIdentifier::brondU1) {
+            agent.sendAction(zones()[0].scenes[1], TriggerCommand::sceneOn,
+                             ControlIdentifier::button, {});
+        }
+        drain();
+        std::vector<std::string> priorities;
+        for (const auto& m : posted) {
+            if (const auto* t = dynamic_cast<const TXWorkerMessage*>(m.get())) {
+                priorities.push_back(std::string(t->message->className()) + " " +
+                                     t->priority.text());
+                if (t->priority == TXPriority::statusRequest) {
+                    EXPECT_FALSE(t->key) << "the worker keys them by what they ask about";
+                }
+            }
+        }
+        EXPECT_EQ(priorities, c.posted);
+        report(Event::deviceDisconnected);
+    }
+}
+
 class AgentWithFailingStore : public AgentHarness {};
 
 TEST_F(AgentWithFailingStore, ZonesArePublishedWithoutFavourites) {
