@@ -80,6 +80,7 @@ ControllerRemoteAgent::ControllerRemoteAgent(AppStateNotifiers& notifiers, Worke
                              const DevicePtr& newDevice) { onLocalDevices(devices, newDevice); },
         .file = [this](const std::string& path,
                        const Bytes& bytes) { onFileReceived(path, bytes); },
+        .fileFailed = [this](const std::string& path) { onFileFailed(path); },
         .interfaceList =
             [this](const std::vector<Ipv4Address>& addresses) { onNetworkInterfaces(addresses); },
     });
@@ -318,6 +319,14 @@ void ControllerRemoteAgent::onFileReceived(const std::string& path, const Bytes&
     }
 }
 
+void ControllerRemoteAgent::onFileFailed(const std::string& path) {
+    // The engine gave the show map up (larger than any show map can be, or
+    // sent broken): to the user it is as unusable as one that does not read.
+    if (path == showMapPath) {
+        showShowMapError();
+    }
+}
+
 void ControllerRemoteAgent::onLocalMessage(const RXMessagePtr& message,
                                            std::optional<Ipv4Address> /*receivingInterface*/,
                                            std::optional<Ipv4Address> /*sender*/) {
@@ -491,14 +500,18 @@ void ControllerRemoteAgent::showSceneNamesError() {
 void ControllerRemoteAgent::onShowMapFile(const Bytes& bytes) {
     std::optional<ShowMap> map = ShowMapImporter::import(bytes);
     if (!map) {
-        notifiers_.popupMessage.emit(PopupMessage{
-            .action = disconnectStep(),
-            .title = "Show error",
-            .text = "A problem occurred while reading show.",
-        });
+        showShowMapError();
         return;
     }
     applyZones(attachSceneStates(std::move(map->zones)), [this] { requestInitialStatus(); });
+}
+
+void ControllerRemoteAgent::showShowMapError() {
+    notifiers_.popupMessage.emit(PopupMessage{
+        .action = disconnectStep(),
+        .title = "Show error",
+        .text = "A problem occurred while reading show.",
+    });
 }
 
 std::vector<Zone> ControllerRemoteAgent::attachSceneStates(std::vector<Zone> zones) const {

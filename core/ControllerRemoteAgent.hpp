@@ -125,6 +125,7 @@ protected:
                                const std::optional<std::string>& error);
     virtual void onLocalDevices(const std::vector<DevicePtr>& devices, const DevicePtr& newDevice);
     virtual void onFileReceived(const std::string& path, const Bytes& bytes);
+    virtual void onFileFailed(const std::string& path);
     virtual void onLocalMessage(const RXMessagePtr& message,
                                 std::optional<Ipv4Address> receivingInterface,
                                 std::optional<Ipv4Address> sender);
@@ -138,6 +139,7 @@ protected:
     void updateValueRanges();
     void loadDefaultZones();
     void onShowMapFile(const Bytes& bytes);
+    void showShowMapError();
     void onSceneNameRecord(const SceneNameRXMessage& record);
     void showSceneNamesError();
     std::vector<Zone> attachSceneStates(std::vector<Zone> zones) const;

@@ -115,6 +115,12 @@ public:
     }
 
     void visit(const FileWorkerMessage& message) override {
+        if (!message.complete) {
+            if (handlers_.fileFailed) {
+                handlers_.fileFailed(message.path);
+            }
+            return;
+        }
         if (handlers_.file) {
             handlers_.file(message.path, message.bytes);
         }

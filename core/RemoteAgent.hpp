@@ -38,6 +38,7 @@ public:
     using DeviceListHandler =
         std::function<void(const std::vector<DevicePtr>& devices, const DevicePtr& newDevice)>;
     using FileHandler = std::function<void(const std::string& path, const Bytes& bytes)>;
+    using FileFailedHandler = std::function<void(const std::string& path)>;
     using InterfaceListHandler = std::function<void(const std::vector<Ipv4Address>& addresses)>;
 
     // A handler left empty is skipped.
@@ -47,6 +48,8 @@ public:
         RemoteEventHandler remoteEvent;
         DeviceListHandler deviceList;
         FileHandler file;
+        // The download of a file was given up; no bytes come for it.
+        FileFailedHandler fileFailed;
         InterfaceListHandler interfaceList;
     };
 

@@ -1,6 +1,9 @@
 #include "core/favourites/FavouritesRepository.hpp"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 
 #include <algorithm>
@@ -67,20 +70,82 @@ void clearFavourites(ZoneList& zones) {
     }
 }
 
-// The file and the side files SQLite may have left next to it; runs on the
-// old database's worker after its connection has closed.
-void deleteFavouritesFiles(const DirectoryProvider& directory) {
-    const std::optional<QString> path = favouritesDatabasePath(directory);
-    if (!path) {
-        return;
+// How many set-aside favourites files are kept; older ones go.
+constexpr int kKeptAsideFiles = 3;
+
+// The side files SQLite may keep next to a database; they belong to it, so
+// they move with it.
+const QStringList& sideSuffixes() {
+    static const QStringList suffixes{QStringLiteral("-journal"), QStringLiteral("-wal"),
+                                      QStringLiteral("-shm")};
+    return suffixes;
+}
+
+bool anyExists(const QString& path) {
+    if (QFile::exists(path)) {
+        return true;
     }
-    for (const QString& suffix :
-         {QString(), QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
-        const QString file = *path + suffix;
-        if (QFile::exists(file) && !QFile::remove(file)) {
-            logError(kTag, "Could not delete " + file.toStdString());
+    return std::any_of(sideSuffixes().begin(), sideSuffixes().end(),
+                       [&path](const QString& suffix) { return QFile::exists(path + suffix); });
+}
+
+// Removes the oldest set-aside files beyond the few that are kept. Their names
+// carry the time they were set aside, so they sort oldest first.
+void pruneAsideFiles(const QString& path) {
+    const QFileInfo info(path);
+    const QString prefix = info.fileName() + QStringLiteral(".damaged-");
+    QStringList aside;
+    for (const QString& name :
+         QDir(info.absolutePath())
+             .entryList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden)) {
+        const bool side =
+            std::any_of(sideSuffixes().begin(), sideSuffixes().end(),
+                        [&name](const QString& suffix) { return name.endsWith(suffix); });
+        if (!side) {
+            aside.append(name);
         }
     }
+    aside.sort();
+    for (qsizetype i = 0; i + kKeptAsideFiles < aside.size(); ++i) {
+        const QString old = QDir(info.absolutePath()).filePath(aside[i]);
+        QFile::remove(old);
+        for (const QString& suffix : sideSuffixes()) {
+            QFile::remove(old + suffix);
+        }
+    }
+}
+
+// Moves the file that could not be used, and its side files, aside under a
+// name with the time, so that what the user made is never destroyed: the file
+// may only be of another version of this program. Runs on the old database's
+// worker after its connection has closed. Gives the new name, or an empty text
+// when nothing was moved.
+QString setFavouritesFilesAside(const DirectoryProvider& directory) {
+    const std::optional<QString> path = favouritesDatabasePath(directory);
+    if (!path || !anyExists(*path)) {
+        return {};
+    }
+    const QString stamp =
+        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss.zzz"));
+    QString aside = *path + QStringLiteral(".damaged-") + stamp;
+    for (int n = 2; anyExists(aside); ++n) {
+        aside = *path + QStringLiteral(".damaged-") + stamp + QLatin1Char('-') + QString::number(n);
+    }
+    if (QFile::exists(*path) && !QFile::rename(*path, aside)) {
+        // Left as it is, side files included: the new connection finds it
+        // again and goes without favourites, but nothing is lost.
+        logError(kTag, "Could not move " + path->toStdString() + " aside");
+        return {};
+    }
+    for (const QString& suffix : sideSuffixes()) {
+        const QString side = *path + suffix;
+        // One left behind would be taken for the new file's own.
+        if (QFile::exists(side) && !QFile::rename(side, aside + suffix) && !QFile::remove(side)) {
+            logError(kTag, "Could not move " + side.toStdString() + " aside");
+        }
+    }
+    pruneAsideFiles(*path);
+    return aside;
 }
 
 }  // namespace
@@ -173,13 +238,21 @@ void FavouritesRepository::restartLoad(const std::shared_ptr<Load>& load) {
 }
 
 void FavouritesRepository::recover(const std::shared_ptr<Load>& load, const SqlError& error) {
-    logError(kTag, "The favourites file is damaged; it is deleted and created anew", error);
     recovering_ = true;
-    // Both run on the old worker in this order, so the file is deleted only
+    // Both run on the old worker in this order, so the file is moved only
     // once its connection has closed.
     database_->closeConnection({});
     database_->runAfterStatements(
-        [directory = directory_] { deleteFavouritesFiles(directory); },
+        [directory = directory_, error] {
+            const QString aside = setFavouritesFilesAside(directory);
+            const std::string moved =
+                aside.isEmpty() ? std::string()
+                                : " moved to " + QFileInfo(aside).fileName().toStdString() + ",";
+            logError(kTag,
+                     "The favourites file is damaged or of another version:" + moved +
+                         " a new one is started",
+                     error);
+        },
         [this, load] {
             // Still inside the old database's completion: keep it alive.
             retired_ = std::move(database_);

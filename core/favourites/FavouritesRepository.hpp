@@ -33,8 +33,9 @@ public:
     FavouritesRepository& operator=(const FavouritesRepository&) = delete;
 
     // Reads the controller's stored values into its scenes, or creates its rows
-    // on its first connection. A damaged file is deleted and created anew; any
-    // other failure leaves the file alone and hands the zones back without
+    // on its first connection. A damaged file, or one of another schema
+    // version, is moved aside (the last few are kept) and a new one started;
+    // any other failure leaves the file alone and hands the zones back without
     // favourites. The lists must not gain or lose entries meanwhile.
     void loadForDevice(std::int64_t serial, ZoneList zones, ZonesDone done);
 

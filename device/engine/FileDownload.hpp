@@ -21,12 +21,14 @@ public:
         : processor_(processor), path_(std::move(path)) {}
 
     enum class Outcome { needsMore, complete, failed };
-    // Takes one block; on `complete` the file has been posted to the main side.
+    // Takes one block; on `complete` the file has been posted to the main
+    // side, on `failed` word that the download was given up.
     Outcome onFileData(const FileDataRXMessage& block);
 
     std::size_t size() const { return buffer_.size(); }
 
 private:
+    Outcome fail(const std::string& why);
     void requestNext();
 
     RemoteAgentProcessor& processor_;

@@ -88,6 +88,9 @@ std::string DeviceListWorkerMessage::text() const {
 }
 
 std::string FileWorkerMessage::text() const {
+    if (!complete) {
+        return "FileWorkerMessage(" + path + ", failed)";
+    }
     return "FileWorkerMessage(" + path + ", " + std::to_string(bytes.size()) + " bytes)";
 }
 

@@ -327,14 +327,23 @@ public:
     const DeviceCopy newDevice;
 };
 
+// A whole file read from the device; or, made by `failed`, word that its
+// download was given up (too large, or a broken block) and no bytes follow.
 class FileWorkerMessage final : public FromWorkerMessage {
 public:
     FileWorkerMessage(std::string pathIn, Bytes bytesIn)
-        : path(std::move(pathIn)), bytes(std::move(bytesIn)) {}
+        : path(std::move(pathIn)), bytes(std::move(bytesIn)), complete(true) {}
+    static std::shared_ptr<FileWorkerMessage> failed(std::string path) {
+        return std::shared_ptr<FileWorkerMessage>(new FileWorkerMessage(std::move(path)));
+    }
     void accept(FromWorkerMessageVisitor& visitor) const override { visitor.visit(*this); }
     std::string text() const override;
     const std::string path;
     const Bytes bytes;
+    const bool complete;
+
+private:
+    explicit FileWorkerMessage(std::string pathIn) : path(std::move(pathIn)), complete(false) {}
 };
 
 class NetworkInterfacesWorkerMessage final : public FromWorkerMessage {

@@ -1,5 +1,7 @@
 #include "device/log/DevLog.hpp"
 
+#include "device/log/Log.hpp"
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -21,9 +23,11 @@ void printToStderr(const DevLogRecord& record) {
     if (!enabled) {
         return;
     }
+    // Escaped as the console lines are: the messages carry controller texts.
+    const std::string source = escapeControlCharacters(record.source);
+    const std::string message = escapeControlCharacters(record.message);
     std::fprintf(stderr, "D %lld #%llu [%s] %s\n", static_cast<long long>(record.timeMillis),
-                 static_cast<unsigned long long>(record.sequence), record.source.c_str(),
-                 record.message.c_str());
+                 static_cast<unsigned long long>(record.sequence), source.c_str(), message.c_str());
 }
 
 }  // namespace

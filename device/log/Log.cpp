@@ -2,6 +2,7 @@
 
 #include <cxxabi.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -16,7 +17,11 @@ std::atomic<std::shared_ptr<const LogSink>>& sinkSlot() {
     return slot;
 }
 
-void emit(const std::string& line) {
+void emit(const std::string& raw) {
+    // Names and texts from controllers and the cloud end up in these lines: a
+    // line break in one would forge a line, an escape sequence would drive the
+    // terminal.
+    const std::string line = escapeControlCharacters(raw);
     auto sink = sinkSlot().load();
     if (sink) {
         (*sink)(line);
@@ -49,7 +54,103 @@ std::string demangle(const char* name) {
     return status == 0 && pretty ? std::string(pretty.get()) : std::string(name);
 }
 
+// The length of the well-formed UTF-8 sequence at the start of `text`, or 0.
+std::size_t utf8SequenceLength(std::string_view text) {
+    const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    std::size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;   // no overlong forms
+        high = lead == 0xED ? 0x9F : 0xBF;  // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;  // nothing above U+10FFFF
+    } else {
+        return 0;
+    }
+    if (text.size() < length || byte(1) < low || byte(1) > high) {
+        return 0;
+    }
+    for (std::size_t i = 2; i < length; ++i) {
+        if (byte(i) < 0x80 || byte(i) > 0xBF) {
+            return 0;
+        }
+    }
+    return length;
+}
+
+void appendHexEscape(std::string& out, const char* prefix, unsigned value, int digits) {
+    static constexpr char hexDigits[] = "0123456789abcdef";
+    out.append(prefix);
+    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) {
+        out.push_back(hexDigits[(value >> shift) & 0xF]);
+    }
+}
+
+bool needsEscaping(unsigned char c) {
+    return c < 0x20 || c >= 0x7F;
+}
+
 }  // namespace
+
+std::string escapeControlCharacters(std::string_view text) {
+    if (std::none_of(text.begin(), text.end(),
+                     [](char c) { return needsEscaping(static_cast<unsigned char>(c)); })) {
+        return std::string(text);
+    }
+    std::string out;
+    out.reserve(text.size() + 16);
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (!needsEscaping(c)) {
+            out.push_back(text[i]);
+            ++i;
+            continue;
+        }
+        switch (c) {
+            case '\n':
+                out.append("\\n");
+                ++i;
+                continue;
+            case '\r':
+                out.append("\\r");
+                ++i;
+                continue;
+            case '\t':
+                out.append("\\t");
+                ++i;
+                continue;
+            default:
+                break;
+        }
+        if (c < 0x80) {  // the other C0 controls and DEL
+            appendHexEscape(out, "\\x", c, 2);
+            ++i;
+            continue;
+        }
+        const std::size_t length = utf8SequenceLength(text.substr(i));
+        if (length == 0) {  // not UTF-8: the byte itself
+            appendHexEscape(out, "\\x", c, 2);
+            ++i;
+            continue;
+        }
+        // U+0080..U+009F, the C1 controls, are the two bytes C2 80..C2 9F.
+        if (c == 0xC2 && static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+            appendHexEscape(out, "\\u", static_cast<unsigned char>(text[i + 1]), 4);
+        } else {
+            out.append(text.substr(i, length));
+        }
+        i += length;
+    }
+    return out;
+}
 
 void setLogSink(LogSink sink) {
     if (sink) {

@@ -9,6 +9,8 @@ namespace qr {
 
 // Console log lines: "E <tag> : <message> <error>" and "I <tag> : <message>".
 // Lines go to standard output, one write per whole line, and are never stored.
+// Control characters in them are escaped (escapeControlCharacters), so that
+// outside text can neither break a line nor reach the terminal as a command.
 
 using LogSink = std::function<void(std::string_view line)>;
 
@@ -19,6 +21,12 @@ void logInfo(std::string_view tag, std::string_view message);
 void logError(std::string_view tag, std::string_view message);
 void logError(std::string_view tag, std::string_view message, std::string_view error);
 void logError(std::string_view tag, std::string_view message, const std::exception& error);
+
+// `text` with its control characters written out, as every log line is: "\n",
+// "\r" and "\t", "\x1b" for the other C0 controls and DEL, "\u009b" for the
+// C1 controls, and "\xff" for each byte that is not part of valid UTF-8. Other
+// text, valid UTF-8 included, is kept as it is.
+std::string escapeControlCharacters(std::string_view text);
 
 // The text form of an error object: its kind, ": " and its message.
 std::string errorText(const std::exception& error);

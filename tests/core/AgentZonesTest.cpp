@@ -412,6 +412,23 @@ TEST_F(AgentZones, ShowMapFileGivesZonesWithStatesOrAnError) {
     EXPECT_TRUE(zones().empty());
 }
 
+TEST_F(AgentZones, AShowMapTheEngineGaveUpGivesTheSameError) {
+    connect(createDevice(DeviceIdentifier::talvo11A));
+    posted.clear();
+    agentPort.post(FileWorkerMessage::failed("Show1/other.xml"));
+    drain();
+    EXPECT_TRUE(popups.empty()) << "only the show map is waited for";
+    agentPort.post(FileWorkerMessage::failed("Show1/show_map.xml"));
+    drain();
+    ASSERT_EQ(popups.size(), 1U);
+    EXPECT_EQ(popups[0]->title, "Show error");
+    EXPECT_EQ(popups[0]->text, "A problem occurred while reading show.");
+    ASSERT_TRUE(popups[0]->action);
+    popups[0]->action();
+    EXPECT_EQ(sent(), std::vector<std::string>{"DisconnectWorkerMessage"});
+    EXPECT_TRUE(zones().empty());
+}
+
 TEST_F(AgentZones, SceneNamesArePublishedAtTheEndRecord) {
     connect(createDevice(DeviceIdentifier::talvo10A, 100));
     EXPECT_EQ(sent(), std::vector<std::string>{"SceneNamesTXMessage"});

@@ -4,6 +4,7 @@
 
 #include "device/log/DevLog.hpp"
 #include "device/log/Log.hpp"
+#include "device/model/DeviceCreator.hpp"
 #include "support/LogCapture.hpp"
 
 namespace qr {
@@ -34,6 +35,62 @@ TEST(LogLines, ExceptionTextFormNamesItsKind) {
                   "E ByteDataBuffer : Bad read NotEnoughDataException: Need 4 bytes",
                   "E MessageDecoder : Bad argument std::invalid_argument: n must be at most 8",
               }));
+}
+
+// Outside texts (device and scene names, cloud records, file paths) reach the
+// lines; their control characters must neither break a line nor reach the
+// terminal.
+TEST(LogLines, ControlCharactersOfOutsideTextAreEscaped) {
+    struct Case {
+        const char* what;
+        std::string message;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"a line break forging a line", "Stage\nE Fake : forged", "I T : Stage\\nE Fake : forged"},
+        {"carriage return and tab", "a\rb\tc", "I T : a\\rb\\tc"},
+        {"terminal escape and bell", "\x1b[2J\x1b]0;x\x07Name", "I T : \\x1b[2J\\x1b]0;x\\x07Name"},
+        {"NUL, other C0 controls and DEL", std::string("a\0b\x01\x1f\x7f", 6),
+         "I T : a\\x00b\\x01\\x1f\\x7f"},
+        {"C1 controls, as UTF-8",
+         "\xc2\x9b"
+         "31m\xc2\x85\xc2\x80",
+         "I T : \\u009b31m\\u0085\\u0080"},
+        {"bytes that are not UTF-8", "\x9b\xff\xc3(\xe2\x82", "I T : \\x9b\\xff\\xc3(\\xe2\\x82"},
+        {"overlong and surrogate forms", "\xc0\x8a\xed\xa0\x80", "I T : \\xc0\\x8a\\xed\\xa0\\x80"},
+        {"valid UTF-8 kept", "B\xc3\xbchne \xe2\x80\x93 \xf0\x9f\x8e\xad \xc2\xa0",
+         "I T : B\xc3\xbchne \xe2\x80\x93 \xf0\x9f\x8e\xad \xc2\xa0"},
+        {"backslashes and printable ASCII kept", "C:\\show ~!", "I T : C:\\show ~!"},
+    };
+    for (const Case& c : cases) {
+        test::LogCapture capture;
+        logInfo("T", c.message);
+        EXPECT_EQ(capture.lines(), std::vector<std::string>{c.line}) << c.what;
+    }
+
+    test::LogCapture capture;
+    logError("Tag", "Skipped \"Bad\nName\"", "SocketError: \x1b[31mred\x07");
+    logError("Tag", "Gone\x1b[K");
+    logError("Tag", "Bad", Error("FormatException", "at\nline 2"));
+    EXPECT_EQ(capture.lines(), (std::vector<std::string>{
+                                   "E Tag : Skipped \"Bad\\nName\" SocketError: \\x1b[31mred\\x07",
+                                   "E Tag : Gone\\x1b[K ",
+                                   "E Tag : Bad FormatException: at\\nline 2",
+                               }));
+}
+
+// A device name as a controller reports it, through the device factory's line.
+TEST(LogLines, ADeviceNameCannotForgeALine) {
+    test::LogCapture capture;
+    EXPECT_EQ(DeviceCreator::createDevice(DeviceIdentifier::talvo11A, 120,
+                                          "Roof\x1b[2J\nE RemoteAgent : forged\x07", 4711,
+                                          Ipv4Address(192, 168, 1, 50)),
+              nullptr);
+    EXPECT_EQ(capture.lines(),
+              std::vector<std::string>{
+                  "E DeviceCreator : Unable to create device DeviceIdentifier.talvo11A / 4711 / "
+                  "Roof\\x1b[2J\\nE RemoteAgent : forged\\x07 std::invalid_argument: A TCP "
+                  "device needs a port"});
 }
 
 TEST(DevLog, RecordsCarryRunningSequenceAndSource) {

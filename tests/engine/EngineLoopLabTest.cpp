@@ -311,6 +311,37 @@ TEST_F(Download, SizedBlocksOfTheSoftwareProducts) {
     EXPECT_EQ(request->body().size(), 38U) << "no block space for the software products";
 }
 
+// A block that states more data than it carries ends the download; the main
+// side, waiting for the file, is told that none comes.
+TEST_F(Download, ABrokenBlockEndsTheDownloadWithWordOfIt) {
+    connectSim(identity);
+    int asked = 0;
+    sim->onFrame(OpCode::readFile, [&asked](const SimFrame&) -> std::vector<Bytes> {
+        ++asked;
+        Bytes block = ascii("Show1/show_map.xml") + zeros(14) + hex("00 00 58 02 00 00");
+        block.resize(block.size() + 512, 'x');  // states 600 bytes, carries 512
+        return {simFrame(DeviceIdentifier::talvo11A, 32, block)};
+    });
+    post<LoadShowMapWorkerMessage>("Show1/show_map.xml");
+    ASSERT_TRUE(waitUntil([&] { return files().size() == 1; }));
+    EXPECT_EQ(files()[0]->path, "Show1/show_map.xml");
+    EXPECT_FALSE(files()[0]->complete);
+    EXPECT_TRUE(files()[0]->bytes.empty());
+    EXPECT_EQ(files()[0]->text(), "FileWorkerMessage(Show1/show_map.xml, failed)");
+    EXPECT_TRUE(log.contains("states 600 data bytes but carries 512; download dropped"));
+    std::size_t downloads = 1;
+    worker->inspect([&](RemoteAgentProcessor& p) { downloads = p.downloadCount(); });
+    EXPECT_EQ(downloads, 0U);
+    EXPECT_EQ(asked, 1);
+
+    // A new request starts over.
+    installFileServer(*sim, {.content = content(300)});
+    post<LoadShowMapWorkerMessage>("Show1/show_map.xml");
+    ASSERT_TRUE(waitUntil([&] { return files().size() == 2; }));
+    EXPECT_TRUE(files()[1]->complete);
+    EXPECT_EQ(files()[1]->bytes, content(300));
+}
+
 TEST_F(Download, UnrequestedBlocksAreRefusedAndADisconnectStartsOver) {
     connectSim(identity);
     Bytes block = ascii("Other/file.txt") + zeros(18) + hex("00 00 03 00 00 00") + ascii("abc");

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <cstdint>
 #include <optional>
@@ -281,7 +282,27 @@ void writeFile(const QString& path, const QByteArray& bytes) {
     file.write(bytes);
 }
 
-TEST_F(FavouritesRepositoryTest, DamagedFileIsDeletedAndCreatedAnew) {
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The names in the folder that start with "favourites.sqlite.", sorted.
+Strings asideNames(const QString& folder) {
+    Strings names;
+    for (const QString& name :
+         QDir(folder).entryList({QStringLiteral("favourites.sqlite.*")}, QDir::Files, QDir::Name)) {
+        names.push_back(name.toStdString());
+    }
+    return names;
+}
+
+// "favourites.sqlite.damaged-" and the UTC time it was set aside, to the
+// millisecond, with "-2" and so on when that name is taken.
+const QRegularExpression asideName(
+    QStringLiteral("^favourites\\.sqlite\\.damaged-\\d{8}-\\d{6}\\.\\d{3}(-\\d+)?$"));
+
+TEST_F(FavouritesRepositoryTest, DamagedFileIsMovedAsideAndCreatedAnew) {
     struct Case {
         const char* what;
         void (*damage)(const QString& path);
@@ -317,12 +338,14 @@ TEST_F(FavouritesRepositoryTest, DamagedFileIsDeletedAndCreatedAnew) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         QDir(directory()).removeRecursively();
-        // Another controller's favourites, lost with the file.
+        // Another controller's favourites: gone from the program, kept on disk.
         load(1234, {zone("Other", {scene(1, 0)})});
         EXPECT_TRUE(written(
             [&](auto done) { repository().setFavourite(1234, 1, 0, false, std::move(done)); }));
         restart();
         c.damage(databasePath());
+        const QByteArray damaged = readFile(databasePath());
+        ASSERT_FALSE(damaged.isEmpty());
 
         const std::size_t mark = logMark();
         const ZoneList zones = load(kSerial, {zone("Stage", {scene(1, 0), scene(2, 0)})});
@@ -330,6 +353,20 @@ TEST_F(FavouritesRepositoryTest, DamagedFileIsDeletedAndCreatedAnew) {
         EXPECT_EQ(stateOf(zones, 0, 1).isFavourite, true);
         EXPECT_EQ(stateOf(zones, 0, 1).favouriteWheelColours, emptyFavouriteColours());
         EXPECT_TRUE(loggedSince(mark, "E FavouritesRepository : The favourites file is damaged"));
+
+        // The old file, untouched, under a name of its own. Side files that
+        // SQLite itself has not cleared away on closing go with it.
+        const Strings aside = asideNames(directory());
+        ASSERT_FALSE(aside.empty());
+        const QString asidePath = QDir(directory()).filePath(QString::fromStdString(aside[0]));
+        EXPECT_TRUE(asideName.match(QString::fromStdString(aside[0])).hasMatch()) << aside[0];
+        EXPECT_EQ(readFile(asidePath), damaged);
+        EXPECT_TRUE(loggedSince(mark, " moved to " + aside[0] + ", a new one is started"));
+        for (std::size_t i = 1; i < aside.size(); ++i) {
+            EXPECT_TRUE(aside[i] == aside[0] + "-journal" || aside[i] == aside[0] + "-shm" ||
+                        aside[i] == aside[0] + "-wal")
+                << aside[i];
+        }
 
         EXPECT_EQ(rows(QStringLiteral("SELECT * FROM device_serials")), (Strings{"4711"}));
         EXPECT_EQ(rowCounts(), (Strings{"1|2|2|2"}));
@@ -341,6 +378,67 @@ TEST_F(FavouritesRepositoryTest, DamagedFileIsDeletedAndCreatedAnew) {
         EXPECT_EQ(rows(QStringLiteral("SELECT scene_index, is_favourite FROM scene_indexes")),
                   (Strings{"1|1", "2|0"}));
         restart();
+    }
+}
+
+// A file written by another build is whole: set aside, it still holds what the
+// user made, for that build or for the user to take back.
+TEST_F(FavouritesRepositoryTest, AFileOfAnotherVersionKeepsItsFavouritesAside) {
+    load(1234, {zone("Other", {scene(1, 0), scene(2, 0)})});
+    EXPECT_TRUE(
+        written([&](auto done) { repository().setFavourite(1234, 2, 0, false, std::move(done)); }));
+    restart();
+    {
+        SideConnection side(databasePath());
+        ASSERT_TRUE(side.exec(QStringLiteral("PRAGMA user_version = 2")));
+    }
+
+    const ZoneList zones = load(kSerial, {zone("Stage", {scene(1, 0)})});
+    EXPECT_EQ(stateOf(zones, 0, 0).isFavourite, true);
+    const Strings aside = asideNames(directory());
+    ASSERT_EQ(aside.size(), 1U);
+    SideConnection old(QDir(directory()).filePath(QString::fromStdString(aside[0])));
+    EXPECT_EQ(old.rows(QStringLiteral("PRAGMA user_version")), (Strings{"2"}));
+    EXPECT_EQ(old.rows(QStringLiteral("SELECT serial, scene_index, is_favourite FROM "
+                                      "scene_indexes ORDER BY scene_index")),
+              (Strings{"1234|1|1", "1234|2|0"}));
+    EXPECT_EQ(rows(QStringLiteral("SELECT * FROM device_serials")), (Strings{"4711"}));
+}
+
+TEST_F(FavouritesRepositoryTest, OnlyTheThreeNewestSetAsideFilesAreKept) {
+    QDir().mkpath(directory());
+    const QString folder = directory();
+    const auto put = [&folder](const char* name, char content) {
+        writeFile(QDir(folder).filePath(QString::fromLatin1(name)), QByteArray(4096, content));
+    };
+    // Three set aside before, the oldest with the side files of a crash; and
+    // a copy the user made.
+    put("favourites.sqlite.damaged-20200101-000000.000", 'a');
+    put("favourites.sqlite.damaged-20200101-000000.000-journal", 'a');
+    put("favourites.sqlite.damaged-20200101-000000.000-wal", 'a');
+    put("favourites.sqlite.damaged-20200102-000000.000", 'b');
+    put("favourites.sqlite.damaged-20200103-000000.000", 'c');
+    put("favourites.sqlite.copy", 'u');
+    for (const char round : {'1', '2'}) {
+        SCOPED_TRACE(round);
+        writeFile(databasePath(), QByteArray(4096, round));
+        const ZoneList zones = load(kSerial, {zone("Stage", {scene(1, 0)})});
+        EXPECT_EQ(stateOf(zones, 0, 0).isFavourite, true);
+        restart();
+        // The next round damages the new file again.
+    }
+    const Strings aside = asideNames(directory());
+    ASSERT_EQ(aside.size(), 4U) << "the two oldest went, with their side files";
+    EXPECT_EQ(aside[0], "favourites.sqlite.copy");
+    EXPECT_EQ(aside[1], "favourites.sqlite.damaged-20200103-000000.000");
+    std::string contents;
+    for (const std::string& name : aside) {
+        contents +=
+            readFile(QDir(folder).filePath(QString::fromStdString(name))).left(1).toStdString();
+    }
+    EXPECT_EQ(contents, "uc12");
+    for (std::size_t i = 2; i < aside.size(); ++i) {
+        EXPECT_TRUE(asideName.match(QString::fromStdString(aside[i])).hasMatch()) << aside[i];
     }
 }
 

@@ -969,5 +969,23 @@ TEST(HomePage, TheProgramsScreensHaveTheHomeAndZonePagesInTheirPlaces) {
     test::settle();
 }
 
+// A show map may give two scenes one number. Each tile shows its own scene's
+// name; both act on that number, the only one the controller knows.
+TEST(ZoneCard, TwoScenesOfOneNumberEachShowTheirOwnName) {
+    Screens screens;
+    screens.connect({stage({{1, "One"}, {2, "Two first"}, {2, "Two second"}})});
+    const std::vector<std::string> stopped{"One stopped", "Two first stopped",
+                                           "Two second stopped"};
+    EXPECT_EQ(tileStates(screens.homeCard(0)), stopped);
+
+    ZoneCard& card = screens.zoneCard(0);
+    EXPECT_EQ(tileStates(card), stopped);
+    screens.tapTile(card, 2);
+    EXPECT_EQ(screens.takeCalls(), CallLog{sendLine("sceneOn", 0, 2)});
+    EXPECT_EQ(tileStates(card),
+              (std::vector<std::string>{"One stopped", "Two first running", "Two second running"}));
+    test::grabToFile(*screens.window, QStringLiteral("home-zone-page-one-number-two-scenes"));
+}
+
 }  // namespace
 }  // namespace qr

@@ -420,7 +420,7 @@ void ZoneCard::build() {
         const SceneInfo* record =
             params_.sceneInfos ? params_.sceneInfos->find(tileScene(i).sceneIndex) : nullptr;
         tileViews_[i]->setLook(SceneTile::Look{
-            .name = QString::fromStdString(tileScene(i).name),
+            .name = QString::fromStdString((*tileSource_)[tiles_[i]].name()),
             .state = record != nullptr ? record->state : std::nullopt,
             .locked = locked_,
         });

@@ -20,6 +20,9 @@ public:
     // screens make (the favourite flag); the copy when the list lacks it.
     ZoneScene& edit();
 
+    // The scene's own name: a show map may give two scenes one number, and the
+    // look-up by number finds the first of them for both.
+    const std::string& name() const { return copy_.name; }
     int sceneIndex() const { return copy_.sceneIndex; }
     int zoneIndex() const { return copy_.zoneIndex; }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -106,6 +107,58 @@ TEST_F(AgentZonesLab, ConnectToLiveSceneStates) {
         }
     }
     EXPECT_EQ(asked, (std::vector<std::string>{"01 00", "02 00", "03 00"}));
+}
+
+// A show map over the size the engine accepts is given up there; the user
+// must hear of it as of any show map that cannot be used, and not be left
+// waiting for zones.
+TEST_F(AgentZonesLab, AShowMapTooLargeToDownloadShowsTheShowError) {
+    installLogin(*sim, {.key = kKey});
+    // 8193 full blocks: 4 MiB and 512 bytes. One block a round trip would take
+    // minutes here, so the controller sends them 64 at a time, answering one
+    // request of each run of 64.
+    constexpr int blockCount = 8193;
+    constexpr int burst = 64;
+    Bytes block = ascii("Show1/show_map.xml") + zeros(14) + hex("01 00 00 02 00 00");
+    block.resize(block.size() + 512, ' ');
+    const Bytes frame = simFrame(DeviceIdentifier::talvo11A, 32, block);
+    auto requests = std::make_shared<std::atomic<int>>(0);
+    auto sent = std::make_shared<std::atomic<int>>(0);
+    sim->onFrame(OpCode::readFile, [requests, sent, frame](const SimFrame&) {
+        std::vector<Bytes> out;
+        if ((*requests)++ % burst == 0) {
+            for (int i = 0; i < burst && *sent < blockCount; ++i, ++*sent) {
+                out.push_back(frame);
+            }
+        }
+        return out;
+    });
+    std::vector<PopupMessage> popups;
+    Subscription popupToken = notifiers.popupMessage.addListener(
+        [&] { popups.push_back(*notifiers.popupMessage.value()); });
+
+    agent->start();
+    ASSERT_TRUE(waitUntil([&] { return notifiers.pollingActive.value(); }, 8000));
+    const auto device = DeviceCreator::createDevice(identity.identifier, identity.firmwareVersion,
+                                                    identity.name, identity.serial,
+                                                    host.hostAddress(), {.port = identity.tcpPort});
+    ASSERT_NE(device, nullptr);
+    agent->connectLocal(*device, std::nullopt);
+
+    ASSERT_TRUE(waitUntil([&] { return !popups.empty(); }, 30000))
+        << *sent << " blocks sent, " << *requests << " requests";
+    ASSERT_EQ(popups.size(), 1U);
+    EXPECT_EQ(popups[0].title, "Show error");
+    EXPECT_EQ(popups[0].text, "A problem occurred while reading show.");
+    EXPECT_EQ(*sent, blockCount);
+    EXPECT_TRUE(log.contains("exceeds 4194304 bytes; download dropped"));
+    EXPECT_TRUE(zones().empty());
+
+    // Its OK disconnects, as for a show map that does not read.
+    ASSERT_TRUE(popups[0].action);
+    popups[0].action();
+    ASSERT_TRUE(waitUntil([&] { return notifiers.currentDevice.value() == nullptr; }, 8000));
+    EXPECT_TRUE(zones().empty());
 }
 
 }  // namespace
