@@ -233,7 +233,7 @@ void ControllerRemoteAgent::connectCloudDeviceWithPassword(const Device& device,
 // ---- Queries ----------------------------------------------------------------
 
 bool ControllerRemoteAgent::isRemoteDevice() const {
-    return device() && device()->deviceClass() == DeviceClass::cloudTalvo11Device;
+    return device() && device()->isCloudDevice();
 }
 
 bool ControllerRemoteAgent::isBrondPanelDevice() const {
@@ -401,7 +401,7 @@ void ControllerRemoteAgent::onDeviceConnected(const DevicePtr& device) {
     ++connection_;
     notifiers_.currentDevice.setValue(device);
     notifiers_.statusEvent.emit(Event::deviceConnected);
-    if (device->deviceClass() == DeviceClass::cloudTalvo11Device) {
+    if (device->isCloudDevice()) {
         requestZoneMap();
     } else if (device->type().hasShowMap()) {
         requestShowMap();
