@@ -60,7 +60,7 @@ DevicePtr cloudDeviceOf(const APIGetUserCloudControlSummaryDevice& record) {
     DevicePtr device = DeviceCreator::createDevice(
         *identifier, record.firmware.versionInt, record.name, *serial, *address,
         {.port = record.endpoint.tcp.port, .remote = true, .remoteId = record.uid});
-    if (!device || device->deviceClass() != DeviceClass::cloudTalvo11Device) {
+    if (!device || !device->isCloudDevice()) {
         return nullptr;
     }
     return device;

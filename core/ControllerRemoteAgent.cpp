@@ -234,7 +234,7 @@ void ControllerRemoteAgent::connectCloudDeviceWithPassword(const Device& device,
 // ---- Queries ----------------------------------------------------------------
 
 bool ControllerRemoteAgent::isRemoteDevice() const {
-    return device() && device()->deviceClass() == DeviceClass::cloudTalvo11Device;
+    return device() && device()->isCloudDevice();
 }
 
 bool ControllerRemoteAgent::isBrondPanelDevice() const {
@@ -338,20 +338,21 @@ void ControllerRemoteAgent::onLocalMessage(const RXMessagePtr& message,
         update && !notifiers_.zones.value()->empty()) {
         announced = applyLocalUpdate(*update);
     }
-    // A Brond 1 LED report changes the device's panel fields (its page, mode,
-    // level or lamps) even where no scene changes: the screens that show the
-    // panel rebuild on the scene announcement all the same.
-    if (!announced && dynamic_cast<const Brond1LedRXMessage*>(message.get()) != nullptr &&
-        device()->deviceClass() == DeviceClass::brond1Device) {
-        notifiers_.flipScenesChanged();
-    }
-    if (dynamic_cast<const Brond5StatusRXMessage*>(message.get()) != nullptr ||
-        dynamic_cast<const UiStatusV2RXMessage*>(message.get()) != nullptr) {
-        notifiers_.lastDeviceStatus.setValue(message);
-    }
-    if (const auto* record = dynamic_cast<const SceneNameRXMessage*>(message.get())) {
-        onSceneNameRecord(*record);
-    }
+    const auto showStatus = [this, &message] { notifiers_.lastDeviceStatus.setValue(message); };
+    visitRX(
+        *message,
+        [this, announced](const Brond1LedRXMessage&) {
+            // A Brond 1 LED report changes the device's panel fields (its
+            // page, mode, level or lamps) even where no scene changes: the
+            // screens that show the panel rebuild on the scene announcement
+            // all the same.
+            if (!announced && device()->family().brondPanel == BrondPanel::brond1) {
+                notifiers_.flipScenesChanged();
+            }
+        },
+        [&](const Brond5StatusRXMessage&) { showStatus(); },
+        [&](const UiStatusV2RXMessage&) { showStatus(); },
+        [this](const SceneNameRXMessage& record) { onSceneNameRecord(record); });
 }
 
 // The start reply is the connector's business; the events without an answer
@@ -410,7 +411,7 @@ void ControllerRemoteAgent::onDeviceConnected(const DevicePtr& device) {
     ++connection_;
     notifiers_.currentDevice.setValue(device);
     notifiers_.statusEvent.emit(Event::deviceConnected);
-    if (device->deviceClass() == DeviceClass::cloudTalvo11Device) {
+    if (device->isCloudDevice()) {
         requestZoneMap();
     } else if (device->type().hasShowMap()) {
         requestShowMap();

@@ -114,7 +114,7 @@ void Connector::requestSalt() {
 
 void Connector::onSalt(const RXMessagePtr& message) {
     // Login replies count only from the TCP link: a datagram carries a sender.
-    const auto* salt = dynamic_cast<const TcpGetSaltRXMessage*>(message.get());
+    const auto* salt = rxMessageAs<TcpGetSaltRXMessage>(message.get());
     if (salt && !salt->senderAddress()) {
         if (salt->responseStatus() == ResponseStatus::noError) {
             processor_.sendTX(
@@ -137,7 +137,7 @@ void Connector::onSalt(const RXMessagePtr& message) {
 }
 
 void Connector::onAuthentication(const RXMessagePtr& message) {
-    const auto* auth = dynamic_cast<const TcpAuthenticateRXMessage*>(message.get());
+    const auto* auth = rxMessageAs<TcpAuthenticateRXMessage>(message.get());
     if (auth && !auth->senderAddress()) {
         if (auth->responseStatus() == ResponseStatus::noError) {
             onConnected();

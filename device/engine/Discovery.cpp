@@ -97,7 +97,7 @@ void Prober::tryPort() {
 void Prober::onPollReply(const RXMessagePtr& message) {
     // Only the probed link answers a probe: a datagram carries a sender, and
     // any host on the network may send one.
-    const auto* reply = dynamic_cast<const PollReplyRXMessage*>(message.get());
+    const auto* reply = rxMessageAs<PollReplyRXMessage>(message.get());
     if (!reply || reply->senderAddress()) {
         replyTimer_.runIfElapsed(replyDeadlineMillis, [this] {
             RemoteAgentProcessor& processor = processor_;
@@ -128,19 +128,20 @@ std::unique_ptr<Device> DiscoveredDevices::deviceFromPollReply(const RXMessage& 
     if (!message.senderAddress()) {
         return nullptr;
     }
-    if (const auto* brond = dynamic_cast<const Brond1PollReplyRXMessage*>(&message)) {
-        return DeviceCreator::createDevice(brond->deviceIdentifier(), brond->firmwareVersion(),
-                                           brond->name(), brond->serial(), *brond->senderAddress(),
-                                           {.receivingInterface = brond->receivingInterface(),
-                                            .devicePassword = brond->devicePassword()});
-    }
-    if (const auto* reply = dynamic_cast<const PollReplyRXMessage*>(&message)) {
-        return DeviceCreator::createDevice(
-            reply->deviceIdentifier(), reply->firmwareVersion(), reply->name(), reply->serial(),
-            *reply->senderAddress(),
-            {.port = reply->tcpPort(), .receivingInterface = reply->receivingInterface()});
-    }
-    return nullptr;
+    return visitRX<std::unique_ptr<Device>>(
+        message,
+        [](const Brond1PollReplyRXMessage& brond) {
+            return DeviceCreator::createDevice(brond.deviceIdentifier(), brond.firmwareVersion(),
+                                               brond.name(), brond.serial(), *brond.senderAddress(),
+                                               {.receivingInterface = brond.receivingInterface(),
+                                                .devicePassword = brond.devicePassword()});
+        },
+        [](const PollReplyRXMessage& reply) {
+            return DeviceCreator::createDevice(
+                reply.deviceIdentifier(), reply.firmwareVersion(), reply.name(), reply.serial(),
+                *reply.senderAddress(),
+                {.port = reply.tcpPort(), .receivingInterface = reply.receivingInterface()});
+        });
 }
 
 void DiscoveredDevices::onRXMessage(const RXMessage& message) {

@@ -44,7 +44,7 @@ void pushBounded(std::deque<T>& queue, T item, bool& reported, const char* compl
 // Poll replies feed discovery and file blocks their download; every other
 // message the engine reads is the main side's business too.
 bool reachesMainSide(const RXMessage& message) {
-    return !message.isPollReply() && !dynamic_cast<const FileDataRXMessage*>(&message);
+    return !message.isPollReply() && !rxMessageAs<FileDataRXMessage>(message);
 }
 
 }  // namespace
@@ -590,8 +590,7 @@ bool RemoteAgentProcessor::discoveryTakes(const RXMessage& message) const {
 }
 
 const FileDataRXMessage* RemoteAgentProcessor::downloadBlockOf(const RXMessage& message) const {
-    return state_ == ProcessorState::connected ? dynamic_cast<const FileDataRXMessage*>(&message)
-                                               : nullptr;
+    return state_ == ProcessorState::connected ? rxMessageAs<FileDataRXMessage>(message) : nullptr;
 }
 
 void RemoteAgentProcessor::lookAt(const RXMessagePtr& message) {

@@ -3,43 +3,9 @@
 #include <stdexcept>
 #include <utility>
 
+#include "device/model/DeviceFamily.hpp"
+
 namespace qr {
-
-std::optional<SceneScales> DeviceClass::scales() const {
-    if (!row().sceneControl) {
-        return std::nullopt;
-    }
-    return row().scales;
-}
-
-DeviceClass DeviceClass::forType(DeviceType type, bool remote) {
-    switch (type) {
-        case DeviceType::brond1A:
-        case DeviceType::brond1B:
-        case DeviceType::brond1C:
-            return brond1Device;
-        case DeviceType::brond3:
-            return brond3Device;
-        case DeviceType::brond5A:
-            return brond5Device;
-        case DeviceType::talvo10A:
-        case DeviceType::talvo10B:
-            return talvo10Device;
-        case DeviceType::talvo7:
-            return talvo7Device;
-        case DeviceType::mero1A:
-        case DeviceType::talvo11A:
-        case DeviceType::talvo11B:
-        case DeviceType::talvo11D:
-        case DeviceType::mero2A:
-            return remote ? cloudTalvo11Device : talvo11Device;
-        case DeviceType::pommerix:
-            return pommerixDevice;
-        case DeviceType::zelvane:
-            return zelvaneDevice;
-    }
-    throw std::invalid_argument("No device class for " + type.text());
-}
 
 Device::Device(DeviceType type, std::string name, std::int64_t serial, int firmwareVersion,
                Ipv4Address address, std::optional<Ipv4Address> receivingInterface)
@@ -51,11 +17,24 @@ Device::Device(DeviceType type, std::string name, std::int64_t serial, int firmw
       receivingInterface_(receivingInterface) {}
 
 DeviceType Device::checkedType(DeviceType type, DeviceClass expected) {
-    if (DeviceClass::forType(type, expected == DeviceClass::cloudTalvo11Device) != expected) {
+    if (type.family().classRecordOf(expected) == nullptr) {
         throw std::invalid_argument("A " + std::string(expected.name()) + " cannot have type " +
                                     type.text());
     }
     return type;
+}
+
+const DeviceClassRecord& Device::classRecord() const {
+    // checkedType made sure at construction that the family has the class.
+    return *type_.family().classRecordOf(deviceClass());
+}
+
+std::optional<SceneScales> Device::scales() const {
+    return classRecord().scales;
+}
+
+const EngineProperties& Device::engine() const {
+    return classRecord().engine;
 }
 
 std::string Device::displayName() const {
@@ -116,8 +95,7 @@ long TcpController::levelFromPercent(int percent, int max) const {
 }
 
 bool isLocalController(const Device& device) {
-    return dynamic_cast<const UdpController*>(&device) != nullptr ||
-           dynamic_cast<const TcpController*>(&device) != nullptr;
+    return !device.isCloudDevice() && device.scales().has_value();
 }
 
 CloudDevice::CloudDevice(DeviceType type, std::string name, std::int64_t serial,

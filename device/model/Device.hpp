@@ -94,8 +94,8 @@ struct SceneScales {
     friend bool operator==(const SceneScales&, const SceneScales&) = default;
 };
 
-// The concrete device classes. The per-class facts (scales, engine
-// properties) live in one table here, so that adding a class means adding a row.
+// The concrete device classes. What each class needs (scales, engine
+// properties, how it is built) is in its family's record (DeviceFamily).
 class DeviceClass : public EnumClass<DeviceClass> {
 public:
     enum Value : int {
@@ -115,36 +115,9 @@ public:
     static constexpr std::array<std::string_view, 9> valueNames{
         "talvo7Device",  "brond1Device",   "brond3Device",  "brond5Device",      "talvo10Device",
         "talvo11Device", "pommerixDevice", "zelvaneDevice", "cloudTalvo11Device"};
-
-    // None for the software products, which have no scene control.
-    std::optional<SceneScales> scales() const;
-    const EngineProperties& engineProperties() const { return row().engine; }
-
-    // The class a device of this type is built as. The remote flag picks the
-    // cloud class for the Talvo 11 group and is ignored for every other type.
-    static DeviceClass forType(DeviceType type, bool remote);
-
-private:
-    struct Row {
-        bool sceneControl;
-        SceneScales scales;
-        EngineProperties engine;
-    };
-    // Brond 3 and 5 panels send press/release pairs that must never be
-    // coalesced away, hence unpaced; UDP devices are never paced.
-    static constexpr std::array<Row, 9> rows{{
-        {true, {100, 100}, {0, false, false, false, false, std::nullopt}},  // talvo7Device
-        {true, {100, 100}, {0, false, false, false, false, std::nullopt}},  // brond1Device
-        {true, {200, 600}, {0, true, true, true, true, true}},              // brond3Device
-        {true, {100, 100}, {0, true, true, true, true, true}},              // brond5Device
-        {true, {100, 100}, {20, true, true, true, true, true}},             // talvo10Device
-        {true, {100, 100}, {20, true, true, true, true, true}},             // talvo11Device
-        {false, {100, 100}, {20, true, true, true, true, false}},           // pommerixDevice
-        {false, {100, 100}, {20, true, true, true, true, false}},           // zelvaneDevice
-        {true, {100, 100}, {0, false, false, true, false, std::nullopt}},   // cloudTalvo11Device
-    }};
-    const Row& row() const { return rows[static_cast<std::size_t>(ordinal())]; }
 };
+
+struct DeviceClassRecord;
 
 // The program's record of one controller or lighting-software instance.
 // Every field is fixed at construction (only the Brond 1 panel state changes).
@@ -172,10 +145,12 @@ public:
     }
 
     bool isController() const { return type_.belongsTo(DeviceSet::controllers); }
+    // Reached through the cloud link (a CloudDevice), not on the local network.
+    virtual bool isCloudDevice() const { return false; }
     // The rules of the device's family.
     const FamilyTraits& family() const { return FamilyTraits::of(identifier()); }
     // None for devices without scene control.
-    std::optional<SceneScales> scales() const { return deviceClass().scales(); }
+    std::optional<SceneScales> scales() const;
 
     int sendRate() const { return engine().sendRate; }
     bool usesKeepAlive() const { return engine().usesKeepAlive; }
@@ -216,7 +191,9 @@ protected:
     SceneScales sceneScales() const { return scales().value_or(SceneScales{}); }
 
 private:
-    const EngineProperties& engine() const { return deviceClass().engineProperties(); }
+    // The entry of the device's class in its family's record.
+    const DeviceClassRecord& classRecord() const;
+    const EngineProperties& engine() const;
 
     DeviceType type_;
     std::string name_;
@@ -299,6 +276,7 @@ bool isLocalController(const Device& device);
 class CloudDevice : public Device {
 public:
     const std::string& remoteId() const { return remoteId_; }
+    bool isCloudDevice() const final { return true; }
 
 protected:
     // Fails with std::invalid_argument when the remote id is empty: the cloud

@@ -1,61 +1,15 @@
 #include "device/model/DeviceCreator.hpp"
 
 #include <exception>
-#include <stdexcept>
 #include <utility>
 
 #include "device/log/Log.hpp"
-#include "device/model/DeviceClasses.hpp"
+#include "device/model/DeviceFamily.hpp"
 
 namespace qr {
 namespace {
 
 constexpr std::string_view tag = "DeviceCreator";
-
-int requirePort(const std::optional<int>& port) {
-    if (!port) {
-        throw std::invalid_argument("A TCP device needs a port");
-    }
-    return *port;
-}
-
-std::unique_ptr<Device> build(DeviceType type, int firmwareVersion, std::string name,
-                              std::int64_t serial, Ipv4Address address,
-                              DeviceCreationOptions& options) {
-    const auto interface = options.receivingInterface;
-    switch (DeviceClass::forType(type, options.remote)) {
-        case DeviceClass::talvo7Device:
-            return std::make_unique<Talvo7Device>(type, std::move(name), serial, firmwareVersion,
-                                                  address, interface);
-        case DeviceClass::brond1Device:
-            return std::make_unique<Brond1Device>(type, std::move(name), serial, firmwareVersion,
-                                                  address, interface,
-                                                  std::move(options.devicePassword));
-        case DeviceClass::brond3Device:
-            return std::make_unique<Brond3Device>(type, std::move(name), serial, firmwareVersion,
-                                                  address, requirePort(options.port), interface);
-        case DeviceClass::brond5Device:
-            return std::make_unique<Brond5Device>(type, std::move(name), serial, firmwareVersion,
-                                                  address, requirePort(options.port), interface);
-        case DeviceClass::talvo10Device:
-            return std::make_unique<Talvo10Device>(type, std::move(name), serial, firmwareVersion,
-                                                   address, requirePort(options.port), interface);
-        case DeviceClass::talvo11Device:
-            return std::make_unique<Talvo11Device>(type, std::move(name), serial, firmwareVersion,
-                                                   address, requirePort(options.port), interface);
-        case DeviceClass::pommerixDevice:
-            return std::make_unique<PommerixDevice>(type, std::move(name), serial, firmwareVersion,
-                                                    address, requirePort(options.port), interface);
-        case DeviceClass::zelvaneDevice:
-            return std::make_unique<ZelvaneDevice>(type, std::move(name), serial, firmwareVersion,
-                                                   address, requirePort(options.port), interface);
-        case DeviceClass::cloudTalvo11Device:
-            return std::make_unique<CloudTalvo11Device>(type, std::move(name), serial,
-                                                        firmwareVersion, address,
-                                                        options.remoteId.value_or(""));
-    }
-    throw std::invalid_argument("No device class for " + type.text());
-}
 
 }  // namespace
 
@@ -73,7 +27,10 @@ std::unique_ptr<Device> DeviceCreator::createDevice(DeviceIdentifier identifier,
     const std::string failure = "Unable to create device " + identifier.text() + " / " +
                                 std::to_string(serial) + " / " + name;
     try {
-        return build(*type, firmwareVersion, std::move(name), serial, address, options);
+        const bool remote = options.remote;
+        DeviceParts parts{*type,           std::move(name), serial,
+                          firmwareVersion, address,         std::move(options)};
+        return type->family().classRecord(remote).create(parts);
     } catch (const std::exception& error) {
         logError(tag, failure, error);
     } catch (...) {

@@ -3,18 +3,23 @@
 #include <string>
 
 #include "device/log/DevLog.hpp"
+#include "device/model/DeviceFamily.hpp"
 
 namespace qr {
 
+DeviceIdentifier DeviceType::identifier() const {
+    return rowOf(*this).identifier;
+}
+
+const DeviceFamily& DeviceType::family() const {
+    return *rowOf(*this).family;
+}
+
 std::vector<DeviceSet> DeviceType::deviceSets() const {
-    switch (*this) {
-        case pommerix:
-            return {DeviceSet::pommerix, DeviceSet::software};
-        case zelvane:
-            return {DeviceSet::zelvane, DeviceSet::software};
-        default:
-            return {DeviceSet::controllers};
+    if (family().software) {
+        return {family().deviceSet, DeviceSet::software};
     }
+    return {family().deviceSet};
 }
 
 bool DeviceType::belongsTo(DeviceSet set) const {
@@ -26,34 +31,59 @@ bool DeviceType::belongsTo(DeviceSet set) const {
     return false;
 }
 
+bool DeviceType::hasShowMap() const {
+    return family().showMap;
+}
+
+bool DeviceType::hasSpeed() const {
+    return family().speed;
+}
+
+bool DeviceType::hasColour() const {
+    return family().colour;
+}
+
+bool DeviceType::hasTemperature() const {
+    return family().temperature;
+}
+
+bool DeviceType::hasPause() const {
+    return family().pause;
+}
+
+int DeviceType::extraColourCount() const {
+    return rowOf(*this).extraColours;
+}
+
 std::optional<DeviceType> DeviceType::fromIdentifier(DeviceIdentifier identifier,
                                                      std::int64_t serial) {
+    // Where models share the identifier, the one whose serial range holds the
+    // serial, else the one without a range.
     std::optional<DeviceType> only;
+    std::optional<DeviceType> inRange;
+    std::optional<DeviceType> rest;
     int matches = 0;
     for (const DeviceType& type : values()) {
-        if (type.identifier() == identifier) {
-            ++matches;
-            only = type;
+        if (type.identifier() != identifier) {
+            continue;
+        }
+        ++matches;
+        only = type;
+        const std::optional<SerialRange>& serials = rowOf(type).serials;
+        if (!serials) {
+            rest = rest.value_or(type);
+        } else if (serials->contains(serial)) {
+            inRange = inRange.value_or(type);
         }
     }
     if (matches == 1) {
         return only;
     }
-    if (identifier == DeviceIdentifier::brondU1) {
-        if (serial >= 1 && serial <= 7100) {
-            return DeviceType(brond1A);
-        }
-        if (serial >= 20001 && serial <= 45000) {
-            return DeviceType(brond1B);
-        }
-        return DeviceType(brond1C);
+    if (inRange) {
+        return inRange;
     }
-    if (identifier == DeviceIdentifier::talvo10A) {
-        // The older Talvo 10 serials end at 181000; 181001..183000 are the B model.
-        if (serial > 181000 && serial <= 183000) {
-            return DeviceType(talvo10B);
-        }
-        return DeviceType(talvo10A);
+    if (rest) {
+        return rest;
     }
     devLog("DeviceTypeEnum",
            "Unable to find device type for " + identifier.text() + " / " + std::to_string(serial));

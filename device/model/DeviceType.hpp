@@ -7,6 +7,8 @@
 
 namespace qr {
 
+struct DeviceFamily;
+
 // Which product line a device belongs to; the engine reports only polled
 // devices of the selected set.
 class DeviceSet : public EnumClass<DeviceSet> {
@@ -46,47 +48,26 @@ public:
         "brond1A", "brond1B",  "brond1C",  "brond3",   "brond5A", "talvo10A", "talvo10B", "talvo7",
         "mero1A",  "talvo11A", "talvo11B", "talvo11D", "mero2A",  "pommerix", "zelvane"};
 
-    DeviceIdentifier identifier() const { return row().identifier; }
+    // The facts below are read from the type's row and its family's record
+    // (DeviceFamily.cpp), the one table of the device model.
+    DeviceIdentifier identifier() const;
     std::vector<DeviceSet> deviceSets() const;
     bool belongsTo(DeviceSet set) const;
     // Zones of a connected local device come from the show map file on it.
-    bool hasShowMap() const { return row().showMap; }
-    bool hasSpeed() const { return row().speed; }
-    bool hasColour() const { return row().colour; }
-    bool hasPause() const { return row().pause; }
+    bool hasShowMap() const;
+    bool hasSpeed() const;
+    bool hasColour() const;
+    // The scene panel's Color tab comes with a Temp° tab.
+    bool hasTemperature() const;
+    bool hasPause() const;
+    // The number of extra colours of every scene of a device of this type.
+    int extraColourCount() const;
+    const DeviceFamily& family() const;
 
     // The model of a device with this identifier and serial; the models that
     // share an identifier are told apart by serial ranges.
     static std::optional<DeviceType> fromIdentifier(DeviceIdentifier identifier,
                                                     std::int64_t serial);
-
-private:
-    struct Row {
-        DeviceIdentifier::Value identifier;
-        bool controller;
-        bool showMap;
-        bool speed;
-        bool colour;
-        bool pause;
-    };
-    static constexpr std::array<Row, 15> rows{{
-        {DeviceIdentifier::brondU1, true, false, true, true, false},
-        {DeviceIdentifier::brondU1, true, false, true, true, false},
-        {DeviceIdentifier::brondU1, true, false, true, true, false},
-        {DeviceIdentifier::brond3A, true, true, true, true, true},
-        {DeviceIdentifier::brond5A, true, false, false, true, false},
-        {DeviceIdentifier::talvo10A, true, false, false, false, false},
-        {DeviceIdentifier::talvo10A, true, false, false, false, false},
-        {DeviceIdentifier::talvo7B, true, false, true, true, false},
-        {DeviceIdentifier::mero1A, true, true, true, true, true},
-        {DeviceIdentifier::talvo11A, true, true, true, true, true},
-        {DeviceIdentifier::talvo11B, true, true, true, true, true},
-        {DeviceIdentifier::talvo11D, true, true, true, true, true},
-        {DeviceIdentifier::mero2A, true, true, true, true, true},
-        {DeviceIdentifier::pommerix, false, false, false, false, false},
-        {DeviceIdentifier::zelvane, false, false, false, false, false},
-    }};
-    const Row& row() const { return rows[static_cast<std::size_t>(ordinal())]; }
 };
 
 }  // namespace qr

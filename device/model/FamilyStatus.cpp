@@ -55,7 +55,7 @@ std::optional<SceneRuntimeState> Talvo7Device::defaultSceneState() const {
 }
 
 std::optional<SceneStateUpdate> Talvo7Device::sceneStateUpdate(const RXMessage& message) {
-    const auto* status = dynamic_cast<const Talvo7SceneStatusRXMessage*>(&message);
+    const auto* status = rxMessageAs<Talvo7SceneStatusRXMessage>(message);
     if (status == nullptr) {
         return std::nullopt;
     }
@@ -88,7 +88,7 @@ std::optional<SceneRuntimeState> Talvo10Device::defaultSceneState() const {
 }
 
 std::optional<SceneStateUpdate> Talvo10Device::sceneStateUpdate(const RXMessage& message) {
-    const auto* status = dynamic_cast<const ZoneStatusRXMessage*>(&message);
+    const auto* status = rxMessageAs<ZoneStatusRXMessage>(message);
     if (status == nullptr) {
         return std::nullopt;
     }
@@ -117,42 +117,48 @@ std::optional<SceneRuntimeState> Brond3Device::defaultSceneState() const {
 }
 
 std::optional<SceneStateUpdate> Brond3Device::sceneStateUpdate(const RXMessage& message) {
-    if (const auto* ui = dynamic_cast<const UiStatusV2RXMessage*>(&message)) {
-        // Only the main display's report says which zone plays.
-        if (ui->displayNumber() != 0) {
-            return std::nullopt;
-        }
-        SceneStateUpdate update;
-        update.state.playState = ui->sceneState().value_or(SceneState::stopped);
-        update.zoneIndex = ui->zoneNumber();
-        return update;
-    }
-    const auto* status = dynamic_cast<const ZoneStatusRXMessage*>(&message);
-    if (status == nullptr || status->zone() == noValue) {
-        return std::nullopt;
-    }
-    const SceneState playState = status->sceneState().value_or(SceneState::stopped);
-    SceneRuntimeState state;
-    state.playState = playState;
-    state.dimmer = levelPercent(status->dimmer(), 2000);
-    state.speed = scaledOrNone(status->speed(), noValue, speedScale(), 6000);
-    state.colour = colourFromRaw(status->colour(), noColourLow);
-    // The first extra value is not an extra colour on this family.
-    for (int i = 0; i < 3; ++i) {
-        const std::uint16_t raw = status->extraValues()[static_cast<std::size_t>(i) + 1];
-        state.extraColours.push_back(
-            ExtraColourValue{i, raw == noValue ? std::nullopt : std::optional<int>(raw)});
-    }
+    return visitRX<std::optional<SceneStateUpdate>>(
+        message,
+        [](const UiStatusV2RXMessage& ui) -> std::optional<SceneStateUpdate> {
+            // Only the main display's report says which zone plays.
+            if (ui.displayNumber() != 0) {
+                return std::nullopt;
+            }
+            SceneStateUpdate update;
+            update.state.playState = ui.sceneState().value_or(SceneState::stopped);
+            update.zoneIndex = ui.zoneNumber();
+            return update;
+        },
+        [this](const ZoneStatusRXMessage& status) -> std::optional<SceneStateUpdate> {
+            if (status.zone() == noValue) {
+                return std::nullopt;
+            }
+            const SceneState playState = status.sceneState().value_or(SceneState::stopped);
+            SceneRuntimeState state;
+            state.playState = playState;
+            state.dimmer = levelPercent(status.dimmer(), 2000);
+            state.speed = scaledOrNone(status.speed(), noValue, speedScale(), 6000);
+            state.colour = colourFromRaw(status.colour(), noColourLow);
+            // The first extra value is not an extra colour on this family.
+            for (int i = 0; i < 3; ++i) {
+                const std::uint16_t raw = status.extraValues()[static_cast<std::size_t>(i) + 1];
+                state.extraColours.push_back(
+                    ExtraColourValue{i, raw == noValue ? std::nullopt : std::optional<int>(raw)});
+            }
 
-    if (!state.dimmer && !state.speed && !state.colour && noExtraColourSet(state.extraColours)) {
-        state = *defaultSceneState();
-        state.playState = playState;
-    } else {
-        const auto noneOr = [](const std::optional<int>& v, int at) { return !v || *v == at; };
-        state.modified = !(noneOr(state.dimmer, 100) && noneOr(state.speed, 100) && !state.colour &&
-                           !anyExtraColourSet(state.extraColours));
-    }
-    return SceneStateUpdate{state, status->zone(), status->scene()};
+            if (!state.dimmer && !state.speed && !state.colour &&
+                noExtraColourSet(state.extraColours)) {
+                state = *defaultSceneState();
+                state.playState = playState;
+            } else {
+                const auto noneOr = [](const std::optional<int>& v, int at) {
+                    return !v || *v == at;
+                };
+                state.modified = !(noneOr(state.dimmer, 100) && noneOr(state.speed, 100) &&
+                                   !state.colour && !anyExtraColourSet(state.extraColours));
+            }
+            return SceneStateUpdate{state, status.zone(), status.scene()};
+        });
 }
 
 // ---- Brond 5 --------------------------------------------------------------
@@ -165,40 +171,43 @@ std::optional<SceneRuntimeState> Brond5Device::defaultSceneState() const {
 }
 
 std::optional<SceneStateUpdate> Brond5Device::sceneStateUpdate(const RXMessage& message) {
-    if (const auto* panel = dynamic_cast<const Brond5StatusRXMessage*>(&message)) {
-        SceneStateUpdate update;
-        update.state.colour =
-            opaque | (Argb{panel->red()} << 16) | (Argb{panel->green()} << 8) | Argb{panel->blue()};
-        update.zoneIndex = 0;
-        return update;
-    }
-    const auto* status = dynamic_cast<const ZoneStatusRXMessage*>(&message);
-    if (status == nullptr || status->zone() == noValue) {
-        return std::nullopt;
-    }
-    SceneRuntimeState state;
-    state.playState = status->sceneState();
-    state.dimmer = levelPercent(status->dimmer(), 255);
-    state.saturation = scaledOrNone(status->extraValues()[0], noValue, 100, 255);
-    state.colour = colourFromRaw(status->colour(), noColourAll);
+    return visitRX<std::optional<SceneStateUpdate>>(
+        message,
+        [](const Brond5StatusRXMessage& panel) -> std::optional<SceneStateUpdate> {
+            SceneStateUpdate update;
+            update.state.colour = opaque | (Argb{panel.red()} << 16) | (Argb{panel.green()} << 8) |
+                                  Argb{panel.blue()};
+            update.zoneIndex = 0;
+            return update;
+        },
+        [this](const ZoneStatusRXMessage& status) -> std::optional<SceneStateUpdate> {
+            if (status.zone() == noValue) {
+                return std::nullopt;
+            }
+            SceneRuntimeState state;
+            state.playState = status.sceneState();
+            state.dimmer = levelPercent(status.dimmer(), 255);
+            state.saturation = scaledOrNone(status.extraValues()[0], noValue, 100, 255);
+            state.colour = colourFromRaw(status.colour(), noColourAll);
 
-    const bool saturationAtRest = !state.saturation || *state.saturation == 100;
-    if (!state.dimmer && !state.colour && saturationAtRest) {
-        const std::optional<SceneState> playState = state.playState;
-        state = *defaultSceneState();
-        state.playState = playState;
-    } else {
-        state.modified =
-            (state.dimmer && *state.dimmer != 100) || state.colour.has_value() || !saturationAtRest;
-    }
-    // A Brond 5 has a single zone.
-    return SceneStateUpdate{state, 0, reportedScene(status->scene(), firmwareVersion())};
+            const bool saturationAtRest = !state.saturation || *state.saturation == 100;
+            if (!state.dimmer && !state.colour && saturationAtRest) {
+                const std::optional<SceneState> playState = state.playState;
+                state = *defaultSceneState();
+                state.playState = playState;
+            } else {
+                state.modified = (state.dimmer && *state.dimmer != 100) ||
+                                 state.colour.has_value() || !saturationAtRest;
+            }
+            // A Brond 5 has a single zone.
+            return SceneStateUpdate{state, 0, reportedScene(status.scene(), firmwareVersion())};
+        });
 }
 
 // ---- Talvo 11 -------------------------------------------------------------
 
 std::optional<SceneStateUpdate> Talvo11Device::sceneStateUpdate(const RXMessage& message) {
-    const auto* status = dynamic_cast<const SceneStatusRXMessage*>(&message);
+    const auto* status = rxMessageAs<SceneStatusRXMessage>(message);
     if (status == nullptr) {
         return std::nullopt;
     }
@@ -261,64 +270,14 @@ std::optional<Argb> Brond1Device::colourOfValue(int level) {
     return std::nullopt;
 }
 
-std::optional<SceneStateUpdate> Brond1Device::sceneStateUpdate(const RXMessage& message) {
-    const auto* led = dynamic_cast<const Brond1LedRXMessage*>(&message);
-    if (led == nullptr) {
-        return std::nullopt;
-    }
-    panel_.ledsOff = false;
-    SceneRuntimeState state;
-    state.playState = SceneState::running;
-    state.modified = true;
+namespace {
 
-    if (const auto* zone = dynamic_cast<const Brond1LedZoneStateRXMessage*>(led)) {
-        const int raw = zone->zoneValue();
-        panel_.rawZone = raw;
-        // The panel shows five pages of eight scenes.
-        int page = raw - 1;
-        while (page > 4) {
-            page -= 5;
-        }
-        panel_.page = page;
-        return std::nullopt;
-    }
-    if (const auto* mode = dynamic_cast<const Brond1LedModeStateRXMessage*>(led)) {
-        panel_.ledState = mode->ledState();
-        return std::nullopt;
-    }
-    if (const auto* slider = dynamic_cast<const Brond1LedSliderStateRXMessage*>(led)) {
-        panel_.sliderLevel = slider->sliderLevel();
-    } else if (const auto* scenes = dynamic_cast<const Brond1LedScenesStateRXMessage*>(led)) {
-        const std::uint16_t bits = scenes->litSceneBits();
-        const SceneButtonState button = SceneButtonState::fromValue(bits);
-        if (panel_.rawZone && button != SceneButtonState::buttonUnknown) {
-            const int bitIndex = static_cast<int>(std::bit_width(static_cast<unsigned>(bits))) - 1;
-            panel_.litSceneButton = *panel_.rawZone * 8 + bitIndex - 7;
-            panel_.unmatchedSceneBits = std::nullopt;
-            state.playState =
-                scenes->mode() == Mode::mode1 ? SceneState::paused : SceneState::running;
-        } else if (bits != 0) {
-            // Several lamps lit (or no zone known yet): the panel shows the
-            // bits as they are.
-            panel_.unmatchedSceneBits = bits;
-        } else {
-            state.playState = SceneState::stopped;
-            state.modified = false;
-            panel_.unmatchedSceneBits = std::nullopt;
-        }
-        panel_.lastSceneState = state;
-    } else if (dynamic_cast<const Brond1LedPowerStateRXMessage*>(led) != nullptr ||
-               dynamic_cast<const Brond1AllLedOffRXMessage*>(led) != nullptr) {
-        state.playState = SceneState::stopped;
-        panel_.ledsOff = true;
-    } else {
-        return std::nullopt;
-    }
-
-    // The slider's meaning depends on which level the wheel LED shows.
-    if (panel_.sliderLevel && panel_.ledState) {
-        const auto level = static_cast<std::uint16_t>(*panel_.sliderLevel);
-        switch (*panel_.ledState) {
+// The step every scene-bearing LED report ends with: the slider's meaning
+// depends on which level the wheel LED shows.
+SceneStateUpdate withSliderLevel(const Brond1PanelState& panel, SceneRuntimeState state) {
+    if (panel.sliderLevel && panel.ledState) {
+        const auto level = static_cast<std::uint16_t>(*panel.sliderLevel);
+        switch (*panel.ledState) {
             case LedState::dimmerLedOn:
                 state.dimmer = scaledOrNone(level, noValue, 100, 1000);
                 break;
@@ -326,13 +285,82 @@ std::optional<SceneStateUpdate> Brond1Device::sceneStateUpdate(const RXMessage& 
                 state.speed = scaledOrNone(level, noValue, 100, 1000);
                 break;
             case LedState::colorLedOn:
-                state.colour = colourOfValue(level);
+                state.colour = Brond1Device::colourOfValue(level);
                 break;
             case LedState::ledUnknown:
                 break;
         }
     }
-    return SceneStateUpdate{state, panel_.page, panel_.litSceneButton};
+    return SceneStateUpdate{state, panel.page, panel.litSceneButton};
+}
+
+}  // namespace
+
+std::optional<SceneStateUpdate> Brond1Device::sceneStateUpdate(const RXMessage& message) {
+    // Every LED report turns the lamps back on and starts from a running,
+    // modified scene.
+    const auto start = [this] {
+        panel_.ledsOff = false;
+        SceneRuntimeState state;
+        state.playState = SceneState::running;
+        state.modified = true;
+        return state;
+    };
+    const auto lampsOff = [&] {
+        SceneRuntimeState state = start();
+        state.playState = SceneState::stopped;
+        panel_.ledsOff = true;
+        return withSliderLevel(panel_, state);
+    };
+    return visitRX<std::optional<SceneStateUpdate>>(
+        message,
+        [&](const Brond1LedZoneStateRXMessage& zone) -> std::optional<SceneStateUpdate> {
+            start();
+            const int raw = zone.zoneValue();
+            panel_.rawZone = raw;
+            // The panel shows five pages of eight scenes.
+            int page = raw - 1;
+            while (page > 4) {
+                page -= 5;
+            }
+            panel_.page = page;
+            return std::nullopt;
+        },
+        [&](const Brond1LedModeStateRXMessage& mode) -> std::optional<SceneStateUpdate> {
+            start();
+            panel_.ledState = mode.ledState();
+            return std::nullopt;
+        },
+        [&](const Brond1LedSliderStateRXMessage& slider) {
+            const SceneRuntimeState state = start();
+            panel_.sliderLevel = slider.sliderLevel();
+            return withSliderLevel(panel_, state);
+        },
+        [&](const Brond1LedScenesStateRXMessage& scenes) {
+            SceneRuntimeState state = start();
+            const std::uint16_t bits = scenes.litSceneBits();
+            const SceneButtonState button = SceneButtonState::fromValue(bits);
+            if (panel_.rawZone && button != SceneButtonState::buttonUnknown) {
+                const int bitIndex =
+                    static_cast<int>(std::bit_width(static_cast<unsigned>(bits))) - 1;
+                panel_.litSceneButton = *panel_.rawZone * 8 + bitIndex - 7;
+                panel_.unmatchedSceneBits = std::nullopt;
+                state.playState =
+                    scenes.mode() == Mode::mode1 ? SceneState::paused : SceneState::running;
+            } else if (bits != 0) {
+                // Several lamps lit (or no zone known yet): the panel shows the
+                // bits as they are.
+                panel_.unmatchedSceneBits = bits;
+            } else {
+                state.playState = SceneState::stopped;
+                state.modified = false;
+                panel_.unmatchedSceneBits = std::nullopt;
+            }
+            panel_.lastSceneState = state;
+            return withSliderLevel(panel_, state);
+        },
+        [&](const Brond1LedPowerStateRXMessage&) { return lampsOff(); },
+        [&](const Brond1AllLedOffRXMessage&) { return lampsOff(); });
 }
 
 }  // namespace qr

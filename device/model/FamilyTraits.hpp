@@ -56,13 +56,18 @@ struct SceneMergeRules {
     friend bool operator==(const SceneMergeRules&, const SceneMergeRules&) = default;
 };
 
-// What the program does differently per device family, looked up by the
-// family's identifier. Callers ask here instead of comparing identifiers.
+// The on-screen panel of a device that the Brond tab shows.
+enum class BrondPanel { none, brond1, brond3, brond5 };
+
+// What the program does differently per device family, part of the family's
+// record (DeviceFamily). Callers ask here instead of comparing identifiers.
 struct FamilyTraits {
     // None: the device gets no built-in zones.
     std::optional<DefaultZoneLayout> defaultZones = std::nullopt;
-    // The Brond tab shows an on-screen panel of the device.
-    bool hasBrondPanel = false;
+    BrondPanel brondPanel = BrondPanel::none;
+    // The Brond tab shows an on-screen panel of the device. Follows from
+    // brondPanel: the records leave it out.
+    bool hasBrondPanel = brondPanel != BrondPanel::none;
     // A tap on a running or paused scene tile stops the scene.
     bool allowsSceneStopOnTap = true;
     // The initial status requests are preceded by a master version request.
@@ -72,6 +77,8 @@ struct FamilyTraits {
     bool spacesStatusRequests = false;
     SceneMergeRules sceneMerge = {};
 
+    // The traits of the family of the types with this identifier; the common
+    // case for an identifier that names no device.
     static const FamilyTraits& of(DeviceIdentifier identifier);
 };
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -16,6 +17,59 @@
 #include "device/protocol/ProtocolValues.hpp"
 
 namespace qr {
+
+class PollReplyRXMessage;
+class Brond1PollReplyRXMessage;
+class MasterVersionRXMessage;
+class TcpAliveRXMessage;
+class FileDataRXMessage;
+class SizedFileDataRXMessage;
+class Brond5StatusRXMessage;
+class UiStatusV2MinimalRXMessage;
+class UiStatusV2ShortRXMessage;
+class UiStatusV2RXMessage;
+class ZoneStatusRXMessage;
+class TcpGetSaltRXMessage;
+class TcpAuthenticateRXMessage;
+class Brond1LedPowerStateRXMessage;
+class Brond1LedScenesStateRXMessage;
+class Brond1LedZoneStateRXMessage;
+class Brond1LedModeStateRXMessage;
+class Brond1LedSliderStateRXMessage;
+class Brond1AllLedOffRXMessage;
+class Talvo7SceneStatusRXMessage;
+class SceneStatusRXMessage;
+class SceneNameRXMessage;
+
+// One operation for each kind of decoded message: a new kind does not compile
+// until every visitor has an answer to it (visitRX below answers for its
+// handlers).
+class RXMessageVisitor {
+public:
+    virtual ~RXMessageVisitor() = default;
+    virtual void visit(const PollReplyRXMessage& message) = 0;
+    virtual void visit(const Brond1PollReplyRXMessage& message) = 0;
+    virtual void visit(const MasterVersionRXMessage& message) = 0;
+    virtual void visit(const TcpAliveRXMessage& message) = 0;
+    virtual void visit(const FileDataRXMessage& message) = 0;
+    virtual void visit(const SizedFileDataRXMessage& message) = 0;
+    virtual void visit(const Brond5StatusRXMessage& message) = 0;
+    virtual void visit(const UiStatusV2MinimalRXMessage& message) = 0;
+    virtual void visit(const UiStatusV2ShortRXMessage& message) = 0;
+    virtual void visit(const UiStatusV2RXMessage& message) = 0;
+    virtual void visit(const ZoneStatusRXMessage& message) = 0;
+    virtual void visit(const TcpGetSaltRXMessage& message) = 0;
+    virtual void visit(const TcpAuthenticateRXMessage& message) = 0;
+    virtual void visit(const Brond1LedPowerStateRXMessage& message) = 0;
+    virtual void visit(const Brond1LedScenesStateRXMessage& message) = 0;
+    virtual void visit(const Brond1LedZoneStateRXMessage& message) = 0;
+    virtual void visit(const Brond1LedModeStateRXMessage& message) = 0;
+    virtual void visit(const Brond1LedSliderStateRXMessage& message) = 0;
+    virtual void visit(const Brond1AllLedOffRXMessage& message) = 0;
+    virtual void visit(const Talvo7SceneStatusRXMessage& message) = 0;
+    virtual void visit(const SceneStatusRXMessage& message) = 0;
+    virtual void visit(const SceneNameRXMessage& message) = 0;
+};
 
 // Base of every decoded message. Messages are immutable once built and travel
 // between threads as shared_ptr<const RXMessage>. Texts inside them came from
@@ -32,6 +86,7 @@ public:
     const std::optional<Ipv4Address>& receivingInterface() const { return receivingInterface_; }
     virtual bool isPollReply() const { return false; }
     virtual std::string_view className() const = 0;
+    virtual void accept(RXMessageVisitor& visitor) const = 0;
 
     // Class name, identifier and addresses; never a password or a device text.
     virtual std::string text() const;
@@ -69,6 +124,7 @@ public:
         : RXMessage(identifier, senderAddress, receivingInterface), fields_(std::move(fields)) {}
     bool isPollReply() const override { return true; }
     std::string_view className() const override { return "PollReplyRXMessage"; }
+    void accept(RXMessageVisitor& visitor) const override { visitor.visit(*this); }
     const std::string& name() const { return fields_.name; }
     int firmwareVersion() const { return fields_.firmwareVersion; }
     std::int64_t serial() const { return fields_.serial; }
@@ -94,6 +150,7 @@ public:
         : RXMessage(identifier, senderAddress, receivingInterface), fields_(std::move(fields)) {}
     bool isPollReply() const override { return true; }
     std::string_view className() const override { return "Brond1PollReplyRXMessage"; }
+    void accept(RXMessageVisitor& visitor) const override { visitor.visit(*this); }
     const std::string& name() const { return fields_.name; }
     const std::string& devicePassword() const { return fields_.devicePassword; }
     int firmwareVersion() const { return fields_.firmwareVersion; }
@@ -109,6 +166,7 @@ public:
                                     std::optional<Ipv4Address> senderAddress = std::nullopt)
         : RXMessage(identifier, senderAddress) {}
     std::string_view className() const override { return "MasterVersionRXMessage"; }
+    void accept(RXMessageVisitor& visitor) const override { visitor.visit(*this); }
 };
 
 class TcpAliveRXMessage final : public RXMessage {
@@ -117,6 +175,7 @@ public:
                                std::optional<Ipv4Address> senderAddress = std::nullopt)
         : RXMessage(identifier, senderAddress) {}
     std::string_view className() const override { return "TcpAliveRXMessage"; }
+    void accept(RXMessageVisitor& visitor) const override { visitor.visit(*this); }
 };
 
 // One block of a file read from the device: always 512 data bytes, of which
@@ -135,6 +194,7 @@ public:
                       std::optional<Ipv4Address> senderAddress = std::nullopt)
         : RXMessage(identifier, senderAddress), fields_(std::move(fields)) {}
     std::string_view className() const override { return "FileDataRXMessage"; }
+    void accept(RXMessageVisitor& visitor) const override { visitor.visit(*this); }
     const std::string& path() const { return fields_.path; }
     bool isLastBlock() const { return fields_.isLastBlock; }
     int dataLength() const { return fields_.dataLength; }
@@ -151,6 +211,7 @@ public:
                            std::optional<Ipv4Address> senderAddress = std::nullopt)
         : FileDataRXMessage(identifier, std::move(fields), senderAddress) {}
     std::string_view className() const override { return "SizedFileDataRXMessage"; }
+    void accept(RXMessageVisitor& visitor) const override { visitor.visit(*this); }
 };
 
 // The LED and colour state of a Brond 5 panel.
@@ -168,6 +229,7 @@ public:
                                    std::optional<Ipv4Address> senderAddress = std::nullopt)
         : RXMessage(DeviceIdentifier::brond5A, senderAddress), fields_(fields) {}
     std::string_view className() const override { return "Brond5StatusRXMessage"; }
+    void accept(RXMessageVisitor& visitor) const override { visitor.visit(*this); }
     const std::optional<LitScene>& litScene() const { return fields_.litScene; }
     std::uint8_t red() const { return fields_.red; }
     std::uint8_t green() const { return fields_.green; }
@@ -188,6 +250,7 @@ public:
                                         std::optional<Ipv4Address> senderAddress = std::nullopt)
         : RXMessage(identifier, senderAddress) {}
     std::string_view className() const override { return "UiStatusV2MinimalRXMessage"; }
+    void accept(RXMessageVisitor& visitor) const override { visitor.visit(*this); }
 };
 
 // The 30-byte display status; nothing in it is used.
@@ -197,6 +260,7 @@ public:
                                       std::optional<Ipv4Address> senderAddress = std::nullopt)
         : RXMessage(identifier, senderAddress) {}
     std::string_view className() const override { return "UiStatusV2ShortRXMessage"; }
+    void accept(RXMessageVisitor& visitor) const override { visitor.visit(*this); }
 };
 
 // The full display status of a Brond 3 panel.
@@ -215,6 +279,7 @@ public:
                         std::optional<Ipv4Address> senderAddress = std::nullopt)
         : RXMessage(identifier, senderAddress), fields_(std::move(fields)) {}
     std::string_view className() const override { return "UiStatusV2RXMessage"; }
+    void accept(RXMessageVisitor& visitor) const override { visitor.visit(*this); }
     std::uint16_t displayNumber() const { return fields_.displayNumber; }
     const std::string& firstDisplayText() const { return fields_.firstDisplayText; }
     std::uint8_t zoneNumber() const { return fields_.zoneNumber; }
@@ -244,6 +309,7 @@ public:
                         std::optional<Ipv4Address> senderAddress = std::nullopt)
         : RXMessage(identifier, senderAddress), fields_(fields) {}
     std::string_view className() const override { return "ZoneStatusRXMessage"; }
+    void accept(RXMessageVisitor& visitor) const override { visitor.visit(*this); }
     std::uint16_t zone() const { return fields_.zone; }
     std::uint16_t scene() const { return fields_.scene; }
     const std::optional<SceneState>& sceneState() const { return fields_.sceneState; }
@@ -267,6 +333,7 @@ public:
           responseStatus_(responseStatus),
           salt_(std::move(salt)) {}
     std::string_view className() const override { return "TcpGetSaltRXMessage"; }
+    void accept(RXMessageVisitor& visitor) const override { visitor.visit(*this); }
     std::int64_t messageId() const { return messageId_; }
     ResponseStatus responseStatus() const { return responseStatus_; }
     const Bytes& salt() const { return salt_; }
@@ -283,6 +350,7 @@ public:
                              std::optional<Ipv4Address> senderAddress = std::nullopt)
         : RXMessage(identifier, senderAddress), responseStatus_(responseStatus) {}
     std::string_view className() const override { return "TcpAuthenticateRXMessage"; }
+    void accept(RXMessageVisitor& visitor) const override { visitor.visit(*this); }
     ResponseStatus responseStatus() const { return responseStatus_; }
 
 private:
@@ -309,6 +377,7 @@ public:
                                  std::optional<Ipv4Address> senderAddress = std::nullopt)
         : Brond1LedRXMessage(identifier, mode, senderAddress) {}
     std::string_view className() const override { return "Brond1LedPowerStateRXMessage"; }
+    void accept(RXMessageVisitor& visitor) const override { visitor.visit(*this); }
 };
 
 class Brond1LedScenesStateRXMessage final : public Brond1LedRXMessage {
@@ -318,6 +387,7 @@ public:
                                   std::optional<Ipv4Address> senderAddress = std::nullopt)
         : Brond1LedRXMessage(identifier, mode, senderAddress), litSceneBits_(litSceneBits) {}
     std::string_view className() const override { return "Brond1LedScenesStateRXMessage"; }
+    void accept(RXMessageVisitor& visitor) const override { visitor.visit(*this); }
     std::uint16_t litSceneBits() const { return litSceneBits_; }
 
 private:
@@ -330,6 +400,7 @@ public:
                                 std::optional<Ipv4Address> senderAddress = std::nullopt)
         : Brond1LedRXMessage(identifier, mode, senderAddress), zoneValue_(zoneValue) {}
     std::string_view className() const override { return "Brond1LedZoneStateRXMessage"; }
+    void accept(RXMessageVisitor& visitor) const override { visitor.visit(*this); }
     std::uint16_t zoneValue() const { return zoneValue_; }
 
 private:
@@ -342,6 +413,7 @@ public:
                                 std::optional<Ipv4Address> senderAddress = std::nullopt)
         : Brond1LedRXMessage(identifier, mode, senderAddress), ledState_(ledState) {}
     std::string_view className() const override { return "Brond1LedModeStateRXMessage"; }
+    void accept(RXMessageVisitor& visitor) const override { visitor.visit(*this); }
     LedState ledState() const { return ledState_; }
 
 private:
@@ -354,6 +426,7 @@ public:
                                   std::optional<Ipv4Address> senderAddress = std::nullopt)
         : Brond1LedRXMessage(identifier, mode, senderAddress), sliderLevel_(sliderLevel) {}
     std::string_view className() const override { return "Brond1LedSliderStateRXMessage"; }
+    void accept(RXMessageVisitor& visitor) const override { visitor.visit(*this); }
     std::uint16_t sliderLevel() const { return sliderLevel_; }
 
 private:
@@ -366,6 +439,7 @@ public:
                              std::optional<Ipv4Address> senderAddress = std::nullopt)
         : Brond1LedRXMessage(identifier, mode, senderAddress) {}
     std::string_view className() const override { return "Brond1AllLedOffRXMessage"; }
+    void accept(RXMessageVisitor& visitor) const override { visitor.visit(*this); }
 };
 
 // Scene state of a Talvo 7; the device numbers scenes 1..50 per zone in one
@@ -384,6 +458,7 @@ public:
                                         std::optional<Ipv4Address> senderAddress = std::nullopt)
         : RXMessage(DeviceIdentifier::talvo7B, senderAddress), fields_(fields) {}
     std::string_view className() const override { return "Talvo7SceneStatusRXMessage"; }
+    void accept(RXMessageVisitor& visitor) const override { visitor.visit(*this); }
     std::uint16_t scene() const { return fields_.scene; }
     std::uint16_t zone() const { return fields_.zone; }
     Talvo7SceneState playState() const { return fields_.playState; }
@@ -500,6 +575,7 @@ public:
                          std::optional<Ipv4Address> senderAddress = std::nullopt)
         : RXMessage(identifier, senderAddress), scene_(scene), items_(std::move(items)) {}
     std::string_view className() const override { return "SceneStatusRXMessage"; }
+    void accept(RXMessageVisitor& visitor) const override { visitor.visit(*this); }
     std::uint16_t scene() const { return scene_; }
     const std::vector<StatusItem>& items() const { return items_; }
 
@@ -516,6 +592,7 @@ public:
                        std::optional<Ipv4Address> senderAddress = std::nullopt)
         : RXMessage(identifier, senderAddress), scene_(scene), name_(std::move(name)) {}
     std::string_view className() const override { return "SceneNameRXMessage"; }
+    void accept(RXMessageVisitor& visitor) const override { visitor.visit(*this); }
     const std::optional<std::uint16_t>& scene() const { return scene_; }
     const std::optional<std::string>& name() const { return name_; }
 
@@ -523,5 +600,93 @@ private:
     std::optional<std::uint16_t> scene_;
     std::optional<std::string> name_;
 };
+
+namespace rxdetail {
+
+template <typename... Handlers>
+struct Overloaded : Handlers... {
+    using Handlers::operator()...;
+};
+
+// Hands each kind to the handler that takes it, if any, and keeps its result.
+template <typename Result, typename Handler>
+class Dispatch final : public RXMessageVisitor {
+public:
+    explicit Dispatch(Handler& handler) : handler_(handler) {}
+
+    void visit(const PollReplyRXMessage& message) override { take(message); }
+    void visit(const Brond1PollReplyRXMessage& message) override { take(message); }
+    void visit(const MasterVersionRXMessage& message) override { take(message); }
+    void visit(const TcpAliveRXMessage& message) override { take(message); }
+    void visit(const FileDataRXMessage& message) override { take(message); }
+    void visit(const SizedFileDataRXMessage& message) override { take(message); }
+    void visit(const Brond5StatusRXMessage& message) override { take(message); }
+    void visit(const UiStatusV2MinimalRXMessage& message) override { take(message); }
+    void visit(const UiStatusV2ShortRXMessage& message) override { take(message); }
+    void visit(const UiStatusV2RXMessage& message) override { take(message); }
+    void visit(const ZoneStatusRXMessage& message) override { take(message); }
+    void visit(const TcpGetSaltRXMessage& message) override { take(message); }
+    void visit(const TcpAuthenticateRXMessage& message) override { take(message); }
+    void visit(const Brond1LedPowerStateRXMessage& message) override { take(message); }
+    void visit(const Brond1LedScenesStateRXMessage& message) override { take(message); }
+    void visit(const Brond1LedZoneStateRXMessage& message) override { take(message); }
+    void visit(const Brond1LedModeStateRXMessage& message) override { take(message); }
+    void visit(const Brond1LedSliderStateRXMessage& message) override { take(message); }
+    void visit(const Brond1AllLedOffRXMessage& message) override { take(message); }
+    void visit(const Talvo7SceneStatusRXMessage& message) override { take(message); }
+    void visit(const SceneStatusRXMessage& message) override { take(message); }
+    void visit(const SceneNameRXMessage& message) override { take(message); }
+
+    Result result() {
+        if constexpr (!std::is_void_v<Result>) {
+            return std::move(result_);
+        }
+    }
+
+private:
+    template <typename Kind>
+    void take(const Kind& message) {
+        if constexpr (std::is_invocable_v<Handler&, const Kind&>) {
+            if constexpr (std::is_void_v<Result>) {
+                handler_(message);
+            } else {
+                result_ = handler_(message);
+            }
+        }
+    }
+
+    Handler& handler_;
+    std::conditional_t<std::is_void_v<Result>, std::monostate, Result> result_{};
+};
+
+}  // namespace rxdetail
+
+// The closed dispatch over the kinds of received messages: runs the one of
+// `handlers` that takes the message's kind and returns its result, or a
+// default Result when none does. A handler may take a base of a kind:
+// FileDataRXMessage also takes the sized blocks, Brond1LedRXMessage every LED
+// report; a handler of the exact kind goes first.
+//   visitRX<std::optional<int>>(message,
+//       [](const ZoneStatusRXMessage& status) { return status.zone(); },
+//       [](const SceneStatusRXMessage& status) { return status.scene(); });
+template <typename Result = void, typename... Handlers>
+Result visitRX(const RXMessage& message, Handlers&&... handlers) {
+    rxdetail::Overloaded<std::decay_t<Handlers>...> handler{std::forward<Handlers>(handlers)...};
+    rxdetail::Dispatch<Result, decltype(handler)> dispatch(handler);
+    message.accept(dispatch);
+    return dispatch.result();
+}
+
+// The message as the given kind (or a class derived from it), else null.
+template <typename Kind>
+const Kind* rxMessageAs(const RXMessage& message) {
+    return visitRX<const Kind*>(message, [](const Kind& kind) { return &kind; });
+}
+
+// The same for a message that may be missing: null when it is.
+template <typename Kind>
+const Kind* rxMessageAs(const RXMessage* message) {
+    return message != nullptr ? rxMessageAs<Kind>(*message) : nullptr;
+}
 
 }  // namespace qr

@@ -153,6 +153,28 @@ TEST(DeviceKinds, ControllersAndSoftware) {
     }
 }
 
+TEST(DeviceKinds, CloudDevicesAndLocalControllers) {
+    struct Row {
+        const char* className;
+        bool cloud, localController;
+    };
+    const Row expected[] = {
+        {"talvo7Device", false, true},       {"brond1Device", false, true},
+        {"brond3Device", false, true},       {"brond5Device", false, true},
+        {"talvo10Device", false, true},      {"talvo11Device", false, true},
+        {"pommerixDevice", false, false},    {"zelvaneDevice", false, false},
+        {"cloudTalvo11Device", true, false},
+    };
+    const auto devices = oneOfEachClass();
+    ASSERT_EQ(devices.size(), std::size(expected));
+    for (std::size_t i = 0; i < devices.size(); ++i) {
+        SCOPED_TRACE(expected[i].className);
+        EXPECT_EQ(devices[i]->deviceClass().name(), expected[i].className);
+        EXPECT_EQ(devices[i]->isCloudDevice(), expected[i].cloud);
+        EXPECT_EQ(isLocalController(*devices[i]), expected[i].localController);
+    }
+}
+
 TEST(DeviceTextForms, NameAddressPortAndInterface) {
     const Talvo7Device udp(DeviceType::talvo7, "Hall", 1, 0, kAddress, kInterface);
     const Talvo11Device tcp(DeviceType::talvo11B, "Stage", 2, 0, kAddress, 2431);

@@ -31,21 +31,7 @@ BrondPage* BrondPage::in(QWidget& framedPage) {
 }
 
 BrondPage::PanelKind BrondPage::panelKindFor(const Device* device) {
-    if (device == nullptr) {
-        return PanelKind::none;
-    }
-    switch (device->type()) {
-        case DeviceType::brond1A:
-        case DeviceType::brond1B:
-        case DeviceType::brond1C:
-            return PanelKind::brond1;
-        case DeviceType::brond3:
-            return PanelKind::brond3;
-        case DeviceType::brond5A:
-            return PanelKind::brond5;
-        default:
-            return PanelKind::none;
-    }
+    return device == nullptr ? PanelKind::none : device->family().brondPanel;
 }
 
 BrondPage::BrondPage(Scheduler& scheduler, QWidget* parent)

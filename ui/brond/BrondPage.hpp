@@ -25,13 +25,13 @@ class PageFrame;
 std::unique_ptr<QWidget> makeBrondPage(Scheduler& scheduler = Scheduler::system());
 
 // The page state of the Brond tab, the body of its page frame: the on-screen
-// panel of the connected Brond controller, chosen by its device type (none
+// panel of the connected Brond controller, the one its family names (none
 // for any other device), in a box centred on the page.
 class BrondPage : public PageState {
     Q_OBJECT
 
 public:
-    enum class PanelKind { none, brond1, brond3, brond5 };
+    using PanelKind = BrondPanel;
 
     // The panel's box: as tall as the layout mode gives, with room on its
     // left and right and below it.

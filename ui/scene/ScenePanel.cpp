@@ -69,7 +69,7 @@ std::vector<PanelTab> buildScenePanelTabs(const ZoneScene& scene) {
     tabs.push_back({QStringLiteral("Main"), new MainTab(scene, !type.hasColour())});
     if (type.hasColour()) {
         tabs.push_back({QStringLiteral("Color"), new ColourTab(scene)});
-        if (device->identifier() != DeviceIdentifier::brondU1) {
+        if (type.hasTemperature()) {
             tabs.push_back({QStringLiteral("Temp°"), new TemperatureTab(scene)});
         }
     }

@@ -15,7 +15,7 @@ namespace qr {
 namespace {
 
 bool isCloudDevice(const Device& device) {
-    return dynamic_cast<const CloudDevice*>(&device) != nullptr;
+    return device.isCloudDevice();
 }
 
 }  // namespace
