@@ -172,6 +172,8 @@ public:
             .executable = QR_PROGRAM_PATH,
             .buildSettings = root / "build-settings.ini",
             .profile = profile,
+            .certificateFile = {},
+            .certificatePin = {},
             .forwardOutput = false,
         });
     }
