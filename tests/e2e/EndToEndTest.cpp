@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QImage>
 #include <QJsonObject>
+#include <QImage>
 #include <QPointer>
 #include <QTemporaryDir>
 
@@ -271,8 +271,8 @@ TEST_F(EndToEnd, FindConnectPlayWithAControllerAndComeBackToTheLastOneAfterARest
     // Each value the screen shows reaches the controller.
     dragTrack(main.dimmerSlider(), 300, -150, 5);
     const int dimmer = percentShown(main.dimmerSlider());
-    ASSERT_TRUE(waitUntil([&] { return stage.sceneDimmer(sceneIndex) == talvoDimmerOf(dimmer); },
-                          waitMillis))
+    ASSERT_TRUE(waitUntil(
+        [&] { return stage.sceneDimmer(sceneIndex) == talvoDimmerOf(dimmer); }, waitMillis))
         << "the controller's dimmer never became " << dimmer << " %";
 
     dragTrack(*main.hueSlider(), 300, -120, 4);
@@ -307,8 +307,8 @@ TEST_F(EndToEnd, FindConnectPlayWithAControllerAndComeBackToTheLastOneAfterARest
     // Pause, then reset: the controller plays, pauses and forgets the levels.
     ASSERT_TRUE(panel.showPause());
     tapCentre(panel.playPauseButton());
-    ASSERT_TRUE(
-        waitUntil([&] { return stage.sceneState(sceneIndex) == SceneState::paused; }, waitMillis));
+    ASSERT_TRUE(waitUntil([&] { return stage.sceneState(sceneIndex) == SceneState::paused; },
+                          waitMillis));
     ASSERT_TRUE(waitUntil([&] { return panel.resetButton().isEnabled(); }, waitMillis))
         << "the changed scene never came back as modified";
     tapCentre(panel.resetButton());
@@ -322,8 +322,8 @@ TEST_F(EndToEnd, FindConnectPlayWithAControllerAndComeBackToTheLastOneAfterARest
     tapRail(QStringLiteral("Connect"));
     ASSERT_NE(localRow(stage.name()), nullptr);
     tapCentre(*localRow(stage.name()));
-    ASSERT_TRUE(
-        waitUntil([&] { return notifiers().currentDevice.value() == nullptr; }, waitMillis));
+    ASSERT_TRUE(waitUntil([&] { return notifiers().currentDevice.value() == nullptr; },
+                          waitMillis));
     ASSERT_TRUE(waitUntil([&] { return localRow(foyer.name()) != nullptr; }, waitMillis));
     tapCentre(*localRow(foyer.name()));
     ASSERT_TRUE(waitUntil([&] { return connectedTo(foyer.name()); }, waitMillis));
@@ -335,8 +335,8 @@ TEST_F(EndToEnd, FindConnectPlayWithAControllerAndComeBackToTheLastOneAfterARest
     startProgram();
     EXPECT_TRUE(shell->splashShown());
     grab(QStringLiteral("6-splash"));
-    ASSERT_TRUE(
-        waitUntil([&] { return connectedTo(foyer.name()) && !shell->splashShown(); }, waitMillis))
+    ASSERT_TRUE(waitUntil([&] { return connectedTo(foyer.name()) && !shell->splashShown(); },
+                          waitMillis))
         << "the program never reconnected to " << foyer.name();
 
     // The Brond 3 panel: a wheel turn and a key reach the controller.
@@ -372,7 +372,8 @@ TEST_F(EndToEnd, FindConnectPlayWithAControllerAndComeBackToTheLastOneAfterARest
     };
     ASSERT_TRUE(waitUntil([&] { return !buttonFrames(5).empty(); }, waitMillis));
     // The wheel's moves (7) and its release (3) with the last value; the key's click (1).
-    EXPECT_EQ(buttonFrames(10), (std::vector<std::pair<int, int>>{{7, 95}, {7, 127}, {3, 127}}));
+    EXPECT_EQ(buttonFrames(10),
+              (std::vector<std::pair<int, int>>{{7, 95}, {7, 127}, {3, 127}}));
     EXPECT_EQ(buttonFrames(5).front().first, 1);
     grab(QStringLiteral("7-brond3"));
 }
