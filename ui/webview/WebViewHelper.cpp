@@ -167,12 +167,17 @@ private:
     QTimer openDeadline_;
 };
 
+// The text form of the helper's failure, as log lines give an error.
+std::string failure(const std::string& what) {
+    return Error("WebViewHelperError", what).textForm();
+}
+
 // What became of a helper that ended.
 std::string endOf(const QProcess& process) {
     if (process.exitStatus() == QProcess::CrashExit) {
-        return "the web view helper crashed";
+        return failure("it crashed");
     }
-    return "the web view helper ended with status " + std::to_string(process.exitCode());
+    return failure("it ended with status " + std::to_string(process.exitCode()));
 }
 
 // Once, on a later turn of the loop: the helper goes (killed if it still
@@ -197,7 +202,7 @@ void endLink(const std::shared_ptr<Link>& link, std::string why) {
         if (link->why.empty() && link->process) {
             link->why = endOf(*link->process);
         }
-        logError(tag, "The web view helper failed", link->why);
+        logError(tag, "The web view helper is gone", link->why);
         link->settled = true;
         // Nothing writes into the folders any more.
         std::map<std::uint64_t, Link::Clearing> clearings = std::move(link->clearings);
@@ -298,12 +303,13 @@ std::shared_ptr<WebViewHelperFacility::Link> WebViewHelperFacility::startHelper(
     auto link = std::make_shared<Link>();
     const QFileInfo helper(helperPath_);
     if (!helper.isFile() || !helper.isExecutable()) {
-        endLink(link, "the web view helper " + helperPath_.toStdString() + " is missing");
+        endLink(link, failure(helperPath_.toStdString() +
+                              (helper.exists() ? " is not executable" : " is missing")));
         return link;
     }
     int ends[2] = {-1, -1};
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
-        endLink(link, std::string("no channel to the web view helper: ") + std::strerror(errno));
+        endLink(link, failure(std::string("no channel to it: ") + std::strerror(errno)));
         return link;
     }
     const int helperEnd = ends[1];
@@ -339,8 +345,8 @@ std::shared_ptr<WebViewHelperFacility::Link> WebViewHelperFacility::startHelper(
                      [weak](QProcess::ProcessError error) {
                          const std::shared_ptr<Link> held = weak.lock();
                          if (held && error == QProcess::FailedToStart) {
-                             endLink(held, "the web view helper could not be started: " +
-                                               held->process->errorString().toStdString());
+                             endLink(held, failure("it could not be started: " +
+                                                   held->process->errorString().toStdString()));
                          }
                      });
     QObject::connect(&process, &QProcess::finished, &link->context, [weak] {
@@ -368,7 +374,7 @@ std::unique_ptr<WebViewWindow> WebViewHelperFacility::open(const WebViewOptions&
     const std::weak_ptr<Link> weak = link;
     QObject::connect(&window->openDeadline(), &QTimer::timeout, &window->openDeadline(), [weak] {
         if (const std::shared_ptr<Link> held = weak.lock()) {
-            endLink(held, "the web view helper did not open its window in time");
+            endLink(held, failure("it did not open its window in time"));
         }
     });
     window->openDeadline().start(openMillis);

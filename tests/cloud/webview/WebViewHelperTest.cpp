@@ -89,7 +89,7 @@ TEST(WebViewHelper, SignsInThroughTheHelperStartedForTheWindow) {
     ASSERT_TRUE(waitUntil([&] { return !agent.webViewOpen(); }));
     EXPECT_EQ(navigator.pops, 1);
     EXPECT_TRUE(navigator.dialogs.empty());
-    EXPECT_FALSE(log.contains("The web view helper failed"));
+    EXPECT_FALSE(log.contains("The web view helper is gone"));
 }
 
 TEST(WebViewHelper, AnAddressTheProgramRefusesIsNeverLoaded) {
@@ -143,10 +143,13 @@ TEST(WebViewHelper, AHelperThatCannotRunEndsTheSignInSignedOut) {
         std::string why;
     };
     for (const Case& c : {
-             Case{folder.filePath(QStringLiteral("none")), "is missing"},
-             Case{notExecutable, "is missing"},
-             Case{QStringLiteral("/bin/true"), "the web view helper ended with status 0"},
-             Case{crashing, "the web view helper crashed"},
+             Case{folder.filePath(QStringLiteral("none")),
+                  "WebViewHelperError: " + folder.filePath(QStringLiteral("none")).toStdString() +
+                      " is missing"},
+             Case{notExecutable,
+                  "WebViewHelperError: " + notExecutable.toStdString() + " is not executable"},
+             Case{QStringLiteral("/bin/true"), "WebViewHelperError: it ended with status 0"},
+             Case{crashing, "WebViewHelperError: it crashed"},
          }) {
         SCOPED_TRACE(c.helper.toStdString());
         LogCapture log;
@@ -171,7 +174,8 @@ TEST(WebViewHelper, AHelperThatCannotRunEndsTheSignInSignedOut) {
             EXPECT_FALSE(agent.loggedIn());
         }
         EXPECT_TRUE(log.contains("E CloudAgent : The web view window failed")) << logText(log);
-        EXPECT_TRUE(log.contains(c.why));
+        EXPECT_TRUE(log.contains("E CloudAgent : The web view window failed " + c.why));
+        EXPECT_TRUE(log.contains("E WebView : The web view helper is gone " + c.why));
         EXPECT_EQ(navigator.pops, 0);
         EXPECT_TRUE(navigator.dialogs.empty());
         EXPECT_EQ(store->values, (std::map<std::string, std::string>{{"uid", "user-0"}}));
@@ -213,7 +217,8 @@ TEST(WebViewHelper, AHelperThatEndsMidSignInEndsItAndTheNextStartsAnew) {
                                                     UserAccessState::loggedOut}));
     EXPECT_FALSE(agent.webViewOpen());
     EXPECT_TRUE(log.contains("The web view window failed"));
-    EXPECT_TRUE(log.contains("the web view helper crashed"));
+    EXPECT_TRUE(
+        log.contains("E CloudAgent : The web view window failed WebViewHelperError: it crashed"));
     EXPECT_EQ(navigator.pops, 0);
     EXPECT_TRUE(processGone(first));
 
