@@ -8,11 +8,11 @@
 #include "cloud/CloudSettings.hpp"
 #include "core/ControllerRemoteAgent.hpp"
 #include "core/favourites/FavouritesRepository.hpp"
-#include "ui/webview/WebEngineWebView.hpp"
+#include "ui/webview/WebViewHelper.hpp"
 
 namespace qr {
 
-AppServices::Makers realServiceMakers() {
+AppServices::Makers realServiceMakers(QString webViewHelper) {
     // The agent reaches the concrete account (its remote access) and
     // repository (the zones' favourites); both outlive it in the registry.
     struct Wiring {
@@ -22,9 +22,10 @@ AppServices::Makers realServiceMakers() {
     auto wiring = std::make_shared<Wiring>();
 
     AppServices::Makers makers;
-    makers.makeCloudAgent = [wiring]() -> std::unique_ptr<CloudAccount> {
-        auto cloud = std::make_unique<CloudAgent>(CloudSettings::fromBuildSettings(), nullptr,
-                                                  std::make_shared<WebEngineFacility>());
+    makers.makeCloudAgent = [wiring, webViewHelper]() -> std::unique_ptr<CloudAccount> {
+        auto cloud =
+            std::make_unique<CloudAgent>(CloudSettings::fromBuildSettings(), nullptr,
+                                         std::make_shared<WebViewHelperFacility>(webViewHelper));
         wiring->cloud = cloud.get();
         return cloud;
     };

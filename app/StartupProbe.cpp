@@ -13,12 +13,13 @@ namespace qr {
 
 namespace {
 
-long residentKilobytes() {
+// A "VmRSS:" or "VmHWM:" line of this process's status, in kilobytes.
+long statusKilobytes(const std::string& field) {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) {
-            return std::stol(line.substr(6));
+        if (line.rfind(field, 0) == 0) {
+            return std::stol(line.substr(field.size()));
         }
     }
     return -1;
@@ -45,7 +46,8 @@ bool StartupProbe::eventFilter(QObject* watched, QEvent* event) {
             QMetaObject::invokeMethod(
                 this,
                 [] {
-                    std::printf("first-frame rss-kb=%ld\n", residentKilobytes());
+                    std::printf("first-frame rss-kb=%ld hwm-kb=%ld\n", statusKilobytes("VmRSS:"),
+                                statusKilobytes("VmHWM:"));
                     std::fflush(stdout);
                     QCoreApplication::quit();
                 },

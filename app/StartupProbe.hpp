@@ -7,8 +7,9 @@ class QWidget;
 namespace qr {
 
 // For the start-up benchmark: with QR_STARTUP_PROBE=1 in the environment the
-// program prints "first-frame rss-kb=<resident memory>" once the main
-// window's first frame is painted, then quits. Otherwise it does nothing.
+// program prints "first-frame rss-kb=<resident memory> hwm-kb=<its peak so
+// far>" once the main window's first frame is painted, then quits. Otherwise
+// it does nothing.
 class StartupProbe : public QObject {
     Q_OBJECT
 

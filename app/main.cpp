@@ -15,6 +15,7 @@
 #include "device/protocol/LoginKey.hpp"
 #include "ui/shell/RemoteApp.hpp"
 #include "ui/theme/Fonts.hpp"
+#include "ui/webview/WebViewHelper.hpp"
 #include "ui/webview/WebViewTitleBar.hpp"
 
 int main(int argc, char** argv) {
@@ -25,8 +26,8 @@ int main(int argc, char** argv) {
         return qr::runWebViewTitleBar(*launch);
     }
 
-    // The web view shares its GL context with the main window's.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // No GL context is shared or made here: the sign-in window's browser
+    // engine runs in the web view helper.
     QApplication application(argc, argv);
     // The per-user folders (favourites, the web view's data) hang on this name.
     QCoreApplication::setApplicationName(QStringLiteral("quillon-remote"));
@@ -35,7 +36,8 @@ int main(int argc, char** argv) {
 
     std::error_code ec;
     const auto exe = std::filesystem::canonical("/proc/self/exe", ec);
-    qr::BuildSettings::load(ec ? std::filesystem::current_path() : exe.parent_path());
+    const std::filesystem::path folder = ec ? std::filesystem::current_path() : exe.parent_path();
+    qr::BuildSettings::load(folder);
     if (!qr::LoginKey::loadConfigured()) {
         qr::logInfo("main",
                     "No valid login key is configured: devices that need a login will refuse it");
@@ -44,7 +46,8 @@ int main(int argc, char** argv) {
 
     // Destroyed in reverse: the window and its screens, then the services,
     // then the application object.
-    qr::AppServices services(qr::realServiceMakers());
+    qr::AppServices services(
+        qr::realServiceMakers(QString::fromStdString((folder / qr::webViewHelperName).string())));
     const auto window = qr::startApplicationWindow(services);
     probe.watch(*window);
     return application.exec();

@@ -1,8 +1,10 @@
 // Start-up of the real program, from the start of its process to the first
-// painted frame of its main window, and its resident memory at that moment
-// (no web view open). The program runs offscreen, in a network namespace of
-// its own with only loopback (it starts no engine, but nothing it might send
-// may leave), with a home folder of its own.
+// painted frame of its main window, and its memory at that moment (no web
+// view open), against a bare Qt Widgets window of the same size started in
+// the same way (bare_window): the two alternate, so that both meet the same
+// machine. Each runs offscreen, in a network namespace of its own with only
+// loopback (the program starts no engine, but nothing it might send may
+// leave), with a home folder of its own.
 //
 //   startup_bench [--runs N]
 
@@ -17,20 +19,49 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
+
+#include "BenchOptions.hpp"
 
 namespace {
 
-constexpr double startGoalMillis = 400.0;
-constexpr double memoryGoalMegabytes = 120.0;
+// Of the bare window's figures.
+constexpr double startGoalRatio = 1.5;
+constexpr double memoryGoalRatio = 1.5;
 
 struct Sample {
     double millis = 0;
-    double megabytes = 0;
+    double residentMegabytes = 0;
+    double peakMegabytes = 0;
 };
 
-bool runOnce(const QString& home, Sample& sample) {
+struct Samples {
+    std::vector<double> millis;
+    std::vector<double> resident;
+    std::vector<double> peak;
+
+    void add(const Sample& sample) {
+        millis.push_back(sample.millis);
+        resident.push_back(sample.residentMegabytes);
+        peak.push_back(sample.peakMegabytes);
+    }
+};
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double worst(const std::vector<double>& values) {
+    return *std::max_element(values.begin(), values.end());
+}
+
+double kilobytesAfter(const QByteArray& output, const char* key) {
+    const qsizetype at = output.indexOf(key);
+    return at < 0 ? -1 : std::atof(output.constData() + at + qstrlen(key));
+}
+
+bool runOnce(const char* executable, const QString& home, Sample& sample) {
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QR_STARTUP_PROBE"), QStringLiteral("1"));
@@ -47,7 +78,7 @@ bool runOnce(const QString& home, Sample& sample) {
     if (geteuid() != 0) {
         arguments << QStringLiteral("--user") << QStringLiteral("--map-root-user");
     }
-    arguments << QStringLiteral("--net") << QStringLiteral("--") << QStringLiteral(QR_PROGRAM_PATH);
+    arguments << QStringLiteral("--net") << QStringLiteral("--") << QString::fromUtf8(executable);
 
     QElapsedTimer timer;
     timer.start();
@@ -66,54 +97,61 @@ bool runOnce(const QString& home, Sample& sample) {
         }
     }
     program.waitForFinished(5000);
-    const int at = output.indexOf("rss-kb=");
-    if (firstFrame < 0 || at < 0 || program.exitCode() != 0) {
-        std::fprintf(stderr, "the program did not report its first frame:\n%s\n",
+    const double resident = kilobytesAfter(output, "rss-kb=");
+    const double peak = kilobytesAfter(output, "hwm-kb=");
+    if (firstFrame < 0 || resident < 0 || peak < 0 || program.exitCode() != 0) {
+        std::fprintf(stderr, "%s did not report its first frame:\n%s\n", executable,
                      output.constData());
         return false;
     }
     sample.millis = firstFrame;
-    sample.megabytes = std::atof(output.constData() + at + 7) / 1024.0;
+    sample.residentMegabytes = resident / 1024.0;
+    sample.peakMegabytes = peak / 1024.0;
     return true;
+}
+
+void printFigures(const char* name, const Samples& samples) {
+    std::printf(
+        "  %-15s start to first frame median %6.1f ms (worst %6.1f), peak memory median "
+        "%5.1f MB (worst %5.1f), resident then %5.1f MB\n",
+        name, median(samples.millis), worst(samples.millis), median(samples.peak),
+        worst(samples.peak), median(samples.resident));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
-    int runs = 15;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], "--runs") == 0) {
-            runs = std::max(1, std::atoi(argv[i + 1]));
-        }
-    }
+    const int runs = std::max(1, qr::bench::intOption(argc, argv, "--runs", 15));
     QTemporaryDir home;
-    std::vector<Sample> samples;
-    // One start to warm the file cache; the later ones are measured.
+    Samples program;
+    Samples bare;
+    // One start of each to warm the file cache; the later ones are measured,
+    // the two taking turns.
     for (int i = 0; i <= runs; ++i) {
         Sample sample;
-        if (!runOnce(home.path(), sample)) {
+        if (!runOnce(QR_PROGRAM_PATH, home.path(), sample)) {
             return 1;
         }
         if (i > 0) {
-            samples.push_back(sample);
+            program.add(sample);
+        }
+        if (!runOnce(QR_BARE_WINDOW_PATH, home.path(), sample)) {
+            return 1;
+        }
+        if (i > 0) {
+            bare.add(sample);
         }
     }
-    std::vector<double> millis;
-    double memory = 0;
-    for (const Sample& s : samples) {
-        millis.push_back(s.millis);
-        memory = std::max(memory, s.megabytes);
-    }
-    std::sort(millis.begin(), millis.end());
-    const double median = millis[millis.size() / 2];
-    const double worst = millis.back();
-    std::printf(
-        "start-up to first frame: median %.1f ms, worst %.1f ms over %zu starts (goal < %.0f ms): "
-        "%s\n",
-        median, worst, millis.size(), startGoalMillis, median < startGoalMillis ? "met" : "MISSED");
-    std::printf("resident memory at first frame: %.1f MB at most (goal < %.0f MB): %s\n", memory,
-                memoryGoalMegabytes, memory < memoryGoalMegabytes ? "met" : "MISSED");
+    std::printf("Start-up over %d starts each, alternating, offscreen:\n", runs);
+    printFigures("the program", program);
+    printFigures("a bare window", bare);
+    const double startRatio = median(program.millis) / median(bare.millis);
+    const double memoryRatio = median(program.peak) / median(bare.peak);
+    std::printf("  start-up %.2fx the bare window's (goal at most %.1fx): %s\n", startRatio,
+                startGoalRatio, startRatio <= startGoalRatio ? "met" : "MISSED");
+    std::printf("  peak memory %.2fx the bare window's (goal at most %.1fx): %s\n", memoryRatio,
+                memoryGoalRatio, memoryRatio <= memoryGoalRatio ? "met" : "MISSED");
     // The figures are the report; only a start that fails is an error.
     return 0;
 }

@@ -424,6 +424,8 @@ void CloudAgent::openWebView(const std::string& address, WebViewPurpose purpose)
         return onWebViewUrlChanged(url, mainFrame);
     };
     window->onClosed = guarded([this, number] { onWebViewClosed(number); });
+    window->onFailed =
+        guarded([this, number](const std::string& why) { onWebViewFailed(number, why); });
     webViewPurpose_ = purpose;
     redirectTaken_ = false;
     webViewWindow_ = std::move(window);
@@ -519,6 +521,7 @@ void CloudAgent::closeWebView() {
         std::unique_ptr<WebViewWindow> window = std::move(webViewWindow_);
         window->onNavigation = nullptr;
         window->onClosed = nullptr;
+        window->onFailed = nullptr;
         window->close();
     }
     if (navigatorKey_) {
@@ -533,6 +536,26 @@ void CloudAgent::onWebViewClosed(std::uint64_t window) {
         return;
     }
     closeWebView();
+}
+
+void CloudAgent::onWebViewFailed(std::uint64_t window, const std::string& why) {
+    if (window != webViewNumber_ || !webViewWindow_) {
+        return;
+    }
+    // The window never showed, or vanished: no page of the app is closed for
+    // it, so the user is still where the sign-in started and may try again.
+    std::unique_ptr<WebViewWindow> gone = std::move(webViewWindow_);
+    gone->onNavigation = nullptr;
+    gone->onClosed = nullptr;
+    gone->onFailed = nullptr;
+    logError(tag, "The web view window failed", why);
+    // A sign-in whose redirect came back goes on with its exchange; one that
+    // never got there has ended.
+    if (webViewPurpose_ == WebViewPurpose::signIn && !redirectTaken_) {
+        loggingIn_ = false;
+        loggedIn_ = false;
+        report(UserAccessState::loggedOut);
+    }
 }
 
 void CloudAgent::showSignInError() {

@@ -196,6 +196,9 @@ private:
     void failSignIn(std::exception_ptr error, Done done);
     // The window `window` closed by its user.
     void onWebViewClosed(std::uint64_t window);
+    // The window `window` could not be shown, or its engine went: a sign-in
+    // in it ends signed out.
+    void onWebViewFailed(std::uint64_t window, const std::string& why);
 
     // Wraps a callback so that it does nothing once the agent is gone.
     template <typename F>

@@ -30,12 +30,16 @@ public:
     // address from loading.
     using NavigationCallback = std::function<bool(const std::string& address, bool mainFrame)>;
     using ClosedCallback = std::function<void()>;
+    using FailedCallback = std::function<void(const std::string& why)>;
 
     virtual ~WebViewWindow() = default;
 
     NavigationCallback onNavigation;
     // The user (or the system) closed the window. Not called for close().
     ClosedCallback onClosed;
+    // The window could not be shown, or went with its browser engine: it
+    // reports nothing more and loads nothing. Not called after close().
+    FailedCallback onFailed;
 
     virtual void load(const std::string& address) = 0;
     // Closes the window without reporting it.

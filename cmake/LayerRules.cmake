@@ -29,3 +29,17 @@ function(qr_forbid_gui_links)
     endforeach()
   endforeach()
 endfunction()
+
+# Fails configuration when one of the given targets links, directly or through
+# another of our targets, the browser engine or the QML modules it brings.
+function(qr_forbid_engine_links)
+  foreach(target IN LISTS ARGN)
+    set(all "")
+    qr_collect_links(${target} all)
+    foreach(lib IN LISTS all)
+      if(lib MATCHES "^Qt6?::(WebEngine.*|Quick.*|Qml.*)$")
+        message(FATAL_ERROR "${target} links ${lib}: only the web view helper links the browser engine")
+      endif()
+    endforeach()
+  endforeach()
+endfunction()

@@ -7,8 +7,9 @@
 
 // The program's whole journey in the lab: the process enters its own network
 // namespace while it is still single-threaded, then makes one widget
-// application as the program's main does (the web view shares its GL
-// context, the per-user folders hang on the program's name).
+// application as the program's main does (no shared GL context: the sign-in
+// window runs in the web view helper; the per-user folders hang on the
+// program's name).
 int main(int argc, char** argv) {
     if (!qr::test::enterLabUnlessListing(argc, argv)) {
         return 2;
@@ -17,7 +18,6 @@ int main(int argc, char** argv) {
     if (GTEST_FLAG_GET(list_tests)) {
         return RUN_ALL_TESTS();
     }
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("quillon-remote"));
     if (!qr::theme::applyAppFont()) {

@@ -168,7 +168,8 @@ protected:
     }
 
     void startProgram() {
-        services = std::make_unique<AppServices>(realServiceMakers());
+        services = std::make_unique<AppServices>(
+            realServiceMakers(QStringLiteral(QR_WEB_VIEW_HELPER_PATH)));
         window = startApplicationWindow(*services);
         settle();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));

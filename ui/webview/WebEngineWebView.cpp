@@ -4,7 +4,6 @@
 #include <QColor>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QNetworkCookie>
@@ -28,6 +27,7 @@
 
 #include "device/log/Log.hpp"
 #include "ui/kit/PlainText.hpp"
+#include "ui/webview/WebViewFolder.hpp"
 
 namespace qr {
 namespace {
@@ -43,44 +43,6 @@ void runLater(QObject* context, std::vector<std::function<void()>> callbacks) {
             }
         }
     });
-}
-
-// How the hidden folders beside a folder begin, into which it is moved to be
-// removed.
-QString asideName(const QFileInfo& folder) {
-    return QLatin1Char('.') + folder.fileName() + QStringLiteral("-removed-");
-}
-
-// Moves `folder` at once into a fresh hidden folder beside it: from then on
-// nothing can be written into the folder through its path, and whatever was
-// put into it up to then moved with it. Null when there is no folder, or when
-// it could not be moved.
-std::unique_ptr<QTemporaryDir> moveAside(const QString& folder) {
-    const QFileInfo info(folder);
-    if (!info.exists()) {
-        return nullptr;
-    }
-    auto aside = std::make_unique<QTemporaryDir>(
-        info.absoluteDir().filePath(asideName(info) + QStringLiteral("XXXXXX")));
-    if (!aside->isValid() ||
-        !QDir().rename(info.absoluteFilePath(), aside->filePath(info.fileName()))) {
-        return nullptr;
-    }
-    return aside;
-}
-
-// Removes what was moved aside, `folder` itself where it could not be moved,
-// and whatever an earlier removal left beside it. False when something stayed.
-bool removeMovedAside(const QString& folder, std::unique_ptr<QTemporaryDir> aside) {
-    bool removed = aside ? aside->remove() : QDir(folder).removeRecursively();
-    const QFileInfo info(folder);
-    const QDir parent = info.absoluteDir();
-    const QStringList leftovers = parent.entryList(
-        {asideName(info) + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
-    for (const QString& leftover : leftovers) {
-        removed = QDir(parent.filePath(leftover)).removeRecursively() && removed;
-    }
-    return removed && !QFileInfo::exists(folder);
 }
 
 // The page of the sign-in window: every address it is about to load is asked
@@ -479,9 +441,9 @@ void WebEngineFacility::removeFolder(const QString& path, std::function<void()> 
         folders_.erase(found);
     }
     waiting.push_back(std::move(done));
-    std::unique_ptr<QTemporaryDir> aside = moveAside(path);
+    std::unique_ptr<QTemporaryDir> aside = moveFolderAside(path);
     profile.reset();
-    if (!removeMovedAside(path, std::move(aside))) {
+    if (!removeFolderMovedAside(path, std::move(aside))) {
         logError(tag, "The web view data folder could not be removed completely");
     }
     runLater(QCoreApplication::instance(), std::move(waiting));

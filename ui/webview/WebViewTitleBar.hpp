@@ -18,9 +18,9 @@ struct TitleBarLaunch {
 std::optional<TitleBarLaunch> titleBarLaunch(const std::vector<std::string>& arguments);
 
 // Runs the title bar of that window and returns the exit status. The web view
-// window draws its own title bar in the program's process, so there is
-// nothing left for such a start to draw: it ends at once, having started
-// nothing of the application.
+// window draws its own title bar in the web view helper's process, so there
+// is nothing left for such a start to draw: it ends at once, having started
+// nothing of the application (nor the helper).
 int runWebViewTitleBar(const TitleBarLaunch& launch);
 
 }  // namespace qr
