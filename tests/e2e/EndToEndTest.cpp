@@ -388,8 +388,14 @@ TEST_F(EndToEnd, FindConnectPlayWithAControllerAndComeBackToTheLastOneAfterARest
     stopProgram();
     splashes.reset([&] { return services != nullptr && connectedTo(foyer.name()); });
     startProgram();
-    ASSERT_TRUE(
-        waitUntil([&] { return connectedTo(foyer.name()) && !shell->splashShown(); }, waitMillis))
+    // The splash goes at the shell's next build after the device became
+    // current, and the rail gains the Brond entry at a build of its own.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return connectedTo(foyer.name()) && splashes.probeHeldWhenGone().has_value() &&
+                   railEntryNamed(*shell, QStringLiteral("Brond")) != nullptr;
+        },
+        waitMillis))
         << "the program never reconnected to " << foyer.name();
     EXPECT_EQ(splashes.shownCount(), 1);
     EXPECT_EQ(splashes.probeHeldWhenGone(), std::optional<bool>(true))
