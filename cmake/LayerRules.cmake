@@ -18,28 +18,27 @@ function(qr_collect_links target out)
   set(${out} ${seen} PARENT_SCOPE)
 endfunction()
 
-function(qr_forbid_gui_links)
+# Fails configuration when one of `targets` links a library matching `pattern`.
+function(qr_forbid_links pattern reason)
   foreach(target IN LISTS ARGN)
     set(all "")
     qr_collect_links(${target} all)
     foreach(lib IN LISTS all)
-      if(lib MATCHES "^Qt6?::(Gui|Widgets|WebEngine.*|OpenGL.*|Quick.*)$")
-        message(FATAL_ERROR "${target} links ${lib}: the device and core layers must not use GUI modules")
+      if(lib MATCHES "${pattern}")
+        message(FATAL_ERROR "${target} links ${lib}: ${reason}")
       endif()
     endforeach()
   endforeach()
 endfunction()
 
+function(qr_forbid_gui_links)
+  qr_forbid_links("^Qt6?::(Gui|Widgets|WebEngine.*|OpenGL.*|Quick.*)$"
+    "the device and core layers must not use GUI modules" ${ARGN})
+endfunction()
+
 # Fails configuration when one of the given targets links, directly or through
 # another of our targets, the browser engine or the QML modules it brings.
 function(qr_forbid_engine_links)
-  foreach(target IN LISTS ARGN)
-    set(all "")
-    qr_collect_links(${target} all)
-    foreach(lib IN LISTS all)
-      if(lib MATCHES "^Qt6?::(WebEngine.*|Quick.*|Qml.*)$")
-        message(FATAL_ERROR "${target} links ${lib}: only the web view helper links the browser engine")
-      endif()
-    endforeach()
-  endforeach()
+  qr_forbid_links("^Qt6?::(WebEngine.*|Quick.*|Qml.*)$"
+    "only the web view helper links the browser engine" ${ARGN})
 endfunction()

@@ -254,6 +254,17 @@ protected:
         device = std::move(d);
         report(Event::deviceConnected, device.get());
     }
+    // The one "Show error" of an unusable show map: its OK disconnects, and
+    // no zones were published.
+    void expectOneShowErrorThatDisconnects() {
+        ASSERT_EQ(popups.size(), 1U);
+        EXPECT_EQ(popups[0]->title, "Show error");
+        EXPECT_EQ(popups[0]->text, "A problem occurred while reading show.");
+        ASSERT_TRUE(popups[0]->action);
+        popups[0]->action();
+        EXPECT_EQ(sent(), std::vector<std::string>{"DisconnectWorkerMessage"});
+        EXPECT_TRUE(zones().empty());
+    }
     // Moves the agent's clock and runs what came due.
     void elapse(std::chrono::milliseconds span) {
         time.advance(span.count());
@@ -403,13 +414,7 @@ TEST_F(AgentZones, ShowMapFileGivesZonesWithStatesOrAnError) {
     agentPort.post(std::make_shared<FileWorkerMessage>("Show1/other.xml", Bytes{1, 2}));
     agentPort.post(std::make_shared<FileWorkerMessage>("Show1/show_map.xml", Bytes{1, 2}));
     drain();
-    ASSERT_EQ(popups.size(), 1U);
-    EXPECT_EQ(popups[0]->title, "Show error");
-    EXPECT_EQ(popups[0]->text, "A problem occurred while reading show.");
-    ASSERT_TRUE(popups[0]->action);
-    popups[0]->action();
-    EXPECT_EQ(sent(), std::vector<std::string>{"DisconnectWorkerMessage"});
-    EXPECT_TRUE(zones().empty());
+    expectOneShowErrorThatDisconnects();
 }
 
 TEST_F(AgentZones, AShowMapTheEngineGaveUpGivesTheSameError) {
@@ -420,13 +425,7 @@ TEST_F(AgentZones, AShowMapTheEngineGaveUpGivesTheSameError) {
     EXPECT_TRUE(popups.empty()) << "only the show map is waited for";
     agentPort.post(FileWorkerMessage::failed("Show1/show_map.xml"));
     drain();
-    ASSERT_EQ(popups.size(), 1U);
-    EXPECT_EQ(popups[0]->title, "Show error");
-    EXPECT_EQ(popups[0]->text, "A problem occurred while reading show.");
-    ASSERT_TRUE(popups[0]->action);
-    popups[0]->action();
-    EXPECT_EQ(sent(), std::vector<std::string>{"DisconnectWorkerMessage"});
-    EXPECT_TRUE(zones().empty());
+    expectOneShowErrorThatDisconnects();
 }
 
 TEST_F(AgentZones, SceneNamesArePublishedAtTheEndRecord) {
