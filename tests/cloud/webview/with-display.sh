@@ -13,6 +13,19 @@ for arg in "$@"; do
   fi
 done
 
+# A display's socket folder of its own. An X server looking for a free display
+# number unlinks the socket of each number it tries before it finds that number
+# taken, and a process in another network namespace (the lab) reaches its
+# server only through that socket: a second server starting beside this one,
+# from a parallel test or another run, would cut this one's lab off.
+if [ -z "${QR_DISPLAY_FOLDER_OWN:-}" ] && unshare --mount true 2>/dev/null; then
+  [ -d /tmp/.X11-unix ] || mkdir -m 1777 /tmp/.X11-unix 2>/dev/null || true
+  export QR_DISPLAY_FOLDER_OWN=1
+  exec unshare --mount -- sh -c '
+    mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix 2>/dev/null || true
+    exec "$0" "$@"' "$0" "$@"
+fi
+
 here=$(CDPATH= cd -- "$(dirname -- "$0")" && pwd)
 keyring="$here/../../core/keyring/with-keyring.sh"
 
