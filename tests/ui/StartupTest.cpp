@@ -27,7 +27,8 @@ TEST(Startup, SettingsAreLoadedBeforeTheRootViewIsBuiltAndNoAgentIsMade) {
     EXPECT_EQ(fakes.services().settings(), nullptr);
     // The shell as a view alone: what start-up itself does, without the
     // shell's own start.
-    const auto window = startMainWindow(fakes.services(), ShellBehaviour::viewOnly);
+    const auto window =
+        startMainWindow(fakes.services(), test::placeholderShellPages(), ShellBehaviour::viewOnly);
 
     EXPECT_EQ(fakes.settingsLoads, 1);
     EXPECT_FALSE(fakes.rootViewExistedAtLoad);
@@ -88,7 +89,7 @@ TEST(Startup, VersionInfoArrivesAfterTheConstructorAndStaysNoneWithoutOne) {
 
 TEST(Startup, WindowComesUpAtItsSizeCentredAndNoSmaller) {
     test::FakeServices fakes;
-    const auto window = startMainWindow(fakes.services());
+    const auto window = startMainWindow(fakes.services(), test::placeholderShellPages());
     // Left as a user may leave it: maximized.
     window->setWindowState(Qt::WindowMaximized);
     test::settle();
@@ -135,7 +136,7 @@ TEST(Startup, FirstRouteIsTheShellOnThePageBackground) {
 
 TEST(Startup, ClosingTheWindowQuitsAlsoWhileAnotherWindowIsOpen) {
     test::FakeServices fakes;
-    auto window = startMainWindow(fakes.services());
+    auto window = startMainWindow(fakes.services(), test::placeholderShellPages());
     QWidget signIn;
     signIn.show();
     test::settle();

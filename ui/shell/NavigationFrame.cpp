@@ -36,11 +36,7 @@ constexpr int headerRightPadding = 16;
 constexpr int zonesHeadingGap = 16;
 constexpr int zoneIconLeft = 20;
 constexpr int zoneNameLeft = 60;
-constexpr int railEntryCount = 3;
 
-const QString homeIcon = QStringLiteral(":/assets/images/ic_home.png");
-const QString remoteIcon = QStringLiteral(":/assets/images/ic_remote.png");
-const QString connectIcon = QStringLiteral(":/assets/images/ic_connect.png");
 const QString zoneIcon = QStringLiteral(":/assets/images/ic_zone.png");
 const QString menuIcon = QStringLiteral(":/assets/images/ic_menu.png");
 
@@ -165,7 +161,7 @@ void NavigationHeader::resizeEvent(QResizeEvent*) {
 
 // --- Frame ---
 
-NavigationFrame::NavigationFrame(QWidget* parent)
+NavigationFrame::NavigationFrame(int railEntries, QWidget* parent)
     : PageState(parent),
       menuAnimation_(new QVariantAnimation(this)),
       pageBox_(new QWidget(this)),
@@ -179,7 +175,7 @@ NavigationFrame::NavigationFrame(QWidget* parent)
     connect(menuAnimation_, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& value) { header_->setShownTurns(value.toDouble()); });
 
-    for (int position = 0; position < railEntryCount; ++position) {
+    for (int position = 0; position < railEntries; ++position) {
         auto* entry = new NavigationEntry(NavigationEntry::rail, rail_);
         entry->setOnTap([this, position] {
             const auto select = content_.onTabSelected;
@@ -263,27 +259,19 @@ void NavigationFrame::buildRail() {
         }
         return theme::color(!needsDevice || content_.deviceConnected ? enabledColour : mutedColour);
     };
-    struct Shown {
-        QString icon;
-        QString label;
-        QColor colour;
-        bool enabled;
-    };
-    std::vector<Shown> shown;
-    shown.push_back(
-        {homeIcon, QStringLiteral("Home"), colourFor(MainNavigation::homeTab, true), connected});
-    if (content_.brondTabShown) {
-        shown.push_back({remoteIcon, QStringLiteral("Brond"),
-                         colourFor(MainNavigation::brondTab, true), connected});
-    }
-    shown.push_back({connectIcon, QStringLiteral("Connect"),
-                     colourFor(MainNavigation::connectTab, false), true});
-    if (!content_.brondTabShown) {
-        shown.push_back({QString(), QString(), QColor(), false});
-    }
     for (std::size_t i = 0; i < entries_.size(); ++i) {
-        entries_[i]->setEntry(shown[i].icon, shown[i].label, shown[i].colour);
-        entries_[i]->setEnabled(shown[i].enabled);
+        const std::optional<int> tab =
+            tabForRailEntry(content_.tabs, static_cast<int>(i), content_.brondTabShown);
+        if (!tab) {
+            // Keeps the rail at its length while a tab is not offered.
+            entries_[i]->setEntry(QString(), QString(), QColor());
+            entries_[i]->setEnabled(false);
+            continue;
+        }
+        const TabEntry& entry = content_.tabs[static_cast<std::size_t>(*tab)];
+        const bool needsDevice = entry.role != TabEntry::Role::shownWithoutDevice;
+        entries_[i]->setEntry(entry.icon, entry.label, colourFor(*tab, needsDevice));
+        entries_[i]->setEnabled(connected || !needsDevice);
     }
 }
 

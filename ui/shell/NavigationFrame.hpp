@@ -24,8 +24,8 @@ class IconButton;
 
 // One entry of the side rail or of its zone list: a picture with a line of
 // text beside it, both in the entry's colour, the text cut with "…" when it
-// is wider than its box. A rail entry without picture and text is the empty
-// entry that keeps the rail at three entries while "Brond" is not offered.
+// is wider than its box. A rail entry without picture and text is an empty
+// entry that keeps the rail at its length while a tab is not offered.
 class NavigationEntry : public TapControl {
     Q_OBJECT
 
@@ -115,7 +115,7 @@ public:
     struct Content {
         std::vector<TabEntry> tabs;
         std::vector<ZonePageEntry> zonePages;
-        int tabIndex = MainNavigation::homeTab;
+        int tabIndex = 0;
         bool isMain = true;
         bool deviceConnected = false;
         bool brondTabShown = false;
@@ -127,7 +127,8 @@ public:
         std::function<void()> toggleRail;
     };
 
-    explicit NavigationFrame(QWidget* parent = nullptr);
+    // With `railEntries` rail entries, the most the tab list offers at once.
+    explicit NavigationFrame(int railEntries, QWidget* parent = nullptr);
     ~NavigationFrame() override;
 
     // Takes the shell's fields and builds at once.
@@ -150,7 +151,7 @@ public:
     NavigationHeader& header() const { return *header_; }
     QWidget& rail() const { return *rail_; }
     QWidget& pageBox() const { return *pageBox_; }
-    // The three rail entries by position.
+    // The rail entries by position.
     NavigationEntry& railEntry(int position) const {
         return *entries_.at(static_cast<std::size_t>(position));
     }

@@ -8,6 +8,7 @@
 #include <QScreen>
 
 #include <memory>
+#include <utility>
 
 #include "app/AppServices.hpp"
 #include "ui/dialogs/Dialogs.hpp"
@@ -29,7 +30,7 @@ Navigator* appNavigatorKey() {
     return currentNavigator;
 }
 
-RemoteApp::RemoteApp(QWidget* parent, ShellBehaviour shell)
+RemoteApp::RemoteApp(ShellPages pages, QWidget* parent, ShellBehaviour shell)
     : QWidget(parent), restoration_(new RestorationScope(this)), navigator_(new Navigator(this)) {
     setWindowTitle(QString::fromUtf8(title));
     AppLayout::instance().updateFromWindowHeight(height());
@@ -37,7 +38,8 @@ RemoteApp::RemoteApp(QWidget* parent, ShellBehaviour shell)
     currentNavigator = navigator_;
     installMessageDialogs(*navigator_);
     appServices().cloudAgent().setNavigator(navigator_);
-    navigator_->push(std::make_unique<MainNavigation>(shell), Navigator::RouteOptions{});
+    navigator_->push(std::make_unique<MainNavigation>(std::move(pages), shell),
+                     Navigator::RouteOptions{});
 }
 
 RemoteApp::~RemoteApp() {
@@ -57,8 +59,8 @@ void RemoteApp::resizeEvent(QResizeEvent* event) {
     navigator_->setGeometry(rect());
 }
 
-MainWindow::MainWindow(QWidget* parent, ShellBehaviour shell)
-    : QWidget(parent), app_(new RemoteApp(this, shell)) {
+MainWindow::MainWindow(ShellPages pages, QWidget* parent, ShellBehaviour shell)
+    : QWidget(parent), app_(new RemoteApp(std::move(pages), this, shell)) {
     setWindowTitle(QString::fromUtf8(RemoteApp::title));
     resize(startWidth, startHeight);
 }
