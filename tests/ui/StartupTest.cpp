@@ -33,7 +33,7 @@ TEST(Startup, SettingsAreLoadedBeforeTheRootViewIsBuiltAndNoAgentIsMade) {
     EXPECT_EQ(fakes.settingsLoads, 1);
     EXPECT_FALSE(fakes.rootViewExistedAtLoad);
     EXPECT_NE(fakes.services().settings(), nullptr);
-    EXPECT_EQ(appNavigatorKey(), &window->remoteApp().navigator());
+    EXPECT_EQ(test::appNavigator(), &window->remoteApp().navigator());
     // Nothing of the engine at start-up: the shell's start makes the agent.
     test::settle();
     EXPECT_FALSE(fakes.agentMade());
@@ -152,7 +152,7 @@ TEST(Startup, ClosingTheWindowQuitsAlsoWhileAnotherWindowIsOpen) {
     // The root view goes first and leaves the account without a navigator.
     window.reset();
     EXPECT_EQ(fakes.cloud().navigator(), nullptr);
-    EXPECT_EQ(appNavigatorKey(), nullptr);
+    EXPECT_EQ(test::appNavigator(), nullptr);
 }
 
 }  // namespace

@@ -184,7 +184,4 @@ private:
     SwipeRowStates swipeStates_;
 };
 
-// The page state under the name the screens use for it.
-using ConnectPageState = ConnectPage;
-
 }  // namespace qr

@@ -148,9 +148,6 @@ private:
     ZoneCardSlots cards_;
 };
 
-// The page state under the name the screens use for it.
-using HomePageState = HomePage;
-
 // The Home page's hold on the app state: it builds the favourite zones from
 // the zone list, passes scene-state updates on to the cards, and opens the
 // scene panel (from a card, or again for the remembered scene).

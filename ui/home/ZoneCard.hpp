@@ -304,9 +304,6 @@ private:
     std::vector<SceneTile*> tileViews_;
 };
 
-// The card's page state under the name the screens use for it.
-using ZoneCardState = ZoneCard;
-
 // The cards a page has built, by key: a build takes the card of each key it
 // shows (made the first time) and lets the others go.
 class ZoneCardSlots {

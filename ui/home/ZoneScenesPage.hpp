@@ -88,9 +88,6 @@ private:
     ZoneCardSlots cards_;
 };
 
-// The page state under the name the screens use for it.
-using ZoneScenesPageState = ZoneScenesPage;
-
 // The zone page's hold on the app state: it builds the records, passes
 // scene-state updates on to the card, keeps the favourite marks in memory and
 // in the favourites store, and opens the scene panel.

@@ -20,22 +20,11 @@
 
 namespace qr {
 
-namespace {
-
-Navigator* currentNavigator = nullptr;
-
-}  // namespace
-
-Navigator* appNavigatorKey() {
-    return currentNavigator;
-}
-
 RemoteApp::RemoteApp(ShellPages pages, QWidget* parent, ShellBehaviour shell)
     : QWidget(parent), restoration_(new RestorationScope(this)), navigator_(new Navigator(this)) {
     setWindowTitle(QString::fromUtf8(title));
     AppLayout::instance().updateFromWindowHeight(height());
     navigator_->setGeometry(rect());
-    currentNavigator = navigator_;
     installMessageDialogs(*navigator_);
     appServices().cloudAgent().setNavigator(navigator_);
     navigator_->push(std::make_unique<MainNavigation>(std::move(pages), shell),
@@ -46,9 +35,6 @@ RemoteApp::~RemoteApp() {
     PageState::disposeTree(navigator_);
     if (hasAppServices()) {
         appServices().cloudAgent().setNavigator(nullptr);
-    }
-    if (currentNavigator == navigator_) {
-        currentNavigator = nullptr;
     }
     delete navigator_;
 }

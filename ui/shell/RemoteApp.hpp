@@ -38,9 +38,6 @@ private:
     Navigator* navigator_;
 };
 
-// The app's navigator while the root view lives; none before and after.
-Navigator* appNavigatorKey();
-
 // The main window: the root view, titled "Quillon Remote". Closing it ends
 // the program, also while another window (a sign-in) is open.
 class MainWindow : public QWidget {

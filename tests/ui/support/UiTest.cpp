@@ -152,6 +152,15 @@ int runScreenTests(int argc, char** argv) {
     return RUN_ALL_TESTS();
 }
 
+Navigator* appNavigator() {
+    for (QWidget* widget : QApplication::allWidgets()) {
+        if (auto* app = qobject_cast<RemoteApp*>(widget)) {
+            return &app->navigator();
+        }
+    }
+    return nullptr;
+}
+
 void settle() {
     for (int round = 0; round < 20; ++round) {
         QCoreApplication::sendPostedEvents();

@@ -20,6 +20,7 @@ class QWidget;
 namespace qr {
 class AppServices;
 class MainWindow;
+class Navigator;
 }  // namespace qr
 
 namespace qr::test {
@@ -46,6 +47,9 @@ ShellPages placeholderShellPages();
 std::unique_ptr<MainWindow> startShownMainWindow(
     AppServices& services, ShellBehaviour shell = ShellBehaviour::followsAppState,
     ShellPages pages = placeholderShellPages());
+
+// The navigator of the root view that lives now; none before and after.
+Navigator* appNavigator();
 
 // Delivers everything posted so far, repeatedly, until the queue is quiet
 // (rebuild requests, route results, fake completions).
