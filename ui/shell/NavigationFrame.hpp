@@ -13,6 +13,7 @@
 #include "ui/controls/TapControl.hpp"
 #include "ui/kit/PageState.hpp"
 #include "ui/shell/MainNavigation.hpp"
+#include "ui/theme/Theme.hpp"
 
 class QScrollArea;
 class QVariantAnimation;
@@ -107,9 +108,9 @@ public:
     static constexpr int zoneNameWidth = 200;
     static constexpr int menuTurnMillis = 200;
     // Entry colours: the current entry, an enabled one, one without a device.
-    static constexpr QRgb selectedColour = 0xFFFFFFFF;
-    static constexpr QRgb enabledColour = 0xFFBFAFC7;
-    static constexpr QRgb mutedColour = 0xFF796F86;
+    static constexpr QRgb selectedColour = theme::textPrimary;
+    static constexpr QRgb enabledColour = theme::textSecondary;
+    static constexpr QRgb mutedColour = theme::muted;
 
     // What the shell hands down at each build.
     struct Content {
