@@ -1,7 +1,6 @@
 #include "ui/shell/NavigationFrame.hpp"
 
 #include <QEasingCurve>
-#include <QFontMetricsF>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -12,154 +11,26 @@
 #include <utility>
 
 #include "ui/controls/ElidedText.hpp"
-#include "ui/controls/IconButton.hpp"
 #include "ui/kit/Gestures.hpp"
-#include "ui/theme/Fonts.hpp"
+#include "ui/shell/NavigationMetrics.hpp"
 #include "ui/theme/Theme.hpp"
 
 namespace qr {
 
 namespace {
 
-// The rail's metrics: icons 24 across centred on x = 36, labels from 72;
-// the menu picture on the same centre line and the title where the labels
-// start. The header sits level with the pages' top bars.
-constexpr int iconSize = 24;
-constexpr int iconLeft = 24;
-constexpr int labelLeft = 72;
-constexpr int labelPixels = 16;
-constexpr int titlePixels = 22;
-constexpr int rightPadding = 8;
+using navigation::headerHeight;
+using navigation::iconLeft;
+using navigation::lineHeight;
+using navigation::singleLine;
+using navigation::titlePixels;
+
 constexpr int headerTop = 20;
-constexpr int headerHeight = 50;
-constexpr int headerRightPadding = 16;
 constexpr int zonesHeadingGap = 16;
-constexpr int zoneIconLeft = 20;
-constexpr int zoneNameLeft = 60;
 
 const QString zoneIcon = QStringLiteral(":/assets/images/ic_zone.png");
-const QString menuIcon = QStringLiteral(":/assets/images/ic_menu.png");
-
-ElidedText* singleLine(QWidget* parent, qreal pixels, int weight) {
-    auto* text = new ElidedText(parent);
-    text->setFont(theme::appFont(pixels, weight));
-    text->setMaxLines(1);
-    text->setWordWrap(false);
-    text->setAttribute(Qt::WA_TransparentForMouseEvents);
-    return text;
-}
-
-IconButton* picture(QWidget* parent) {
-    // Only a picture: the entry holding it takes the taps.
-    auto* icon = new IconButton(QString(), QSizeF(iconSize, iconSize), parent);
-    icon->setAttribute(Qt::WA_TransparentForMouseEvents);
-    return icon;
-}
-
-// The label's line height, for centring it.
-int lineHeight(const ElidedText& text) {
-    return static_cast<int>(std::ceil(QFontMetricsF(text.font()).height()));
-}
 
 }  // namespace
-
-// --- Entries ---
-
-const NavigationEntry::Metrics NavigationEntry::rail{56, iconLeft, labelLeft, 0};
-const NavigationEntry::Metrics NavigationEntry::zone{48, zoneIconLeft, zoneNameLeft,
-                                                     NavigationFrame::zoneNameWidth};
-
-NavigationEntry::NavigationEntry(const Metrics& metrics, QWidget* parent)
-    : TapControl(parent),
-      metrics_(metrics),
-      icon_(picture(this)),
-      text_(singleLine(this, labelPixels, 400)) {}
-
-void NavigationEntry::setEntry(const QString& imagePath, const QString& text,
-                               const QColor& colour) {
-    if (imagePath != imagePath_) {
-        imagePath_ = imagePath;
-        icon_->setImagePath(imagePath);
-    }
-    icon_->setVisible(!imagePath.isEmpty());
-    colour_ = colour;
-    icon_->setTint(colour);
-    text_->setText(text);
-    text_->setTextColour(colour);
-}
-
-QString NavigationEntry::text() const {
-    return text_->text();
-}
-
-QRect NavigationEntry::iconRect() const {
-    return QRect(metrics_.iconLeft, (height() - iconSize) / 2, iconSize, iconSize);
-}
-
-void NavigationEntry::resizeEvent(QResizeEvent*) {
-    icon_->setGeometry(iconRect());
-    const int line = lineHeight(*text_);
-    const int textWidth = metrics_.textWidth > 0
-                              ? metrics_.textWidth
-                              : std::max(0, width() - metrics_.textLeft - rightPadding);
-    text_->setGeometry(metrics_.textLeft, (height() - line) / 2, textWidth, line);
-}
-
-// --- Header ---
-
-NavigationHeader::NavigationHeader(QWidget* parent)
-    : TapControl(parent), title_(singleLine(this, titlePixels, 500)), menu_(menuIcon) {
-    title_->setTextColour(theme::color(theme::textPrimary));
-}
-
-void NavigationHeader::setTitle(const QString& title) {
-    if (title != title_->text()) {
-        title_->setText(title);
-        updateGeometry();
-    }
-}
-
-QString NavigationHeader::title() const {
-    return title_->text();
-}
-
-void NavigationHeader::setShownTurns(double turns) {
-    shownTurns_ = turns;
-    update(menuRect().adjusted(-4, -4, 4, 4));
-}
-
-QRect NavigationHeader::menuRect() const {
-    const int left = iconLeft + (iconSize - NavigationFrame::menuIconWidth) / 2;
-    return QRect(left, (height() - NavigationFrame::menuIconWidth) / 2,
-                 NavigationFrame::menuIconWidth, NavigationFrame::menuIconWidth);
-}
-
-QSize NavigationHeader::sizeHint() const {
-    const qreal titleWidth = QFontMetricsF(title_->font()).horizontalAdvance(title_->text());
-    return QSize(labelLeft + static_cast<int>(std::ceil(titleWidth)) + headerRightPadding,
-                 headerHeight);
-}
-
-void NavigationHeader::paintEvent(QPaintEvent*) {
-    if (menu_.isNull()) {
-        return;
-    }
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QRectF box = menuRect();
-    painter.translate(box.center());
-    painter.rotate(shownTurns_ * 360.0);
-    const qreal half = NavigationFrame::menuIconWidth / 2.0;
-    painter.drawImage(QRectF(-half, -half, 2 * half, 2 * half), menu_);
-}
-
-void NavigationHeader::resizeEvent(QResizeEvent*) {
-    const int line = lineHeight(*title_);
-    title_->setGeometry(labelLeft, (height() - line) / 2, std::max(0, width() - labelLeft), line);
-}
-
-// --- Frame ---
 
 NavigationFrame::NavigationFrame(int railEntries, QWidget* parent)
     : PageState(parent),

@@ -11,31 +11,12 @@
 #include "device/engine/Scheduler.hpp"
 #include "ui/controls/TapControl.hpp"
 #include "ui/kit/PageState.hpp"
+#include "ui/shell/SplashSkipButton.hpp"
 #include "ui/theme/Theme.hpp"
 
 class QVariantAnimation;
 
 namespace qr {
-
-// The splash's "Skip": a text button that fades in and only acts once it
-// has been offered.
-class SplashSkipButton : public TapControl {
-    Q_OBJECT
-
-public:
-    explicit SplashSkipButton(QWidget* parent = nullptr);
-
-    void setOpacity(double opacity);
-    double opacity() const { return opacity_; }
-
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    double opacity_ = 0.0;
-};
 
 // Covers the whole shell while the previously connected device is being
 // reconnected at start: a ring that pulses between the splash text colour
