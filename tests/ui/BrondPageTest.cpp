@@ -24,6 +24,7 @@
 #include "ui/frame/ColourDot.hpp"
 #include "ui/frame/PageFrame.hpp"
 #include "ui/kit/AppLayout.hpp"
+#include "ui/settings/SettingsPage.hpp"
 #include "ui/shell/MainNavigation.hpp"
 #include "ui/shell/NavigationFrame.hpp"
 #include "ui/shell/RemoteApp.hpp"
@@ -743,8 +744,9 @@ TEST_F(BrondPageOnScriptedAgentTest, Brond1LampsFollowEveryLedReportOfTheControl
 // modes, as the program shows it.
 TEST(BrondTab, ShowsEachPanelInTheShellInBothLayoutModes) {
     FakeServices fakes;
-    const auto window = test::startShownMainWindow(fakes.services());
-    installScreens(*window);
+    installSettingsPage();
+    const auto window = test::startShownMainWindow(
+        fakes.services(), ShellBehaviour::followsAppState, appShellPages());
     test::settle();
     auto* shell = qobject_cast<MainNavigation*>(window->remoteApp().navigator().routeContent(0));
     ASSERT_NE(shell, nullptr);
@@ -796,7 +798,7 @@ TEST(BrondTab, ShowsEachPanelInTheShellInBothLayoutModes) {
         NavigationEntry& entry = shell->frame().railEntry(1);
         ASSERT_EQ(entry.text(), QStringLiteral("Brond"));
         test::tap(entry, entry.rect().center());
-        ASSERT_EQ(shell->tabIndex(), MainNavigation::brondTab);
+        ASSERT_EQ(shell->tabIndex(), appTab::brond);
         ASSERT_NE(shell->shownPage(), nullptr);
         BrondPage* shown = BrondPage::in(*shell->shownPage());
         ASSERT_NE(shown, nullptr);

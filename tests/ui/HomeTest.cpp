@@ -113,28 +113,25 @@ public:
         fakes.agent().stopOnTap = options.stopOnTap;
         fakes.agent().remote = options.remote;
         installSettingsPage();
-        window = test::startShownMainWindow(fakes.services());
+        ShellPages pages = test::placeholderShellPages();
+        pages.tabs[appTab::home].page = [this] { return HomePage::makeFramed(scheduler); };
+        pages.zone = [this](const ZonePageEntry& entry) {
+            ZoneScenesPageArgs args = entry.scenesPage;
+            args.onSceneOpened = [this, forward = args.onSceneOpened](std::optional<int> s) {
+                zoneCallbacks.push_back("opened " + (s ? std::to_string(*s) : "none"));
+                forward(s);
+            };
+            args.onSceneClosed = [this, forward = args.onSceneClosed] {
+                zoneCallbacks.push_back("closed");
+                forward();
+            };
+            return ZoneScenesPage::makeFramed(std::move(args), scheduler);
+        };
+        pages.scheduler = &scheduler;
+        window = test::startShownMainWindow(fakes.services(), ShellBehaviour::followsAppState,
+                                            std::move(pages));
         shell = qobject_cast<MainNavigation*>(navigator().routeContent(0));
         EXPECT_NE(shell, nullptr);
-        shell->setScheduler(scheduler);
-        shell->setPageFactories(
-            {.home = [this] { return HomePage::makeFramed(scheduler); },
-             .brond = {},
-             .connect = {},
-             .zone =
-                 [this](const ZonePageEntry& entry) {
-                     ZoneScenesPageArgs args = entry.scenesPage;
-                     args.onSceneOpened = [this,
-                                           forward = args.onSceneOpened](std::optional<int> s) {
-                         zoneCallbacks.push_back("opened " + (s ? std::to_string(*s) : "none"));
-                         forward(s);
-                     };
-                     args.onSceneClosed = [this, forward = args.onSceneClosed] {
-                         zoneCallbacks.push_back("closed");
-                         forward();
-                     };
-                     return ZoneScenesPage::makeFramed(std::move(args), scheduler);
-                 }});
         messageWatch_ = fakes.notifiers().popupMessage.addListener([this] {
             const auto& message = fakes.notifiers().popupMessage.value();
             messages.push_back(message ? message->title + ": " + message->text : "none");
@@ -191,7 +188,7 @@ public:
         return *page->card();
     }
     void showHome() {
-        shell->selectPage(MainNavigation::homeTab);
+        shell->selectPage(appTab::home);
         test::settle();
     }
 
@@ -914,13 +911,12 @@ public:
 TEST(HomePage, AControllerConnectedForTheFirstTimeHasEveryZoneWithAllItsScenes) {
     FileServices files;
     test::ManualScheduler scheduler;
-    auto window = test::startShownMainWindow(*files.services);
+    ShellPages pages = test::placeholderShellPages();
+    pages.tabs[appTab::home].page = [&scheduler] { return HomePage::makeFramed(scheduler); };
+    auto window = test::startShownMainWindow(*files.services, ShellBehaviour::followsAppState,
+                                             std::move(pages));
     auto* shell = qobject_cast<MainNavigation*>(window->remoteApp().navigator().routeContent(0));
     ASSERT_NE(shell, nullptr);
-    shell->setPageFactories({.home = [&scheduler] { return HomePage::makeFramed(scheduler); },
-                             .brond = {},
-                             .connect = {},
-                             .zone = {}});
     test::settle();
     const DevicePtr device = talvo11(8080);
     files.worker.playConnectedDevice(

@@ -383,7 +383,7 @@ TEST_F(ScreenTour, TheConnectPageWithoutNetworkWithItsListsAndTheCloud) {
         CloudSite{markup.toStdString(), {cloudMero("Roof <u>top</u>", 10203, "d-2")}},
         CloudSite{"Empty", {}}};
     startApp();
-    ASSERT_EQ(shell->tabIndex(), MainNavigation::connectTab);
+    ASSERT_EQ(shell->tabIndex(), appTab::connect);
     ConnectPage* page = ConnectPage::in(*shell->shownPage());
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(page->noNetworkView().isVisible());
@@ -564,7 +564,7 @@ TEST_F(ScreenTour, HomeWaitingWithoutFavouritesAndWithCards) {
     notifiers().remoteUsers.setValue(UsersCount{3});
     const DevicePtr device = talvo11(markup.toStdString(), 4711, Ipv4Address(192, 168, 1, 60));
     connect(device, {});
-    ASSERT_EQ(shell->tabIndex(), MainNavigation::homeTab);
+    ASSERT_EQ(shell->tabIndex(), appTab::home);
     HomePage* home = HomePage::in(*shell->shownPage());
     ASSERT_NE(home, nullptr);
     ASSERT_TRUE(home->waitingForZones());
@@ -786,7 +786,7 @@ TEST_F(ScreenTour, TheBrondPagesOfEachPanel) {
         test::settle();
         ASSERT_TRUE(shell->brondTabShown());
         tapOn(shell->frame().railEntry(1));
-        ASSERT_EQ(shell->tabIndex(), MainNavigation::brondTab);
+        ASSERT_EQ(shell->tabIndex(), appTab::brond);
         BrondPage* page = BrondPage::in(*shell->shownPage());
         ASSERT_NE(page, nullptr);
         ASSERT_EQ(page->panelKind(), stop.kind);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Screens.hpp"
 #include "device/model/DeviceCreator.hpp"
 #include "support/ManualScheduler.hpp"
 #include "support/MemorySecretStore.hpp"
@@ -148,10 +149,12 @@ public:
 
     // The shell's start step and nothing after it.
     void start() {
-        window = startMainWindow(fakes.services());
+        ShellPages pages = test::placeholderShellPages();
+        pages.zone = zonePage;
+        pages.scheduler = &scheduler;
+        window = startMainWindow(fakes.services(), std::move(pages));
         shell = qobject_cast<MainNavigation*>(navigator().routeContent(0));
         ASSERT_NE(shell, nullptr);
-        shell->setScheduler(scheduler);
         listener = shell->navigationListener();
         ASSERT_NE(listener, nullptr);
         shell->ensureStarted();
@@ -206,6 +209,8 @@ public:
     }
 
     test::ManualScheduler scheduler;
+    // How the shell makes its zone pages; set before start.
+    ZonePageFactory zonePage;
     std::shared_ptr<RecordingSecretStore> store = std::make_shared<RecordingSecretStore>();
     test::FakeServices fakes;
     std::unique_ptr<MainWindow> window;
@@ -250,8 +255,8 @@ Step event(Event value, CallLog calls, ShellLook look) {
                 std::move(calls), look};
 }
 
-constexpr int home = MainNavigation::homeTab;
-constexpr int connect = MainNavigation::connectTab;
+constexpr int home = appTab::home;
+constexpr int connect = appTab::connect;
 
 // ---- Start and reconnect ----
 
@@ -1055,14 +1060,11 @@ TEST(ShellZones, OneZonePagePerZoneAndTalvo10AndBrondU1PagesMayNotStopOnTap) {
         SCOPED_TRACE(c.device->name());
         Harness h(test::FakeServices::Agent::scripted);
         std::vector<bool> madeWith;
+        h.zonePage = [&madeWith](const ZonePageEntry& entry) {
+            madeWith.push_back(entry.scenesPage.stopOnTapAllowed);
+            return std::make_unique<QWidget>();
+        };
         h.start();
-        h.shell->setPageFactories({.home = {},
-                                   .brond = {},
-                                   .connect = {},
-                                   .zone = [&madeWith](const ZonePageEntry& entry) {
-                                       madeWith.push_back(entry.scenesPage.stopOnTapAllowed);
-                                       return std::make_unique<QWidget>();
-                                   }});
         test::settle();
         h.fakes.worker().playConnectedDevice(*c.device, zones);
         test::settle();

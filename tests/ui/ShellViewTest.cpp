@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Screens.hpp"
 #include "support/ManualScheduler.hpp"
 #include "ui/controls/ElidedText.hpp"
 #include "ui/kit/AppLayout.hpp"
@@ -56,17 +57,20 @@ private:
     std::vector<std::string>& log_;
 };
 
-MainNavigation::PageFactories probeFactories(std::vector<std::string>& log) {
+// The program's tabs and zone pages as probe pages, the splash on `scheduler`.
+ShellPages probePages(std::vector<std::string>& log, Scheduler& scheduler) {
     const auto named = [&log](const char* name) {
         return [&log, name] { return std::make_unique<ProbePage>(name, log); };
     };
-    return MainNavigation::PageFactories{.home = named("home"),
-                                         .brond = named("brond"),
-                                         .connect = named("connect"),
-                                         .zone = [&log](const ZonePageEntry& entry) {
-                                             return std::make_unique<ProbePage>(
-                                                 "zone:" + entry.zone.name, log);
-                                         }};
+    ShellPages pages = test::placeholderShellPages();
+    pages.tabs[appTab::home].page = named("home");
+    pages.tabs[appTab::brond].page = named("brond");
+    pages.tabs[appTab::connect].page = named("connect");
+    pages.zone = [&log](const ZonePageEntry& entry) {
+        return std::make_unique<ProbePage>("zone:" + entry.zone.name, log);
+    };
+    pages.scheduler = &scheduler;
+    return pages;
 }
 
 std::vector<ZonePageEntry> zonePages(const std::vector<std::string>& names) {
@@ -119,11 +123,10 @@ void expectEntryColour(const QImage& grab, const NavigationEntry& entry, QRgb co
 class ShellView : public ::testing::Test {
 protected:
     void SetUp() override {
-        window_ = test::startShownMainWindow(fakes_.services(), ShellBehaviour::viewOnly);
+        window_ = test::startShownMainWindow(fakes_.services(), ShellBehaviour::viewOnly,
+                                             probePages(log_, scheduler_));
         shell_ = qobject_cast<MainNavigation*>(window_->remoteApp().navigator().routeContent(0));
         ASSERT_NE(shell_, nullptr);
-        shell_->setScheduler(scheduler_);
-        shell_->setPageFactories(probeFactories(log_));
         test::settle();
         log_.clear();
     }
@@ -172,8 +175,9 @@ TEST(RailMapping, EntriesAreTabsWithAndWithoutTheBrondEntry) {
         {-1, false, std::nullopt},
         {-1, true, std::nullopt},
     };
+    const std::vector<TabEntry> tabs = appShellPages().tabs;
     for (const Case& c : cases) {
-        EXPECT_EQ(tabForRailEntry(c.entry, c.brond), c.tab)
+        EXPECT_EQ(tabForRailEntry(tabs, c.entry, c.brond), c.tab)
             << "entry " << c.entry << " brond " << c.brond;
     }
 }

@@ -27,12 +27,13 @@ TEST(Startup, SettingsAreLoadedBeforeTheRootViewIsBuiltAndNoAgentIsMade) {
     EXPECT_EQ(fakes.services().settings(), nullptr);
     // The shell as a view alone: what start-up itself does, without the
     // shell's own start.
-    const auto window = startMainWindow(fakes.services(), ShellBehaviour::viewOnly);
+    const auto window =
+        startMainWindow(fakes.services(), test::placeholderShellPages(), ShellBehaviour::viewOnly);
 
     EXPECT_EQ(fakes.settingsLoads, 1);
     EXPECT_FALSE(fakes.rootViewExistedAtLoad);
     EXPECT_NE(fakes.services().settings(), nullptr);
-    EXPECT_EQ(appNavigatorKey(), &window->remoteApp().navigator());
+    EXPECT_EQ(test::appNavigator(), &window->remoteApp().navigator());
     // Nothing of the engine at start-up: the shell's start makes the agent.
     test::settle();
     EXPECT_FALSE(fakes.agentMade());
@@ -88,7 +89,7 @@ TEST(Startup, VersionInfoArrivesAfterTheConstructorAndStaysNoneWithoutOne) {
 
 TEST(Startup, WindowComesUpAtItsSizeCentredAndNoSmaller) {
     test::FakeServices fakes;
-    const auto window = startMainWindow(fakes.services());
+    const auto window = startMainWindow(fakes.services(), test::placeholderShellPages());
     // Left as a user may leave it: maximized.
     window->setWindowState(Qt::WindowMaximized);
     test::settle();
@@ -135,7 +136,7 @@ TEST(Startup, FirstRouteIsTheShellOnThePageBackground) {
 
 TEST(Startup, ClosingTheWindowQuitsAlsoWhileAnotherWindowIsOpen) {
     test::FakeServices fakes;
-    auto window = startMainWindow(fakes.services());
+    auto window = startMainWindow(fakes.services(), test::placeholderShellPages());
     QWidget signIn;
     signIn.show();
     test::settle();
@@ -151,7 +152,7 @@ TEST(Startup, ClosingTheWindowQuitsAlsoWhileAnotherWindowIsOpen) {
     // The root view goes first and leaves the account without a navigator.
     window.reset();
     EXPECT_EQ(fakes.cloud().navigator(), nullptr);
-    EXPECT_EQ(appNavigatorKey(), nullptr);
+    EXPECT_EQ(test::appNavigator(), nullptr);
 }
 
 }  // namespace

@@ -96,7 +96,4 @@ private:
     QPointer<BrondPanelView> panel_;
 };
 
-// The page state under the name the screens use for it.
-using BrondPageState = BrondPage;
-
 }  // namespace qr

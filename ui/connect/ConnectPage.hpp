@@ -15,6 +15,7 @@
 #include "device/engine/Scheduler.hpp"
 #include "ui/kit/PageState.hpp"
 #include "ui/kit/SwipeRow.hpp"
+#include "ui/theme/Theme.hpp"
 
 class QScrollArea;
 class QVBoxLayout;
@@ -61,7 +62,7 @@ public:
 
     static constexpr const char* refreshNoticeText = "Refreshing your available devices";
     static constexpr std::int64_t refreshNoticeMillis = 4000;
-    static constexpr QRgb refreshNoticeBackground = 0xFF7A6188;
+    static constexpr QRgb refreshNoticeBackground = theme::refreshNotice;
     static constexpr int refreshNoticeRingDiameter = 20;
     static constexpr int listPadding = 20;
     static constexpr int rowGap = 8;
@@ -183,8 +184,5 @@ private:
     std::vector<ShownRow> shownRows_;
     SwipeRowStates swipeStates_;
 };
-
-// The page state under the name the screens use for it.
-using ConnectPageState = ConnectPage;
 
 }  // namespace qr

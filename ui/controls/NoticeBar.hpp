@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "device/engine/Scheduler.hpp"
+#include "ui/theme/Theme.hpp"
 
 namespace qr {
 
@@ -18,8 +19,8 @@ class ElidedText;
 // notice look: white 16 px text on a dark bar, for four seconds.
 struct Notice {
     static constexpr std::chrono::milliseconds defaultDuration{4000};
-    static constexpr QRgb defaultBackground = 0xFF333333;
-    static constexpr QRgb defaultTextColour = 0xFFFFFFFF;
+    static constexpr QRgb defaultBackground = theme::noticeBackground;
+    static constexpr QRgb defaultTextColour = theme::white;
     static constexpr int defaultTextPixels = 16;
 
     QString text{};

@@ -34,7 +34,7 @@ qreal curved(bool goingOn, qreal progress) {
 }
 
 // The thumb's shadow: the toolkit lifts it one step above the track.
-constexpr QRgb thumbShadow = 0x3D000000;
+constexpr QRgb thumbShadow = theme::switchThumbShadow;
 
 }  // namespace
 
@@ -44,8 +44,8 @@ SwitchColours SwitchColours::fromActive(const QColor& active) {
     return SwitchColours{
         .activeThumb = active,
         .activeTrack = track,
-        .inactiveThumb = theme::color(0xFFFAFAFA),
-        .inactiveTrack = theme::color(0x61000000),
+        .inactiveThumb = theme::color(theme::switchInactiveThumb),
+        .inactiveTrack = theme::color(theme::switchInactiveTrack),
     };
 }
 

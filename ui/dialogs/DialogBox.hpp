@@ -7,6 +7,7 @@
 
 #include "ui/controls/TapControl.hpp"
 #include "ui/kit/PageState.hpp"
+#include "ui/theme/Theme.hpp"
 
 class QScrollArea;
 class QVBoxLayout;
@@ -85,8 +86,8 @@ public:
     static constexpr qreal cornerRadius = 10;
     static constexpr int labelPixels = 14;
     // The toolkit's disabled button: black at 12 % with its label at 38 %.
-    static constexpr QRgb disabledFill = 0x1F000000;
-    static constexpr QRgb disabledLabel = 0x61000000;
+    static constexpr QRgb disabledFill = theme::dialogButtonDisabledFill;
+    static constexpr QRgb disabledLabel = theme::dialogButtonDisabledLabel;
 
     explicit DialogButton(const QString& text, QWidget* parent = nullptr);
     // The same button at another size and label size (the settings page's
@@ -117,8 +118,8 @@ class DialogCheckBox : public TapControl {
 public:
     static constexpr int side = 40;
     static constexpr qreal squareSide = 18;
-    static constexpr QRgb tickedFill = 0xFF673AB7;
-    static constexpr QRgb untickedBorder = 0x8A000000;
+    static constexpr QRgb tickedFill = theme::checkBoxTicked;
+    static constexpr QRgb untickedBorder = theme::checkBoxUntickedBorder;
 
     explicit DialogCheckBox(QWidget* parent = nullptr);
 

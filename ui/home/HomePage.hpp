@@ -15,6 +15,7 @@
 #include "ui/home/ZoneCard.hpp"
 #include "ui/kit/PageState.hpp"
 #include "ui/kit/Restoration.hpp"
+#include "ui/theme/Theme.hpp"
 
 class QScrollArea;
 
@@ -42,7 +43,7 @@ class NoFavouritesView : public QWidget {
 public:
     static constexpr int glyphPixels = 50;
     static constexpr int textPixels = 22;
-    static constexpr QRgb colour = 0xFF796F86;
+    static constexpr QRgb colour = theme::muted;
     // The trailing blank belongs to it.
     static constexpr const char* text = "No favourites ";
 
@@ -70,7 +71,7 @@ public:
     static constexpr int leftInset = 72;
     static constexpr int rightInset = 78;
     static constexpr int cardGap = 20;
-    static constexpr QRgb spinnerColour = 0xFF7A6188;
+    static constexpr QRgb spinnerColour = theme::accent;
     static constexpr qreal spinnerStroke = 4;
 
     // The page in its frame; `scheduler` runs the cards' timers, their
@@ -147,9 +148,6 @@ private:
     CardList* list_;
     ZoneCardSlots cards_;
 };
-
-// The page state under the name the screens use for it.
-using HomePageState = HomePage;
 
 // The Home page's hold on the app state: it builds the favourite zones from
 // the zone list, passes scene-state updates on to the cards, and opens the

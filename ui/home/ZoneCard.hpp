@@ -18,6 +18,7 @@
 #include "ui/controls/TapControl.hpp"
 #include "ui/home/SceneInfo.hpp"
 #include "ui/kit/PageState.hpp"
+#include "ui/theme/Theme.hpp"
 
 class QScrollArea;
 
@@ -64,8 +65,8 @@ public:
     static constexpr int dotSide = 15;
     static constexpr int lockPixels = 19;
     static constexpr int endGap = 10;
-    static constexpr QRgb activeColour = 0xFF7A6188;
-    static constexpr QRgb idleColour = 0xFF4D3E55;
+    static constexpr QRgb activeColour = theme::accent;
+    static constexpr QRgb idleColour = theme::card;
     static constexpr qreal lockedOpacity = 0.5;
 
     struct Look {
@@ -112,8 +113,8 @@ public:
     static constexpr int labelPixels = 14;
     static constexpr int labelWeight = 600;
     static constexpr qreal cornerRadius = 5;
-    static constexpr QRgb labelColour = 0xFFBFAFC7;
-    static constexpr QRgb boxColour = 0xFF4D3E55;
+    static constexpr QRgb labelColour = theme::textSecondary;
+    static constexpr QRgb boxColour = theme::card;
     static constexpr const char* label = "RESET";
 
     explicit ResetButton(QWidget* parent = nullptr);
@@ -203,8 +204,8 @@ public:
     static constexpr qreal itemMargin = 7.5;
     static constexpr qreal editEndMargin = 5;
     static constexpr qreal iconSide = 25;
-    static constexpr QRgb iconTint = 0xFFBFAFC7;
-    static constexpr QRgb iconDisabledTint = 0xFF3A2E3C;
+    static constexpr QRgb iconTint = theme::textSecondary;
+    static constexpr QRgb iconDisabledTint = theme::editIconDisabled;
     static constexpr const char* favouriteOnImage = ":/assets/images/ic_favorite_on.png";
     static constexpr const char* favouriteOffImage = ":/assets/images/ic_favorite_off.png";
     static constexpr const char* editImage = ":/assets/images/ic_edit.png";
@@ -303,9 +304,6 @@ private:
     QScrollArea* scroll_ = nullptr;
     std::vector<SceneTile*> tileViews_;
 };
-
-// The card's page state under the name the screens use for it.
-using ZoneCardState = ZoneCard;
 
 // The cards a page has built, by key: a build takes the card of each key it
 // shows (made the first time) and lets the others go.

@@ -8,8 +8,8 @@
 
 namespace qr {
 
-std::unique_ptr<QWidget> makeZoneScenesPage(const ZonePageEntry& entry, Scheduler& scheduler) {
-    return ZoneScenesPage::makeFramed(entry.scenesPage, scheduler);
+std::unique_ptr<QWidget> makeZoneScenesPage(const ZoneScenesPageArgs& args, Scheduler& scheduler) {
+    return ZoneScenesPage::makeFramed(args, scheduler);
 }
 
 std::unique_ptr<PageFrame> ZoneScenesPage::makeFramed(ZoneScenesPageArgs args,

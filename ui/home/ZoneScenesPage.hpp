@@ -10,16 +10,16 @@
 #include "ui/home/SceneInfo.hpp"
 #include "ui/home/ZoneCard.hpp"
 #include "ui/kit/PageState.hpp"
-#include "ui/shell/MainNavigation.hpp"
+#include "ui/kit/ZoneScenesPageArgs.hpp"
 
 namespace qr {
 
 class PageFrame;
 class ZoneScenesPageListener;
 
-// The shell's page of one zone, made from its zone-page entry, on the
-// given clock.
-std::unique_ptr<QWidget> makeZoneScenesPage(const ZonePageEntry& entry,
+// The shell's page of one zone, made from what its zone-page entry gives
+// it, on the given clock.
+std::unique_ptr<QWidget> makeZoneScenesPage(const ZoneScenesPageArgs& args,
                                             Scheduler& scheduler = Scheduler::system());
 
 // The page state of one zone's page, the body of its page frame: a single
@@ -87,9 +87,6 @@ private:
     SceneInfos sceneInfos_ = std::make_shared<SceneInfoMap>();
     ZoneCardSlots cards_;
 };
-
-// The page state under the name the screens use for it.
-using ZoneScenesPageState = ZoneScenesPage;
 
 // The zone page's hold on the app state: it builds the records, passes
 // scene-state updates on to the card, keeps the favourite marks in memory and

@@ -11,6 +11,7 @@
 
 #include "core/AppNavigator.hpp"
 #include "device/base/LivenessGuard.hpp"
+#include "ui/theme/Theme.hpp"
 
 namespace qr {
 
@@ -37,7 +38,7 @@ public:
     };
 
     // Dialog barrier: the toolkit's usual translucent black.
-    static constexpr QRgb barrierColour = 0x8A000000;
+    static constexpr QRgb barrierColour = theme::dialogBarrier;
 
     explicit Navigator(QWidget* parent = nullptr);
     ~Navigator() override;

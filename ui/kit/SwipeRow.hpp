@@ -10,6 +10,8 @@
 #include <functional>
 #include <memory>
 
+#include "ui/theme/Theme.hpp"
+
 class QPainter;
 class QVariantAnimation;
 
@@ -50,7 +52,7 @@ public:
     // the label (cut with an ellipsis), `spacing` apart, in `foreground`.
     struct ActionLook {
         QColor colour;
-        QColor foreground = Qt::white;
+        QColor foreground = theme::color(theme::white);
         double cornerRadius = 10;
         QString glyph;
         QFont glyphFont;

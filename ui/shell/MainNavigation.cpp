@@ -40,33 +40,49 @@ PageFactory orPlaceholder(PageFactory factory) {
 
 }  // namespace
 
-std::optional<int> tabForRailEntry(int entry, bool brondTabShown) {
-    if (brondTabShown) {
-        constexpr int tabs[] = {MainNavigation::homeTab, MainNavigation::brondTab,
-                                MainNavigation::connectTab};
-        if (entry >= 0 && entry < 3) {
-            return tabs[entry];
+namespace {
+
+bool offeredByRail(const TabEntry& tab, bool brondTabShown) {
+    return tab.rail == TabEntry::Rail::always ||
+           (tab.rail == TabEntry::Rail::withBrondPanel && brondTabShown);
+}
+
+}  // namespace
+
+std::optional<int> tabForRailEntry(const std::vector<TabEntry>& tabs, int entry,
+                                   bool brondTabShown) {
+    int position = 0;
+    for (std::size_t tab = 0; tab < tabs.size(); ++tab) {
+        if (offeredByRail(tabs[tab], brondTabShown)) {
+            if (position == entry) {
+                return static_cast<int>(tab);
+            }
+            ++position;
         }
-        return std::nullopt;
-    }
-    constexpr int tabs[] = {MainNavigation::homeTab, MainNavigation::connectTab};
-    if (entry >= 0 && entry < 2) {
-        return tabs[entry];
     }
     return std::nullopt;
 }
 
-MainNavigation::MainNavigation(ShellBehaviour behaviour, QWidget* parent)
-    : MainNavigation(PageFactories{}, Scheduler::system(), behaviour, parent) {}
+int railEntryCount(const std::vector<TabEntry>& tabs) {
+    int count = 0;
+    for (const TabEntry& tab : tabs) {
+        if (offeredByRail(tab, true)) {
+            ++count;
+        }
+    }
+    return count;
+}
 
-MainNavigation::MainNavigation(PageFactories factories, Scheduler& scheduler,
-                               ShellBehaviour behaviour, QWidget* parent)
+MainNavigation::MainNavigation(ShellPages pages, ShellBehaviour behaviour, QWidget* parent)
     : PageState(parent),
-      factories_(std::move(factories)),
-      scheduler_(&scheduler),
-      frame_(new NavigationFrame(this)) {
+      zoneFactory_(std::move(pages.zone)),
+      scheduler_(pages.scheduler != nullptr ? pages.scheduler : &Scheduler::system()),
+      tabs_(std::move(pages.tabs)),
+      frame_(new NavigationFrame(railEntryCount(tabs_), this)) {
     setAttribute(Qt::WA_OpaquePaintEvent);
-    setTabs();
+    for (TabEntry& tab : tabs_) {
+        tab.page = orPlaceholder(std::move(tab.page));
+    }
     if (behaviour == ShellBehaviour::followsAppState) {
         auto listener = std::make_unique<MainNavigationListener>(*this);
         navigationListener_ = listener.get();
@@ -81,24 +97,13 @@ MainNavigation::~MainNavigation() {
     delete frame_;
 }
 
-void MainNavigation::setTabs() {
-    tabs_ = {
-        TabEntry{QStringLiteral("Home"), orPlaceholder(factories_.home)},
-        TabEntry{QStringLiteral("Zones"), makePlaceholder},
-        TabEntry{QStringLiteral("Brond"), orPlaceholder(factories_.brond)},
-        TabEntry{QStringLiteral("Connect"), orPlaceholder(factories_.connect)},
-    };
-}
-
-void MainNavigation::setPageFactories(PageFactories factories) {
-    factories_ = std::move(factories);
-    setTabs();
-    ++factoriesGeneration_;
-    requestRebuild();
-}
-
-void MainNavigation::setScheduler(Scheduler& scheduler) {
-    scheduler_ = &scheduler;
+int MainNavigation::tabWithRole(TabEntry::Role role) const {
+    for (std::size_t tab = 0; tab < tabs_.size(); ++tab) {
+        if (tabs_[tab].role == role) {
+            return static_cast<int>(tab);
+        }
+    }
+    return 0;
 }
 
 void MainNavigation::start() {
@@ -205,33 +210,29 @@ bool MainNavigation::zonePageInRange() const {
 
 QWidget* MainNavigation::currentPage() {
     if (isMain_) {
-        const bool known = tabIndex_ >= 0 && tabIndex_ < static_cast<int>(tabs_.size());
-        showPage(
-            PageKey{.zone = false, .index = tabIndex_, .factories = factoriesGeneration_},
-            known ? tabs_[static_cast<std::size_t>(tabIndex_)].page : PageFactory(makePlaceholder));
+        showPage(PageKey{.zone = false, .index = tabIndex_}, tabPage(tabIndex_));
     } else if (zonePageInRange()) {
         const int index = *zonePageIndex_.value();
         const ZonePageEntry& entry = zonePages_[static_cast<std::size_t>(index)];
         PageFactory make = entry.page;
         if (!make) {
-            make = [this, entry] {
-                return factories_.zone ? factories_.zone(entry) : makePlaceholder();
-            };
+            make = [this, entry] { return zoneFactory_ ? zoneFactory_(entry) : makePlaceholder(); };
         }
-        showPage(PageKey{.zone = true,
-                         .index = index,
-                         .factories = factoriesGeneration_,
-                         .zones = zonesGeneration_},
-                 make);
+        showPage(PageKey{.zone = true, .index = index, .zones = zonesGeneration_}, make);
     } else {
         // No such zone page (the list is empty, or shorter than the position
         // says): "Connect" for this frame, the main tabs after it.
-        showPage(PageKey{.zone = false, .index = connectTab, .factories = factoriesGeneration_},
-                 tabs_[connectTab].page);
+        const int connect = tabWithRole(TabEntry::Role::shownWithoutDevice);
+        showPage(PageKey{.zone = false, .index = connect}, tabPage(connect));
         fallbackPending_ = true;
         update();
     }
     return page_;
+}
+
+PageFactory MainNavigation::tabPage(int tab) const {
+    const bool known = tab >= 0 && tab < static_cast<int>(tabs_.size());
+    return known ? tabs_[static_cast<std::size_t>(tab)].page : PageFactory(makePlaceholder);
 }
 
 void MainNavigation::showPage(const PageKey& key, const PageFactory& make) {
@@ -256,11 +257,12 @@ void MainNavigation::dropPage() {
 }
 
 void MainNavigation::onTabSelected(int railEntry, bool deviceConnected) {
-    const std::optional<int> tab = tabForRailEntry(railEntry, brondTabShown_);
+    const std::optional<int> tab = tabForRailEntry(tabs_, railEntry, brondTabShown_);
     if (!tab) {
         return;
     }
-    if (deviceConnected || *tab == connectTab) {
+    if (deviceConnected ||
+        tabs_[static_cast<std::size_t>(*tab)].role == TabEntry::Role::shownWithoutDevice) {
         selectPage(*tab);
     }
 }
@@ -297,7 +299,7 @@ void MainNavigation::skipReconnect() {
         navigationListener_->skipReconnect();
         return;
     }
-    selectPage(connectTab);
+    selectPage(tabWithRole(TabEntry::Role::shownWithoutDevice));
     setZonePageIndex(std::nullopt);
     setSplashShown(false);
 }

@@ -1,19 +1,15 @@
 #pragma once
 
 #include <QPointer>
-#include <QString>
 
 #include <cstdint>
-#include <functional>
-#include <memory>
 #include <optional>
-#include <string>
 #include <vector>
 
-#include "device/showmap/Zone.hpp"
 #include "ui/kit/PageState.hpp"
 #include "ui/kit/Restoration.hpp"
 #include "ui/shell/ShellBehaviour.hpp"
+#include "ui/shell/ShellPages.hpp"
 
 class QPainter;
 
@@ -24,41 +20,13 @@ class NavigationFrame;
 class ReconnectSplash;
 class Scheduler;
 
-// Makes a page when it becomes the shell's current page; the shell owns it
-// until another page takes its place.
-using PageFactory = std::function<std::unique_ptr<QWidget>()>;
-
-// One entry of the shell's tab list.
-struct TabEntry {
-    QString label;
-    // Empty: the entry shows an empty page (the "Zones" entry, never offered).
-    PageFactory page;
-};
-
-// What the scenes page of one zone is given when it is made.
-struct ZoneScenesPageArgs {
-    std::string zoneName{};
-    std::vector<ZoneScene> scenes{};
-    // False for the devices whose scenes a tap on their tile must not stop.
-    bool stopOnTapAllowed = true;
-    std::optional<int> selectedScene{};
-    std::function<void()> onClose{};
-    std::function<void()> onSceneClosed{};
-    std::function<void(std::optional<int> scene)> onSceneOpened{};
-};
-
-// One entry of the zone-page list, one per zone of the connected device.
-struct ZonePageEntry {
-    Zone zone;
-    // Empty: the shell's zone factory makes the page from this entry.
-    PageFactory page{};
-    ZoneScenesPageArgs scenesPage{};
-};
-
-// The rail's entries as tabs: with the Brond entry 0, 1, 2 are the tabs 0, 2,
-// 3; without it 0, 1 are 0, 3. None for a position that is no tab (the empty
-// third entry, or outside the rail).
-std::optional<int> tabForRailEntry(int entry, bool brondTabShown);
+// The rail's entries as tabs: the tabs of `tabs` the rail offers now, in
+// list order (the Brond panel's tab only while `brondTabShown`). None for a
+// position that is no tab (an empty entry, or outside the rail).
+std::optional<int> tabForRailEntry(const std::vector<TabEntry>& tabs, int entry,
+                                   bool brondTabShown);
+// How many entries the rail keeps: as many as it offers with every tab shown.
+int railEntryCount(const std::vector<TabEntry>& tabs);
 
 // The navigation shell: the navigator's first route, alive for the whole run.
 // Its page state keeps which page is shown (one of the tab pages, or the page
@@ -71,12 +39,6 @@ class MainNavigation : public PageState {
     Q_OBJECT
 
 public:
-    // Tab indices, the positions in the tab list.
-    static constexpr int homeTab = 0;
-    static constexpr int zonesTab = 1;
-    static constexpr int brondTab = 2;
-    static constexpr int connectTab = 3;
-
     // The restoration bucket and the ids of its values.
     static constexpr const char* bucketId = "nav_bar";
     static constexpr const char* mainPageIndexId = "nav_main_page_index";
@@ -84,28 +46,16 @@ public:
     static constexpr const char* isMainId = "nav_is_main";
     static constexpr const char* zoneEditPageSceneId = "nav_zone_edit_page_scene";
 
-    // How the tab and zone pages are made. A missing factory makes a
-    // placeholder: a page on the page background and nothing else.
-    struct PageFactories {
-        PageFactory home;
-        PageFactory brond;
-        PageFactory connect;
-        std::function<std::unique_ptr<QWidget>(const ZonePageEntry& entry)> zone;
-    };
-
-    // Placeholder pages and the system clock.
-    explicit MainNavigation(ShellBehaviour behaviour = ShellBehaviour::followsAppState,
+    // The shell of `pages`: their tabs (a tab without factory shows a
+    // placeholder, a page on the page background), their zone pages and
+    // their clock.
+    explicit MainNavigation(ShellPages pages,
+                            ShellBehaviour behaviour = ShellBehaviour::followsAppState,
                             QWidget* parent = nullptr);
-    MainNavigation(PageFactories factories, Scheduler& scheduler,
-                   ShellBehaviour behaviour = ShellBehaviour::followsAppState,
-                   QWidget* parent = nullptr);
     ~MainNavigation() override;
 
-    // Replaces the factories; the current page is made anew by them at the
-    // next build.
-    void setPageFactories(PageFactories factories);
-    // The clock of the splashes made from now on (the Skip delay).
-    void setScheduler(Scheduler& scheduler);
+    // The position of the first tab with `role`; the first tab when none has.
+    int tabWithRole(TabEntry::Role role) const;
 
     // Fields.
     const std::vector<TabEntry>& tabs() const { return tabs_; }
@@ -180,30 +130,30 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // Which page is shown: a tab or a zone position, with the factories and
-    // (for a zone) the zone list it came from; new ones make a new page.
+    // Which page is shown: a tab or a zone position, with (for a zone) the
+    // zone list it came from; a new one makes a new page.
     struct PageKey {
         bool zone = false;
         int index = 0;
-        std::uint64_t factories = 0;
         std::uint64_t zones = 0;
         friend bool operator==(const PageKey&, const PageKey&) = default;
     };
 
-    void setTabs();
     bool zonePageInRange() const;
+    // The factory of a tab; a placeholder's for a position outside the list.
+    PageFactory tabPage(int tab) const;
     void showPage(const PageKey& key, const PageFactory& make);
     void dropPage();
     void updateSplash();
 
-    PageFactories factories_;
+    ZonePageFactory zoneFactory_;
     Scheduler* scheduler_;
     MainNavigationListener* navigationListener_ = nullptr;
     QMetaObject::Connection lifecycle_;
 
     std::vector<TabEntry> tabs_;
     std::vector<ZonePageEntry> zonePages_;
-    int tabIndex_ = homeTab;
+    int tabIndex_ = 0;
     bool isMain_ = true;
     bool deviceConnected_ = false;
     bool brondTabShown_ = false;
@@ -220,7 +170,6 @@ private:
     ReconnectSplash* splash_ = nullptr;
     QPointer<QWidget> page_;
     PageKey pageKey_;
-    std::uint64_t factoriesGeneration_ = 0;
     std::uint64_t zonesGeneration_ = 0;
     // A zone page was asked for outside the list: back to the main tabs
     // once the frame that shows "Connect" instead has been painted.

@@ -68,7 +68,7 @@ void MainNavigationListener::reset() {
         return;
     }
     s->clearMainPageIndex();
-    selectPage(MainNavigation::connectTab);
+    selectPage(s->tabWithRole(TabEntry::Role::shownWithoutDevice));
     s->setZonePageIndex(std::nullopt);
     s->clearZoneEditPageScene();
     s->clearStoredIsMain();
@@ -143,7 +143,7 @@ void MainNavigationListener::afterDisconnect() {
         s->setBrondTabShown(false);
     }
     s->setDeviceConnected(false);
-    selectPage(MainNavigation::connectTab);
+    selectPage(s->tabWithRole(TabEntry::Role::shownWithoutDevice));
     // A paused application comes back to the zone page it showed.
     if (!appWasPaused_) {
         s->setZonePageIndex(std::nullopt);
@@ -162,7 +162,7 @@ void MainNavigationListener::onCurrentDevice() {
     ControllerAgent& agent = services.agent();
     reconnectHandled_ = true;
     s->setBrondTabShown(agent.isBrondPanelDevice());
-    selectPage(MainNavigation::homeTab);
+    selectPage(s->tabWithRole(TabEntry::Role::shownOnConnect));
     s->setDeviceConnected(true);
     s->setSplashShown(false);
     AppSettings* settings = services.settings();

@@ -1,7 +1,6 @@
 #include "ui/shell/NavigationFrame.hpp"
 
 #include <QEasingCurve>
-#include <QFontMetricsF>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -12,160 +11,28 @@
 #include <utility>
 
 #include "ui/controls/ElidedText.hpp"
-#include "ui/controls/IconButton.hpp"
 #include "ui/kit/Gestures.hpp"
-#include "ui/theme/Fonts.hpp"
+#include "ui/shell/NavigationMetrics.hpp"
 #include "ui/theme/Theme.hpp"
 
 namespace qr {
 
 namespace {
 
-// The rail's metrics: icons 24 across centred on x = 36, labels from 72;
-// the menu picture on the same centre line and the title where the labels
-// start. The header sits level with the pages' top bars.
-constexpr int iconSize = 24;
-constexpr int iconLeft = 24;
-constexpr int labelLeft = 72;
-constexpr int labelPixels = 16;
-constexpr int titlePixels = 22;
-constexpr int rightPadding = 8;
+using navigation::headerHeight;
+using navigation::iconLeft;
+using navigation::lineHeight;
+using navigation::singleLine;
+using navigation::titlePixels;
+
 constexpr int headerTop = 20;
-constexpr int headerHeight = 50;
-constexpr int headerRightPadding = 16;
 constexpr int zonesHeadingGap = 16;
-constexpr int zoneIconLeft = 20;
-constexpr int zoneNameLeft = 60;
-constexpr int railEntryCount = 3;
 
-const QString homeIcon = QStringLiteral(":/assets/images/ic_home.png");
-const QString remoteIcon = QStringLiteral(":/assets/images/ic_remote.png");
-const QString connectIcon = QStringLiteral(":/assets/images/ic_connect.png");
 const QString zoneIcon = QStringLiteral(":/assets/images/ic_zone.png");
-const QString menuIcon = QStringLiteral(":/assets/images/ic_menu.png");
-
-ElidedText* singleLine(QWidget* parent, qreal pixels, int weight) {
-    auto* text = new ElidedText(parent);
-    text->setFont(theme::appFont(pixels, weight));
-    text->setMaxLines(1);
-    text->setWordWrap(false);
-    text->setAttribute(Qt::WA_TransparentForMouseEvents);
-    return text;
-}
-
-IconButton* picture(QWidget* parent) {
-    // Only a picture: the entry holding it takes the taps.
-    auto* icon = new IconButton(QString(), QSizeF(iconSize, iconSize), parent);
-    icon->setAttribute(Qt::WA_TransparentForMouseEvents);
-    return icon;
-}
-
-// The label's line height, for centring it.
-int lineHeight(const ElidedText& text) {
-    return static_cast<int>(std::ceil(QFontMetricsF(text.font()).height()));
-}
 
 }  // namespace
 
-// --- Entries ---
-
-const NavigationEntry::Metrics NavigationEntry::rail{56, iconLeft, labelLeft, 0};
-const NavigationEntry::Metrics NavigationEntry::zone{48, zoneIconLeft, zoneNameLeft,
-                                                     NavigationFrame::zoneNameWidth};
-
-NavigationEntry::NavigationEntry(const Metrics& metrics, QWidget* parent)
-    : TapControl(parent),
-      metrics_(metrics),
-      icon_(picture(this)),
-      text_(singleLine(this, labelPixels, 400)) {}
-
-void NavigationEntry::setEntry(const QString& imagePath, const QString& text,
-                               const QColor& colour) {
-    if (imagePath != imagePath_) {
-        imagePath_ = imagePath;
-        icon_->setImagePath(imagePath);
-    }
-    icon_->setVisible(!imagePath.isEmpty());
-    colour_ = colour;
-    icon_->setTint(colour);
-    text_->setText(text);
-    text_->setTextColour(colour);
-}
-
-QString NavigationEntry::text() const {
-    return text_->text();
-}
-
-QRect NavigationEntry::iconRect() const {
-    return QRect(metrics_.iconLeft, (height() - iconSize) / 2, iconSize, iconSize);
-}
-
-void NavigationEntry::resizeEvent(QResizeEvent*) {
-    icon_->setGeometry(iconRect());
-    const int line = lineHeight(*text_);
-    const int textWidth = metrics_.textWidth > 0
-                              ? metrics_.textWidth
-                              : std::max(0, width() - metrics_.textLeft - rightPadding);
-    text_->setGeometry(metrics_.textLeft, (height() - line) / 2, textWidth, line);
-}
-
-// --- Header ---
-
-NavigationHeader::NavigationHeader(QWidget* parent)
-    : TapControl(parent), title_(singleLine(this, titlePixels, 500)), menu_(menuIcon) {
-    title_->setTextColour(theme::color(theme::textPrimary));
-}
-
-void NavigationHeader::setTitle(const QString& title) {
-    if (title != title_->text()) {
-        title_->setText(title);
-        updateGeometry();
-    }
-}
-
-QString NavigationHeader::title() const {
-    return title_->text();
-}
-
-void NavigationHeader::setShownTurns(double turns) {
-    shownTurns_ = turns;
-    update(menuRect().adjusted(-4, -4, 4, 4));
-}
-
-QRect NavigationHeader::menuRect() const {
-    const int left = iconLeft + (iconSize - NavigationFrame::menuIconWidth) / 2;
-    return QRect(left, (height() - NavigationFrame::menuIconWidth) / 2,
-                 NavigationFrame::menuIconWidth, NavigationFrame::menuIconWidth);
-}
-
-QSize NavigationHeader::sizeHint() const {
-    const qreal titleWidth = QFontMetricsF(title_->font()).horizontalAdvance(title_->text());
-    return QSize(labelLeft + static_cast<int>(std::ceil(titleWidth)) + headerRightPadding,
-                 headerHeight);
-}
-
-void NavigationHeader::paintEvent(QPaintEvent*) {
-    if (menu_.isNull()) {
-        return;
-    }
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QRectF box = menuRect();
-    painter.translate(box.center());
-    painter.rotate(shownTurns_ * 360.0);
-    const qreal half = NavigationFrame::menuIconWidth / 2.0;
-    painter.drawImage(QRectF(-half, -half, 2 * half, 2 * half), menu_);
-}
-
-void NavigationHeader::resizeEvent(QResizeEvent*) {
-    const int line = lineHeight(*title_);
-    title_->setGeometry(labelLeft, (height() - line) / 2, std::max(0, width() - labelLeft), line);
-}
-
-// --- Frame ---
-
-NavigationFrame::NavigationFrame(QWidget* parent)
+NavigationFrame::NavigationFrame(int railEntries, QWidget* parent)
     : PageState(parent),
       menuAnimation_(new QVariantAnimation(this)),
       pageBox_(new QWidget(this)),
@@ -179,7 +46,7 @@ NavigationFrame::NavigationFrame(QWidget* parent)
     connect(menuAnimation_, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& value) { header_->setShownTurns(value.toDouble()); });
 
-    for (int position = 0; position < railEntryCount; ++position) {
+    for (int position = 0; position < railEntries; ++position) {
         auto* entry = new NavigationEntry(NavigationEntry::rail, rail_);
         entry->setOnTap([this, position] {
             const auto select = content_.onTabSelected;
@@ -263,27 +130,19 @@ void NavigationFrame::buildRail() {
         }
         return theme::color(!needsDevice || content_.deviceConnected ? enabledColour : mutedColour);
     };
-    struct Shown {
-        QString icon;
-        QString label;
-        QColor colour;
-        bool enabled;
-    };
-    std::vector<Shown> shown;
-    shown.push_back(
-        {homeIcon, QStringLiteral("Home"), colourFor(MainNavigation::homeTab, true), connected});
-    if (content_.brondTabShown) {
-        shown.push_back({remoteIcon, QStringLiteral("Brond"),
-                         colourFor(MainNavigation::brondTab, true), connected});
-    }
-    shown.push_back({connectIcon, QStringLiteral("Connect"),
-                     colourFor(MainNavigation::connectTab, false), true});
-    if (!content_.brondTabShown) {
-        shown.push_back({QString(), QString(), QColor(), false});
-    }
     for (std::size_t i = 0; i < entries_.size(); ++i) {
-        entries_[i]->setEntry(shown[i].icon, shown[i].label, shown[i].colour);
-        entries_[i]->setEnabled(shown[i].enabled);
+        const std::optional<int> tab =
+            tabForRailEntry(content_.tabs, static_cast<int>(i), content_.brondTabShown);
+        if (!tab) {
+            // Keeps the rail at its length while a tab is not offered.
+            entries_[i]->setEntry(QString(), QString(), QColor());
+            entries_[i]->setEnabled(false);
+            continue;
+        }
+        const TabEntry& entry = content_.tabs[static_cast<std::size_t>(*tab)];
+        const bool needsDevice = entry.role != TabEntry::Role::shownWithoutDevice;
+        entries_[i]->setEntry(entry.icon, entry.label, colourFor(*tab, needsDevice));
+        entries_[i]->setEnabled(connected || !needsDevice);
     }
 }
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QColor>
-#include <QImage>
 #include <QPointer>
 #include <QRgb>
 #include <QString>
@@ -10,9 +8,11 @@
 #include <optional>
 #include <vector>
 
-#include "ui/controls/TapControl.hpp"
 #include "ui/kit/PageState.hpp"
 #include "ui/shell/MainNavigation.hpp"
+#include "ui/shell/NavigationEntry.hpp"
+#include "ui/shell/NavigationHeader.hpp"
+#include "ui/theme/Theme.hpp"
 
 class QScrollArea;
 class QVariantAnimation;
@@ -20,76 +20,6 @@ class QVariantAnimation;
 namespace qr {
 
 class ElidedText;
-class IconButton;
-
-// One entry of the side rail or of its zone list: a picture with a line of
-// text beside it, both in the entry's colour, the text cut with "…" when it
-// is wider than its box. A rail entry without picture and text is the empty
-// entry that keeps the rail at three entries while "Brond" is not offered.
-class NavigationEntry : public TapControl {
-    Q_OBJECT
-
-public:
-    // Where the picture and the text sit; a text width of 0 runs the text to
-    // the entry's right edge.
-    struct Metrics {
-        int height;
-        int iconLeft;
-        int textLeft;
-        int textWidth;
-    };
-    static const Metrics rail;
-    static const Metrics zone;
-
-    explicit NavigationEntry(const Metrics& metrics, QWidget* parent = nullptr);
-
-    // An empty path shows no picture.
-    void setEntry(const QString& imagePath, const QString& text, const QColor& colour);
-    QString text() const;
-    const ElidedText& textView() const { return *text_; }
-    QColor colour() const { return colour_; }
-    bool isEmptyEntry() const { return imagePath_.isEmpty() && text().isEmpty(); }
-    // Where the picture is drawn, in the entry's coordinates.
-    QRect iconRect() const;
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    Metrics metrics_;
-    IconButton* icon_;
-    ElidedText* text_;
-    QString imagePath_;
-    QColor colour_;
-};
-
-// The header above the rail: the menu picture, turned by the frame's menu
-// angle, and the title. All of it answers taps.
-class NavigationHeader : public TapControl {
-    Q_OBJECT
-
-public:
-    explicit NavigationHeader(QWidget* parent = nullptr);
-
-    void setTitle(const QString& title);
-    QString title() const;
-    // The angle the picture shows now, in whole turns.
-    void setShownTurns(double turns);
-    double shownTurns() const { return shownTurns_; }
-    // Where the menu picture is drawn (before turning), in header coordinates.
-    QRect menuRect() const;
-
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    ElidedText* title_;
-    QImage menu_;
-    double shownTurns_ = 0.0;
-};
 
 // The frame around the shell's current page: the side rail with its entries
 // and the zone list, the header with the turning menu picture and the title,
@@ -107,15 +37,15 @@ public:
     static constexpr int zoneNameWidth = 200;
     static constexpr int menuTurnMillis = 200;
     // Entry colours: the current entry, an enabled one, one without a device.
-    static constexpr QRgb selectedColour = 0xFFFFFFFF;
-    static constexpr QRgb enabledColour = 0xFFBFAFC7;
-    static constexpr QRgb mutedColour = 0xFF796F86;
+    static constexpr QRgb selectedColour = theme::textPrimary;
+    static constexpr QRgb enabledColour = theme::textSecondary;
+    static constexpr QRgb mutedColour = theme::muted;
 
     // What the shell hands down at each build.
     struct Content {
         std::vector<TabEntry> tabs;
         std::vector<ZonePageEntry> zonePages;
-        int tabIndex = MainNavigation::homeTab;
+        int tabIndex = 0;
         bool isMain = true;
         bool deviceConnected = false;
         bool brondTabShown = false;
@@ -127,7 +57,8 @@ public:
         std::function<void()> toggleRail;
     };
 
-    explicit NavigationFrame(QWidget* parent = nullptr);
+    // With `railEntries` rail entries, the most the tab list offers at once.
+    explicit NavigationFrame(int railEntries, QWidget* parent = nullptr);
     ~NavigationFrame() override;
 
     // Takes the shell's fields and builds at once.
@@ -150,7 +81,7 @@ public:
     NavigationHeader& header() const { return *header_; }
     QWidget& rail() const { return *rail_; }
     QWidget& pageBox() const { return *pageBox_; }
-    // The three rail entries by position.
+    // The rail entries by position.
     NavigationEntry& railEntry(int position) const {
         return *entries_.at(static_cast<std::size_t>(position));
     }

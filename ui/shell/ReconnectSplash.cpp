@@ -17,51 +17,11 @@ namespace qr {
 
 namespace {
 
-// The toolkit's text button: at least 64 x 36, its label padded by 8.
-constexpr int buttonMinWidth = 64;
-constexpr int buttonMinHeight = 36;
-constexpr int buttonPadding = 8;
-
 QFont messageFont() {
     return theme::appFont(ReconnectSplash::textPixels);
 }
 
-QFont skipFont() {
-    return theme::appFont(ReconnectSplash::textPixels, 500);
-}
-
 }  // namespace
-
-// --- Skip ---
-
-SplashSkipButton::SplashSkipButton(QWidget* parent) : TapControl(parent) {}
-
-void SplashSkipButton::setOpacity(double opacity) {
-    opacity_ = opacity;
-    update();
-}
-
-QSize SplashSkipButton::sizeHint() const {
-    const QFontMetricsF metrics(skipFont());
-    const int text = static_cast<int>(
-        std::ceil(metrics.horizontalAdvance(QString::fromUtf8(ReconnectSplash::skipLabel))));
-    const int line = static_cast<int>(std::ceil(metrics.height()));
-    return QSize(std::max(buttonMinWidth, text + 2 * buttonPadding),
-                 std::max(buttonMinHeight, line + 2 * buttonPadding));
-}
-
-void SplashSkipButton::paintEvent(QPaintEvent*) {
-    if (opacity_ <= 0.0) {
-        return;
-    }
-    QPainter painter(this);
-    painter.setOpacity(std::min(1.0, opacity_));
-    painter.setFont(skipFont());
-    painter.setPen(theme::color(ReconnectSplash::skipColour));
-    painter.drawText(rect(), Qt::AlignCenter, QString::fromUtf8(ReconnectSplash::skipLabel));
-}
-
-// --- Splash ---
 
 ReconnectSplash::ReconnectSplash(std::function<void()> onSkip, Scheduler& scheduler,
                                  QWidget* parent)

@@ -11,30 +11,12 @@
 #include "device/engine/Scheduler.hpp"
 #include "ui/controls/TapControl.hpp"
 #include "ui/kit/PageState.hpp"
+#include "ui/shell/SplashSkipButton.hpp"
+#include "ui/theme/Theme.hpp"
 
 class QVariantAnimation;
 
 namespace qr {
-
-// The splash's "Skip": a text button that fades in and only acts once it
-// has been offered.
-class SplashSkipButton : public TapControl {
-    Q_OBJECT
-
-public:
-    explicit SplashSkipButton(QWidget* parent = nullptr);
-
-    void setOpacity(double opacity);
-    double opacity() const { return opacity_; }
-
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    double opacity_ = 0.0;
-};
 
 // Covers the whole shell while the previously connected device is being
 // reconnected at start: a ring that pulses between the splash text colour
@@ -56,11 +38,11 @@ public:
     // Tops of the text and of "Skip", as fractions of the height.
     static constexpr double messageTop = 0.8;
     static constexpr double skipTop = 0.9;
-    static constexpr QRgb background = 0xFF1A161C;
-    static constexpr QRgb pulseLight = 0xFFB7A6C0;
-    static constexpr QRgb pulseDark = 0xFF1A161C;
-    static constexpr QRgb messageColour = 0xFFB7A6C0;
-    static constexpr QRgb skipColour = 0xFFBFAFC7;
+    static constexpr QRgb background = theme::splashPulseDark;
+    static constexpr QRgb pulseLight = theme::splashPulseLight;
+    static constexpr QRgb pulseDark = theme::splashPulseDark;
+    static constexpr QRgb messageColour = theme::splashText;
+    static constexpr QRgb skipColour = theme::textSecondary;
     static constexpr const char* message = "Connecting to previous device";
     static constexpr const char* skipLabel = "Skip";
 

@@ -8,6 +8,7 @@
 #include <QScreen>
 
 #include <memory>
+#include <utility>
 
 #include "app/AppServices.hpp"
 #include "ui/dialogs/Dialogs.hpp"
@@ -19,34 +20,21 @@
 
 namespace qr {
 
-namespace {
-
-Navigator* currentNavigator = nullptr;
-
-}  // namespace
-
-Navigator* appNavigatorKey() {
-    return currentNavigator;
-}
-
-RemoteApp::RemoteApp(QWidget* parent, ShellBehaviour shell)
+RemoteApp::RemoteApp(ShellPages pages, QWidget* parent, ShellBehaviour shell)
     : QWidget(parent), restoration_(new RestorationScope(this)), navigator_(new Navigator(this)) {
     setWindowTitle(QString::fromUtf8(title));
     AppLayout::instance().updateFromWindowHeight(height());
     navigator_->setGeometry(rect());
-    currentNavigator = navigator_;
     installMessageDialogs(*navigator_);
     appServices().cloudAgent().setNavigator(navigator_);
-    navigator_->push(std::make_unique<MainNavigation>(shell), Navigator::RouteOptions{});
+    navigator_->push(std::make_unique<MainNavigation>(std::move(pages), shell),
+                     Navigator::RouteOptions{});
 }
 
 RemoteApp::~RemoteApp() {
     PageState::disposeTree(navigator_);
     if (hasAppServices()) {
         appServices().cloudAgent().setNavigator(nullptr);
-    }
-    if (currentNavigator == navigator_) {
-        currentNavigator = nullptr;
     }
     delete navigator_;
 }
@@ -57,8 +45,8 @@ void RemoteApp::resizeEvent(QResizeEvent* event) {
     navigator_->setGeometry(rect());
 }
 
-MainWindow::MainWindow(QWidget* parent, ShellBehaviour shell)
-    : QWidget(parent), app_(new RemoteApp(this, shell)) {
+MainWindow::MainWindow(ShellPages pages, QWidget* parent, ShellBehaviour shell)
+    : QWidget(parent), app_(new RemoteApp(std::move(pages), this, shell)) {
     setWindowTitle(QString::fromUtf8(RemoteApp::title));
     resize(startWidth, startHeight);
 }

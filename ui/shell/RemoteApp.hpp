@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "ui/shell/ShellBehaviour.hpp"
+#include "ui/shell/ShellPages.hpp"
 
 namespace qr {
 
@@ -13,14 +14,15 @@ class RestorationScope;
 
 // The root view: keeps the layout mode up to date with the window's height
 // before anything below lays out, and holds the app's navigator (the shell is
-// its first route) and the restoration scope "root". Needs the services.
+// its first route, made with `pages`) and the restoration scope "root".
+// Needs the services.
 class RemoteApp : public QWidget {
     Q_OBJECT
 
 public:
     static constexpr const char* title = "Quillon Remote";
 
-    explicit RemoteApp(QWidget* parent = nullptr,
+    explicit RemoteApp(ShellPages pages, QWidget* parent = nullptr,
                        ShellBehaviour shell = ShellBehaviour::followsAppState);
     // Screens first, then the cloud account forgets the navigator.
     ~RemoteApp() override;
@@ -36,9 +38,6 @@ private:
     Navigator* navigator_;
 };
 
-// The app's navigator while the root view lives; none before and after.
-Navigator* appNavigatorKey();
-
 // The main window: the root view, titled "Quillon Remote". Closing it ends
 // the program, also while another window (a sign-in) is open.
 class MainWindow : public QWidget {
@@ -48,7 +47,7 @@ public:
     static constexpr int startWidth = 1024;
     static constexpr int startHeight = 600;
 
-    explicit MainWindow(QWidget* parent = nullptr,
+    explicit MainWindow(ShellPages pages, QWidget* parent = nullptr,
                         ShellBehaviour shell = ShellBehaviour::followsAppState);
 
     RemoteApp& remoteApp() const { return *app_; }

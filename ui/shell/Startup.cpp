@@ -2,18 +2,21 @@
 
 #include <QTimer>
 
+#include <utility>
+
 #include "app/AppServices.hpp"
 #include "ui/kit/AppLayout.hpp"
 #include "ui/shell/RemoteApp.hpp"
 
 namespace qr {
 
-std::unique_ptr<MainWindow> startMainWindow(AppServices& services, ShellBehaviour shell) {
+std::unique_ptr<MainWindow> startMainWindow(AppServices& services, ShellPages pages,
+                                            ShellBehaviour shell) {
     // Both exist before the first build reads them.
     AppLayout::instance();
     services.loadSettings();
 
-    auto window = std::make_unique<MainWindow>(nullptr, shell);
+    auto window = std::make_unique<MainWindow>(std::move(pages), nullptr, shell);
     MainWindow* shown = window.get();
     // The root view may build before the window shows; the options are not
     // waited for.

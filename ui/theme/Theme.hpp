@@ -63,6 +63,23 @@ inline constexpr QRgb transparent = 0x00000000;
 // Default text colour of the light material theme (black at 87 %).
 inline constexpr QRgb themeText = 0xDD000000;
 
+// Toolkit looks.
+// The barrier behind a dialog: black at 54 %.
+inline constexpr QRgb dialogBarrier = 0x8A000000;
+// A notice bar's background unless its notice names one.
+inline constexpr QRgb noticeBackground = 0xFF333333;
+// A disabled dialog button: black at 12 %, its label black at 38 %.
+inline constexpr QRgb dialogButtonDisabledFill = 0x1F000000;
+inline constexpr QRgb dialogButtonDisabledLabel = 0x61000000;
+// A ticked check box's fill, and an unticked one's border (black at 54 %).
+inline constexpr QRgb checkBoxTicked = primary;
+inline constexpr QRgb checkBoxUntickedBorder = 0x8A000000;
+// A switch that is off: its thumb and its track (black at 38 %).
+inline constexpr QRgb switchInactiveThumb = 0xFFFAFAFA;
+inline constexpr QRgb switchInactiveTrack = 0x61000000;
+// The shadow under a switch's thumb, one step above the track.
+inline constexpr QRgb switchThumbShadow = 0x3D000000;
+
 // Navigation rail.
 // Right-hand border of the open rail: the accent at 30 % opacity.
 inline constexpr QRgb railBorder = 0x4D7A6188;
@@ -77,7 +94,15 @@ inline constexpr QRgb dialogFieldDisabledText = card;
 // Text cursor of a dialog text field.
 inline constexpr QRgb dialogFieldCursor = textSecondary;
 
+// Web view window.
+// Its title bar.
+inline constexpr QRgb webViewTitleBar = accent;
+// The title bar's text and close button.
+inline constexpr QRgb webViewTitleBarText = white;
+
 // Connect page.
+// The notice "Refreshing your available devices".
+inline constexpr QRgb refreshNotice = accent;
 // Swipe action that deletes a manually added device.
 inline constexpr QRgb deleteAction = 0xFFFF0000;
 // A selected device row while it connects.

@@ -97,8 +97,8 @@ public:
         setAutoFillBackground(true);
         QPalette palette = this->palette();
         palette.setColor(QPalette::Window, QColor::fromRgba(webViewTitleBarColour));
-        palette.setColor(QPalette::WindowText, Qt::white);
-        palette.setColor(QPalette::ButtonText, Qt::white);
+        palette.setColor(QPalette::WindowText, theme::color(theme::webViewTitleBarText));
+        palette.setColor(QPalette::ButtonText, theme::color(theme::webViewTitleBarText));
         setPalette(palette);
 
         auto* layout = new QHBoxLayout(this);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cloud/WebView.hpp"
+#include "ui/theme/Theme.hpp"
 
 class QWebEngineProfile;
 class QWebEngineView;
@@ -18,7 +19,7 @@ class QWebEnginePage;
 namespace qr {
 
 // The colour of the web view window's title bar (opaque ARGB).
-inline constexpr unsigned int webViewTitleBarColour = 0xFF7A6188;
+inline constexpr unsigned int webViewTitleBarColour = theme::webViewTitleBar;
 
 // A web view window on QtWebEngine: a frameless top-level widget with its own
 // title bar above the page. The page opens no other windows, grants no

@@ -5,6 +5,8 @@
 
 #include <limits>
 
+#include "ui/theme/Theme.hpp"
+
 namespace qr {
 
 namespace {
@@ -17,7 +19,7 @@ public:
 protected:
     QImage render(int pixels) const override {
         QImage ring(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
-        ring.fill(Qt::transparent);
+        ring.fill(theme::color(theme::transparent));
         QPainter painter(&ring);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);

@@ -139,7 +139,7 @@ TEST_F(ConnectLab, ListedControllerAsksForItsPasswordConnectsAndTheSecretStoreKe
     ASSERT_TRUE(waitUntil([&] { return stageRow() != nullptr; }, waitMillis))
         << "the simulated controller was never listed";
     EXPECT_FALSE(shell->splashShown());
-    EXPECT_EQ(shell->tabIndex(), MainNavigation::connectTab);
+    EXPECT_EQ(shell->tabIndex(), appTab::connect);
     EXPECT_EQ(stageRow()->look().subtitle, QStringLiteral("5001  |  10.99.1.2"));
     EXPECT_FALSE(stageRow()->look().selected);
     grab(QStringLiteral("1-listed"));
@@ -175,7 +175,7 @@ TEST_F(ConnectLab, ListedControllerAsksForItsPasswordConnectsAndTheSecretStoreKe
     ASSERT_TRUE(waitUntil([&] { return navigator().depth() == 1; }, waitMillis));
     EXPECT_FALSE(shell->passwordDialogOpen());
     EXPECT_TRUE(shell->deviceConnected());
-    EXPECT_EQ(shell->tabIndex(), MainNavigation::homeTab);
+    EXPECT_EQ(shell->tabIndex(), appTab::home);
     grab(QStringLiteral("4-connected-home"));
 
     // Back on the Connect tab, the row shows the connected look.
@@ -188,7 +188,7 @@ TEST_F(ConnectLab, ListedControllerAsksForItsPasswordConnectsAndTheSecretStoreKe
             return shown != nullptr && shown->look().selected && !shown->look().connecting;
         },
         waitMillis));
-    EXPECT_EQ(shell->tabIndex(), MainNavigation::connectTab);
+    EXPECT_EQ(shell->tabIndex(), appTab::connect);
     DeviceRow& connected = *stageRow();
     EXPECT_EQ(connected.trailing(), DeviceRow::Trailing::glyph);
     const QImage image = grab(QStringLiteral("5-connected-row"));

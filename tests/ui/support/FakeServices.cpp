@@ -7,7 +7,7 @@
 
 #include "core/ControllerRemoteAgent.hpp"
 #include "support/MemorySecretStore.hpp"
-#include "ui/shell/RemoteApp.hpp"
+#include "ui/support/UiTest.hpp"
 
 namespace qr::test {
 
@@ -196,7 +196,7 @@ FakeServices::FakeServices(Agent agentKind) {
     };
     makers.loadSettings = [this] {
         ++settingsLoads;
-        rootViewExistedAtLoad = appNavigatorKey() != nullptr;
+        rootViewExistedAtLoad = test::appNavigator() != nullptr;
         if (!secrets) {
             secrets = std::make_shared<MemorySecretStore>();
         }

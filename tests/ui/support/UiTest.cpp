@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "app/Screens.hpp"
 #include "ui/shell/RemoteApp.hpp"
 #include "ui/shell/Startup.hpp"
 #include "ui/theme/Fonts.hpp"
@@ -150,6 +152,15 @@ int runScreenTests(int argc, char** argv) {
     return RUN_ALL_TESTS();
 }
 
+Navigator* appNavigator() {
+    for (QWidget* widget : QApplication::allWidgets()) {
+        if (auto* app = qobject_cast<RemoteApp*>(widget)) {
+            return &app->navigator();
+        }
+    }
+    return nullptr;
+}
+
 void settle() {
     for (int round = 0; round < 20; ++round) {
         QCoreApplication::sendPostedEvents();
@@ -158,8 +169,18 @@ void settle() {
     }
 }
 
-std::unique_ptr<MainWindow> startShownMainWindow(AppServices& services, ShellBehaviour shell) {
-    auto window = startMainWindow(services, shell);
+ShellPages placeholderShellPages() {
+    ShellPages pages = appShellPages();
+    for (TabEntry& tab : pages.tabs) {
+        tab.page = {};
+    }
+    pages.zone = {};
+    return pages;
+}
+
+std::unique_ptr<MainWindow> startShownMainWindow(AppServices& services, ShellBehaviour shell,
+                                                 ShellPages pages) {
+    auto window = startMainWindow(services, std::move(pages), shell);
     settle();
     (void)QTest::qWaitForWindowExposed(window.get());
     settle();

@@ -13,12 +13,14 @@
 #include <vector>
 
 #include "ui/shell/ShellBehaviour.hpp"
+#include "ui/shell/ShellPages.hpp"
 
 class QWidget;
 
 namespace qr {
 class AppServices;
 class MainWindow;
+class Navigator;
 }  // namespace qr
 
 namespace qr::test {
@@ -34,11 +36,20 @@ namespace qr::test {
 // every test. A suite with a main of its own calls it last.
 int runScreenTests(int argc, char** argv);
 
+// The program's tabs and zone pages, each a placeholder (a page on the page
+// background), the splash on the system clock: what a screen test's shell
+// shows unless the test gives it pages of its own.
+ShellPages placeholderShellPages();
+
 // The main window of a screen test: started as the program starts it (the
-// settings loaded, then the root view with the shell), on the given services,
-// shown at 1024 x 600 and painted once.
+// settings loaded, then the root view with the shell showing `pages`), on
+// the given services, shown at 1024 x 600 and painted once.
 std::unique_ptr<MainWindow> startShownMainWindow(
-    AppServices& services, ShellBehaviour shell = ShellBehaviour::followsAppState);
+    AppServices& services, ShellBehaviour shell = ShellBehaviour::followsAppState,
+    ShellPages pages = placeholderShellPages());
+
+// The navigator of the root view that lives now; none before and after.
+Navigator* appNavigator();
 
 // Delivers everything posted so far, repeatedly, until the queue is quiet
 // (rebuild requests, route results, fake completions).
