@@ -19,6 +19,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -98,7 +99,7 @@ const char* verdict(bool met) {
 std::size_t framesWith(LabController& controller, OpCode op) {
     std::size_t count = 0;
     for (const SimFrame& frame : controller.sim().frames()) {
-        count += frame.hasCode(op) ? 1 : 0;
+        count += frame.hasCode(op) ? 1U : 0U;
     }
     return count;
 }

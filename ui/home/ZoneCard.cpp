@@ -317,7 +317,6 @@ void ZoneCard::markNeedsSync() {
     // nothing to draw anew until then; with one update after another for a
     // large show (every scene asked for once after the connection) a rebuild
     // of every card per update would keep the main thread busy.
-    syncTimer_.cancel();
     syncTimer_.setAfter(syncDelayMillis);
 }
 
