@@ -25,55 +25,27 @@
 #include <fstream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "BenchOptions.hpp"
-#include "core/AppSettings.hpp"
-#include "core/Preferences.hpp"
+#include "ProgramLab.hpp"
 #include "device/log/Log.hpp"
-#include "device/model/DeviceCreator.hpp"
 #include "support/Lab.hpp"
-#include "support/LabProgram.hpp"
 #include "support/LabWorld.hpp"
-#include "support/MemorySecretStore.hpp"
 #include "support/Wait.hpp"
 
 namespace {
 
 using namespace qr;
+using namespace qr::bench;
 using namespace qr::test;
 
 constexpr double offscreenGoalMegabytes = 45.0;
 constexpr double displayGoalRatio = 1.5;
 constexpr double idleGoalPercent = 1.0;
-// After the first statuses, the Home page builds its cards; then it rests.
+// The bare window rests as long as the program is given to settle.
 constexpr int settleMillis = 3000;
-
-// The program among the processes of its group (the start script, the bus,
-// the keyring and, once a window opened, the web view helper run beside it).
-std::optional<int> programPid(const LabProgram& program) {
-    for (const int pid : program.groupMembers()) {
-        std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
-        std::string name;
-        if (std::getline(comm, name) && name == "quillon-remote") {
-            return pid;
-        }
-    }
-    return std::nullopt;
-}
-
-double residentMegabytes(int pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) {
-            return std::atof(line.c_str() + 6) / 1024.0;
-        }
-    }
-    return 0;
-}
 
 // The GL implementation's libraries the process has mapped: the drivers and
 // what they bring (the toolkit's GUI module links only the vendor-neutral
@@ -114,134 +86,10 @@ std::string listed(const std::vector<std::string>& names) {
     return out;
 }
 
-// User and system time of the whole process, every thread, in seconds.
-double cpuSeconds(int pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    const auto end = line.rfind(')');
-    if (end == std::string::npos) {
-        return 0;
-    }
-    std::istringstream fields(line.substr(end + 2));
-    std::string skip;
-    // Fields 3 to 13, then utime and stime (14 and 15).
-    for (int i = 3; i <= 13; ++i) {
-        fields >> skip;
-    }
-    long long user = 0;
-    long long system = 0;
-    fields >> user >> system;
-    return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
-bool statusAsked(LabController& controller) {
-    for (const SimFrame& frame : controller.sim().frames()) {
-        if (frame.hasCode(OpCode::zoneStatus) || frame.hasCode(OpCode::sceneStatus)) {
-            return true;
-        }
-    }
-    return false;
-}
-
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
 }
-
-// The program, connected and resting on its Home page, on the display of the
-// environment.
-class ProgramRun {
-public:
-    ProgramRun(LabController& controller, const std::filesystem::path& root)
-        : controller_(controller) {
-        controller.sim().clearFrames();
-        const std::filesystem::path profile = root / ("profile-" + std::to_string(++runs_));
-        std::filesystem::create_directories(profile / "config" / "quillon-remote");
-        const auto device = DeviceCreator::createDevice(
-            controller.setup().identity.identifier, controller.setup().identity.firmwareVersion,
-            controller.name(), controller.setup().identity.serial, controller.address(),
-            {.port = controller.setup().identity.tcpPort});
-        auto settings = AppSettings::load(
-            Preferences(QString::fromStdString(
-                (profile / "config" / "quillon-remote" / "preferences.ini").string())),
-            std::make_shared<MemorySecretStore>());
-        settings->savePreviousConnectedDevice(previousDeviceTexts(*device));
-        settings.reset();
-        program_ = std::make_unique<LabProgram>(LabProgram::Options{
-            .executable = QR_PROGRAM_PATH,
-            .buildSettings = root / "build-settings.ini",
-            .profile = profile,
-            .certificateFile = {},
-            .certificatePin = {},
-            .forwardOutput = false,
-        });
-    }
-
-    // The program's process once its Home page rests; none when it never
-    // asked the controller for its scenes.
-    std::optional<int> settled() {
-        if (!waitUntil([&] { return statusAsked(controller_); }, 30000)) {
-            std::fprintf(stderr, "the program never asked the controller for its scenes\n");
-            return std::nullopt;
-        }
-        spinFor(settleMillis);
-        const std::optional<int> pid = programPid(*program_);
-        if (!pid) {
-            std::fprintf(stderr, "the program is not running\n");
-        }
-        return pid;
-    }
-
-    ~ProgramRun() { program_->stop(); }
-
-private:
-    static inline int runs_ = 0;
-    LabController& controller_;
-    std::unique_ptr<LabProgram> program_;
-};
-
-// Xvfb on a display of its own, in this network namespace.
-class Display {
-public:
-    Display() {
-        server_.setProcessChannelMode(QProcess::SeparateChannels);
-        server_.setStandardErrorFile(QProcess::nullDevice());
-        server_.start(
-            QStringLiteral("Xvfb"),
-            {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-             QStringLiteral("0"), QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"),
-             QStringLiteral("tcp"), QStringLiteral("-noreset")});
-        if (!server_.waitForStarted(10000)) {
-            return;
-        }
-        QByteArray number;
-        waitUntil(
-            [&] {
-                number += server_.readAllStandardOutput();
-                return number.contains('\n') || server_.state() == QProcess::NotRunning;
-            },
-            10000);
-        if (number.contains('\n')) {
-            name_ = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
-        }
-    }
-
-    ~Display() {
-        server_.terminate();
-        if (!server_.waitForFinished(5000)) {
-            server_.kill();
-            server_.waitForFinished(5000);
-        }
-    }
-
-    // Empty when it did not start.
-    const QString& name() const { return name_; }
-
-private:
-    QProcess server_;
-    QString name_;
-};
 
 // The bare window on the display, after the program's settling time.
 std::optional<int> startBareWindow(QProcess& bare) {

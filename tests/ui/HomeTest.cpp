@@ -868,6 +868,87 @@ TEST(HomePage, ScenesChangedReachEveryCardAfterItsDelay) {
     EXPECT_EQ(tileStates(screens.homeCard(1)), std::vector<std::string>{"Lamp paused"});
 }
 
+// Each card's builds and its tiles' restyles, in card order.
+struct CardWork {
+    int builds = 0;
+    std::vector<int> restyles;
+    friend bool operator==(const CardWork&, const CardWork&) = default;
+};
+
+std::vector<CardWork> workOf(const std::vector<ZoneCard*>& cards) {
+    std::vector<CardWork> out;
+    for (const ZoneCard* card : cards) {
+        CardWork work{.builds = card->builds(), .restyles = {}};
+        for (const SceneTile* tile : card->tileViews()) {
+            work.restyles.push_back(tile->restyles());
+        }
+        out.push_back(std::move(work));
+    }
+    return out;
+}
+
+// Zones of eight scenes each, numbered from 1 in zone order, all favourites.
+std::vector<Zone> eightSceneZones(int count) {
+    std::vector<Zone> zones;
+    for (int z = 0; z < count; ++z) {
+        std::vector<SceneRow> rows;
+        for (int i = 0; i < 8; ++i) {
+            const int index = z * 8 + i + 1;
+            rows.push_back({.index = index, .name = std::to_string(index)});
+        }
+        zones.push_back(makeZone("Zone " + std::to_string(z + 1), z, rows));
+    }
+    return zones;
+}
+
+// A large show sends one update after another (every scene is asked for once
+// after the connection): each may cost only the card and tile of its scene.
+TEST(HomePage, UpdatesOfOneSceneRebuildOnlyItsCardAndRestyleOnlyItsTile) {
+    Screens screens;
+    screens.connect(eightSceneZones(6));
+    HomePage* home = screens.home();
+    ASSERT_NE(home, nullptr);
+    const std::vector<ZoneCard*> cards = home->shownCards();
+    ASSERT_EQ(cards.size(), 6u);
+    const int pageBuilds = home->builds();
+    std::vector<CardWork> expected = workOf(cards);
+
+    // Scene 27 (zone 4, tile 3) starts; then updates that change nothing,
+    // 50 ms apart, as a paced controller answers.
+    screens.live(3, 2).state->playState = SceneState::running;
+    for (int update = 0; update < 8; ++update) {
+        screens.flipScenes();
+        screens.advance(50);
+    }
+    EXPECT_EQ(workOf(cards), expected) << "nothing is drawn before the copy";
+    EXPECT_EQ(home->builds(), pageBuilds);
+
+    screens.advance(500);
+    expected[3].builds += 1;
+    expected[3].restyles[2] += 1;
+    EXPECT_EQ(workOf(cards), expected) << "only the card and tile of scene 27";
+    EXPECT_EQ(home->builds(), pageBuilds);
+    EXPECT_EQ(tileStates(*cards[3])[2], "27 running");
+    EXPECT_TRUE(cards[3]->zoneDot().isVisible());
+
+    // The same on the zone's own page.
+    ZoneScenesPage* page = screens.openZone(3);
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(page->card(), nullptr);
+    const std::vector<ZoneCard*> zoneCard{page->card()};
+    const int zonePageBuilds = page->builds();
+    expected = workOf(zoneCard);
+    screens.live(3, 5).state->playState = SceneState::paused;
+    screens.flipScenes();
+    EXPECT_EQ(workOf(zoneCard), expected);
+    screens.advance(500);
+    expected[0].builds += 1;
+    expected[0].restyles[5] += 1;
+    EXPECT_EQ(workOf(zoneCard), expected);
+    EXPECT_EQ(page->builds(), zonePageBuilds);
+    EXPECT_EQ(tileStates(*page->card())[5], "30 paused");
+}
+
 // ---- With the real agent and favourites file ----
 
 // The services of the program over a scripted worker and a favourites file

@@ -72,12 +72,14 @@ void HomePageListener::onScenesChanged() {
     if (page == nullptr) {
         return;
     }
+    // Only the cards follow scene states (through their copy): the page
+    // itself draws nothing of them, and a rebuild of it would rebuild every
+    // card for each update.
     for (const ZoneCardKey key : page->cardKeys()) {
         if (ZoneCard* card = page->card(key)) {
             card->markNeedsSync();
         }
     }
-    page->rebuild();
 }
 
 void HomePageListener::onCurrentDevice() {

@@ -107,11 +107,22 @@ SceneTile::SceneTile(Scheduler& scheduler, QWidget* parent)
     auto* gestures =
         new GestureRecogniser(*this, GestureRecogniser::Options{.tap = true}, scheduler);
     gestures->onTap = [this](QPointF) { run(onTap_); };
-    setLook(look_);
+    applyLook();
 }
 
 void SceneTile::setLook(const Look& look) {
+    // A card rebuilds all of its tiles for a change of one of them; only that
+    // one is restyled and repainted.
+    if (look == look_) {
+        return;
+    }
     look_ = look;
+    ++restyles_;
+    applyLook();
+}
+
+void SceneTile::applyLook() {
+    const Look& look = look_;
     name_->setText(look.name);
     name_->setTextColour(theme::color(look.active() ? theme::textPrimary : theme::textSecondary));
     dot_->setVisible(look.active() && !look.locked);
@@ -301,11 +312,20 @@ void ZoneCard::setParams(Params params) {
 
 void ZoneCard::markNeedsSync() {
     needsSync_ = true;
-    requestRebuild();
+    // What a rebuild would do with the flag set: put the copy off again. The
+    // tiles draw the records, which only the copy changes, so the card has
+    // nothing to draw anew until then; with one update after another for a
+    // large show (every scene asked for once after the connection) a rebuild
+    // of every card per update would keep the main thread busy.
+    syncTimer_.setAfter(syncDelayMillis);
 }
 
 const ZoneScene& ZoneCard::tileScene(std::size_t tile) const {
     return (*tileSource_)[tiles_[tile]].get();
+}
+
+int ZoneCard::tileSceneIndex(std::size_t tile) const {
+    return (*tileSource_)[tiles_[tile]].sceneIndex();
 }
 
 LiveScene* ZoneCard::activeTileScene() const {
@@ -378,7 +398,7 @@ void ZoneCard::recomputeZoneState() {
     const auto& [sceneIndex, record] = *found;
     zoneState_ = *record.state;
     for (std::size_t i = 0; i < tiles_.size(); ++i) {
-        if (tileScene(i).sceneIndex == sceneIndex) {
+        if (tileSceneIndex(i) == sceneIndex) {
             activeTile_ = i;
             break;
         }
@@ -418,7 +438,7 @@ void ZoneCard::build() {
 
     for (std::size_t i = 0; i < tileViews_.size(); ++i) {
         const SceneInfo* record =
-            params_.sceneInfos ? params_.sceneInfos->find(tileScene(i).sceneIndex) : nullptr;
+            params_.sceneInfos ? params_.sceneInfos->find(tileSceneIndex(i)) : nullptr;
         tileViews_[i]->setLook(SceneTile::Look{
             .name = QString::fromStdString((*tileSource_)[tiles_[i]].name()),
             .state = record != nullptr ? record->state : std::nullopt,
@@ -430,6 +450,7 @@ void ZoneCard::build() {
 }
 
 void ZoneCard::syncSceneInfos() {
+    bool changed = false;
     if (params_.scenes && params_.sceneInfos) {
         for (const LiveScene& live : *params_.scenes) {
             SceneInfo* record = params_.sceneInfos->find(live.sceneIndex());
@@ -437,13 +458,25 @@ void ZoneCard::syncSceneInfos() {
                 continue;
             }
             const std::optional<SceneRuntimeState>& state = live.get().state;
-            record->state = state ? state->playState : std::nullopt;
-            record->modified = state ? std::optional<bool>(state->modified) : std::nullopt;
-            record->priority = state ? state->priority : std::nullopt;
+            const std::optional<SceneState> playState =
+                state ? state->playState : std::nullopt;
+            const std::optional<bool> modified =
+                state ? std::optional<bool>(state->modified) : std::nullopt;
+            const std::optional<int> priority = state ? state->priority : std::nullopt;
+            if (record->state != playState || record->modified != modified ||
+                record->priority != priority) {
+                record->state = playState;
+                record->modified = modified;
+                record->priority = priority;
+                changed = true;
+            }
         }
     }
     needsSync_ = false;
-    requestRebuild();
+    // A card whose records the copy left as they were shows what it showed.
+    if (changed) {
+        requestRebuild();
+    }
 }
 
 // --- Actions ---

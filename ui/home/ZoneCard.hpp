@@ -82,6 +82,8 @@ public:
 
     void setLook(const Look& look);
     const Look& look() const { return look_; }
+    // How many times a new look was set, for the tests.
+    int restyles() const { return restyles_; }
     void setOnTap(std::function<void()> onTap) { onTap_ = std::move(onTap); }
 
     // What is drawn, for the tests.
@@ -95,9 +97,11 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void applyLook();
     void place();
 
     Look look_;
+    int restyles_ = 0;
     ElidedText* name_;
     ColourDot* dot_;
     std::function<void()> onTap_;
@@ -236,7 +240,7 @@ public:
     bool recheckPending() const { return recheckTimer_.isSet(); }
 
     // The page's scene-state callback: the records are brought up to the
-    // reported states after the rebuilds that follow.
+    // reported states 500 ms after this or the rebuilds that follow it.
     void markNeedsSync();
 
     // The user's actions (the views call them).
@@ -270,6 +274,7 @@ private:
     class Grid;
 
     const ZoneScene& tileScene(std::size_t tile) const;
+    int tileSceneIndex(std::size_t tile) const;
     LiveScene* activeTileScene() const;
     void prepareBuild();
     void recomputeZoneState();

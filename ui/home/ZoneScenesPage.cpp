@@ -141,10 +141,10 @@ void ZoneScenesPageListener::onScenesChanged() {
     if (page == nullptr) {
         return;
     }
+    // The card follows scene states through its copy; the page draws none.
     if (ZoneCard* card = page->card()) {
         card->markNeedsSync();
     }
-    page->rebuild();
 }
 
 void ZoneScenesPageListener::toggleFavourite(LiveScene* scene) {

@@ -44,6 +44,7 @@ void PageState::requestRebuild() {
 }
 
 void PageState::runBuild() {
+    ++builds_;
     build();
     update();
 }

@@ -88,6 +88,8 @@ public:
     bool started() const { return started_; }
 
     void requestRebuild();
+    // How many times it has built, for the tests.
+    int builds() const { return builds_; }
 
     // Ends the page for its callbacks: detaches the listener and every
     // subscription, cancels guarded work and the first-frame callbacks, then
@@ -140,6 +142,7 @@ private:
     bool started_ = false;
     bool disposed_ = false;
     bool rebuildPending_ = false;
+    int builds_ = 0;
     bool firstFramePainted_ = false;
     std::vector<std::function<void()>> afterFirstFrame_;
     std::unique_ptr<ScreenListenerBase> listener_;

@@ -9,10 +9,24 @@ ZoneScene* LiveScene::find() const {
     if (!zones) {
         return nullptr;
     }
-    for (Zone& zone : *zones) {
-        for (ZoneScene& scene : zone.scenes) {
-            if (scene.zoneIndex == copy_.zoneIndex && scene.sceneIndex == copy_.sceneIndex) {
-                return &scene;
+    const auto matches = [this](const ZoneScene& scene) {
+        return scene.zoneIndex == copy_.zoneIndex && scene.sceneIndex == copy_.sceneIndex;
+    };
+    if (foundIn_ == zones.get() && foundZone_ < zones->size()) {
+        std::vector<ZoneScene>& scenes = (*zones)[foundZone_].scenes;
+        if (foundScene_ < scenes.size() && matches(scenes[foundScene_])) {
+            return &scenes[foundScene_];
+        }
+    }
+    foundIn_ = nullptr;
+    for (std::size_t z = 0; z < zones->size(); ++z) {
+        std::vector<ZoneScene>& scenes = (*zones)[z].scenes;
+        for (std::size_t s = 0; s < scenes.size(); ++s) {
+            if (matches(scenes[s])) {
+                foundIn_ = zones.get();
+                foundZone_ = z;
+                foundScene_ = s;
+                return &scenes[s];
             }
         }
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include "device/showmap/Zone.hpp"
 
 namespace qr {
@@ -30,6 +32,13 @@ private:
     ZoneScene* find() const;
 
     mutable ZoneScene copy_;
+    // Where the last look-up found the scene: a large show is read tile by
+    // tile at every copy of the reported states, and a walk through every
+    // zone for each of them would cost the square of the show. Trusted only
+    // while the list is the same one and the place still holds the scene.
+    mutable const void* foundIn_ = nullptr;
+    mutable std::size_t foundZone_ = 0;
+    mutable std::size_t foundScene_ = 0;
 };
 
 }  // namespace qr
