@@ -83,15 +83,15 @@ std::string TcpDevice::displayName() const {
     return Device::displayName() + ":" + std::to_string(port_);
 }
 
-std::optional<int> TcpController::levelPercent(std::uint16_t raw, int max) const {
+std::optional<int> TcpController::dimmerFromLevel(std::uint16_t raw, int max) const {
     if (raw == noLevel) {
         return std::nullopt;
     }
     return static_cast<int>(scaleRounded(raw, dimmerScale(), max));
 }
 
-long TcpController::levelFromPercent(int percent, int max) const {
-    return scaleRounded(percent, max, dimmerScale());
+long TcpController::levelFromDimmer(int dimmer, int max) const {
+    return scaleRounded(dimmer, max, dimmerScale());
 }
 
 bool isLocalController(const Device& device) {

@@ -249,11 +249,12 @@ public:
 
     static constexpr std::uint16_t noLevel = 0xFFFF;
 
-    // A raw level of range 0..max as a dimmer percent; none for the no-value
-    // marker 0xFFFF.
-    std::optional<int> levelPercent(std::uint16_t raw, int max) const;
-    // A dimmer percent as a raw level of range 0..max.
-    long levelFromPercent(int percent, int max) const;
+    // A raw level of range 0..max as a dimmer in the device's own range
+    // (0..dimmerScale); none for the no-value marker 0xFFFF.
+    std::optional<int> dimmerFromLevel(std::uint16_t raw, int max) const;
+    // A dimmer in the device's own range (0..dimmerScale) as a raw level of
+    // range 0..max.
+    long levelFromDimmer(int dimmer, int max) const;
 
 protected:
     using TcpDevice::TcpDevice;

@@ -103,7 +103,7 @@ std::vector<TXMessagePtr> Talvo11Device::buildMessages(const ZoneScene& scene,
         case TriggerCommand::sceneReset:
             break;
         case TriggerCommand::sceneDimmerSet:
-            payload.value = fitted<std::uint16_t>(levelFromPercent(values.dimmer, 65535));
+            payload.value = fitted<std::uint16_t>(levelFromDimmer(values.dimmer, 65535));
             break;
         case TriggerCommand::sceneSpeedSet:
             payload.value = fitted<std::uint16_t>(scaleRounded(values.speed, 6000, speedScale()));
@@ -152,7 +152,7 @@ std::vector<TXMessagePtr> Talvo10Device::buildMessages(const ZoneScene& scene,
         case TriggerCommand::sceneOn:
         case TriggerCommand::sceneReset:
         case TriggerCommand::sceneDimmerSet:
-            return {extendedState(scene, command, levelFromPercent(values.dimmer, 255),
+            return {extendedState(scene, command, levelFromDimmer(values.dimmer, 255),
                                   values.speed, values.colour)};
         default:
             return {};
@@ -169,7 +169,7 @@ std::vector<TXMessagePtr> Brond3Device::buildMessages(const ZoneScene& scene,
     if (command.number() > TriggerCommand(TriggerCommand::sceneColorSet).number()) {
         return {};
     }
-    return {extendedState(scene, command, levelFromPercent(values.dimmer, 2000),
+    return {extendedState(scene, command, levelFromDimmer(values.dimmer, 2000),
                           scaleRounded(values.speed, 6000, speedScale()), values.colour)};
 }
 
@@ -186,7 +186,7 @@ std::vector<TXMessagePtr> Brond5Device::buildMessages(const ZoneScene& scene,
         case TriggerCommand::sceneReset:
         case TriggerCommand::sceneDimmerSet:
         case TriggerCommand::sceneColorSet:
-            return {extendedState(scene, command, levelFromPercent(values.dimmer, 255), 0,
+            return {extendedState(scene, command, levelFromDimmer(values.dimmer, 255), 0,
                                   values.colour)};
         case TriggerCommand::sceneHueSet:
             return {extendedState(scene, command, 0, 0, values.colour)};

@@ -95,7 +95,7 @@ std::optional<SceneStateUpdate> Talvo10Device::sceneStateUpdate(const RXMessage&
     SceneStateUpdate update;
     SceneRuntimeState& state = update.state;
     state.playState = status->sceneState().value_or(SceneState::stopped);
-    state.dimmer = levelPercent(status->dimmer(), 255);
+    state.dimmer = dimmerFromLevel(status->dimmer(), 255);
     if (state.dimmer) {
         state.modified = *state.dimmer != 100;
     } else {
@@ -136,7 +136,7 @@ std::optional<SceneStateUpdate> Brond3Device::sceneStateUpdate(const RXMessage& 
             const SceneState playState = status.sceneState().value_or(SceneState::stopped);
             SceneRuntimeState state;
             state.playState = playState;
-            state.dimmer = levelPercent(status.dimmer(), 2000);
+            state.dimmer = dimmerFromLevel(status.dimmer(), 2000);
             state.speed = scaledOrNone(status.speed(), noValue, speedScale(), 6000);
             state.colour = colourFromRaw(status.colour(), noColourLow);
             // The first extra value is not an extra colour on this family.
@@ -186,7 +186,7 @@ std::optional<SceneStateUpdate> Brond5Device::sceneStateUpdate(const RXMessage& 
             }
             SceneRuntimeState state;
             state.playState = status.sceneState();
-            state.dimmer = levelPercent(status.dimmer(), 255);
+            state.dimmer = dimmerFromLevel(status.dimmer(), 255);
             state.saturation = scaledOrNone(status.extraValues()[0], noValue, 100, 255);
             state.colour = colourFromRaw(status.colour(), noColourAll);
 

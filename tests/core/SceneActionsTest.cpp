@@ -8,6 +8,7 @@
 #include "core/AgentHarness.hpp"
 #include "core/ControlIdentifier.hpp"
 #include "core/SceneActions.hpp"
+#include "core/SceneControl.hpp"
 #include "support/Hex.hpp"
 
 namespace qr {
@@ -45,6 +46,13 @@ const char* kindName(Kind kind) {
             return "pommerix";
     }
     return "?";
+}
+
+// Scene 5 of zone 1 on a Brond 3 (dimmer range 200, speed range 600): the
+// command byte, then dimmer and speed of the device's wire ranges (2000 and
+// 6000), then blue, green, red.
+Bytes brond3(const char* body) {
+    return ascii("Brond_3A") + hex("6D 00 05 00 00") + hex(body);
 }
 
 class SceneActions : public AgentHarness {
@@ -91,11 +99,14 @@ protected:
         return out;
     }
 
-    static ZoneScene scene(std::optional<SceneState> play) {
+    // Scene 5 of zone 1; none for `play` leaves it without state.
+    static ZoneScene scene(std::optional<SceneState> play,
+                           std::optional<int> priority = std::nullopt) {
         ZoneScene out{"Intro", 5, 1, std::nullopt};
         if (play) {
             out.state = SceneRuntimeState::withDefaults(0);
             out.state->playState = *play;
+            out.state->priority = priority;
         }
         return out;
     }
@@ -269,6 +280,237 @@ TEST_F(SceneActions, BrondButtonsShareOneKey) {
     EXPECT_EQ(sent(), (std::vector<std::string>{
                           tx("brondButton", ascii("Brond_U1") + hex("65 00 04 00 01")),
                           tx("brondButton", ascii("Brond_U1") + hex("65 00 00 00 FF"))}));
+}
+
+TEST(SceneControl, ExtraColourSlidersStopAtTheThird) {
+    EXPECT_EQ(extraColourSlider(-1), std::nullopt);
+    EXPECT_EQ(extraColourSlider(0), SceneControl::extraColour1Slider);
+    EXPECT_EQ(extraColourSlider(1), SceneControl::extraColour2Slider);
+    EXPECT_EQ(extraColourSlider(2), SceneControl::extraColour3Slider);
+    EXPECT_EQ(extraColourSlider(3), std::nullopt);
+}
+
+TEST_F(SceneActions, LockStartAndUnitsByControl) {
+    struct Case {
+        const char* what;
+        Kind on;
+        ZoneScene scene;
+        SceneControl control;
+        SceneControlValue value;
+        SceneSendResult result;
+        std::vector<std::string> expected;
+    };
+    using S = SceneState;
+    using C = SceneControl;
+    const SceneSendResult passed = SceneSendResult::sent;
+    const SceneSendResult locked = SceneSendResult::locked;
+    const auto b3 = [](const std::string& key, const char* body) { return tx(key, brond3(body)); };
+    const char* const on = "01 00 00 00 00 00 00 00 00 00 00";
+    // 100 of the range of 200 is 1000 of 2000.
+    const std::string dim100 = b3("dimmerSlider", "05 E8 03 00 00 00 00 00 00 00 00");
+    const auto cloud = [](const char* event, const char* data) {
+        return remote(std::string("remoteControl::") + event, data);
+    };
+    const Argb blue = 0xFF336699;
+    const std::vector<Case> cases{
+        // The lock: above 100 nothing goes out, whatever the control.
+        {"locked dimmer", Kind::brond3, scene(S::running, 101), C::dimmerSlider, 0.5, locked, {}},
+        {"locked stopped", Kind::brond3, scene(S::stopped, 200), C::rgbWheel, blue, locked, {}},
+        {"locked reset", Kind::brond3, scene(S::paused, 101), C::resetButton, {}, locked, {}},
+        {"locked cloud", Kind::cloud, scene(S::running, 101), C::speedSlider, 1.0, locked, {}},
+        {"priority 100",
+         Kind::brond3,
+         scene(S::running, 100),
+         C::dimmerSlider,
+         0.5,
+         passed,
+         {dim100}},
+        {"no state", Kind::brond3, scene(std::nullopt), C::dimmerSlider, 0.5, passed, {dim100}},
+        // The zone card's controls answer to the zone's lock, kept by the card.
+        {"tile, locked",
+         Kind::brond3,
+         scene(S::stopped, 150),
+         C::tileStart,
+         {},
+         passed,
+         {b3("button", on)}},
+
+        // A stopped or stopping scene starts first, under a key of its own...
+        {"stopped dimmer",
+         Kind::brond3,
+         scene(S::stopped),
+         C::dimmerSlider,
+         0.5,
+         passed,
+         {b3("dimmerSlider:start", on), dim100}},
+        {"stopping wheel",
+         Kind::brond3,
+         scene(S::stopping),
+         C::rgbWheel,
+         blue,
+         passed,
+         {b3("rgbWheel:start", on), b3("rgbWheel", "07 00 00 00 00 00 00 99 66 33 00")}},
+        {"stopped pause",
+         Kind::brond3,
+         scene(S::stopped),
+         C::pauseButton,
+         {},
+         passed,
+         {b3("button:start", on), b3("button", "03 00 00 00 00 00 00 00 00 00 00")}},
+        {"stopped cloud",
+         Kind::cloud,
+         scene(S::stopped),
+         C::dimmerSlider,
+         1.0,
+         passed,
+         {cloud("startScene", R"({"sceneIndex":5})"),
+          cloud("setDimmer", R"({"sceneIndex":5,"value":65535})")}},
+        // ...but never from the zone card.
+        {"tile stop",
+         Kind::brond3,
+         scene(S::stopped),
+         C::tileStop,
+         {},
+         passed,
+         {b3("button", "00 00 00 00 00 00 00 00 00 00 00")}},
+        {"zone reset",
+         Kind::brond3,
+         scene(S::stopping),
+         C::zoneReset,
+         {},
+         passed,
+         {b3("button", "04 00 00 00 00 00 00 00 00 00 00")}},
+
+        // A playing scene gets the value only.
+        {"running resume",
+         Kind::brond3,
+         scene(S::running),
+         C::resumeButton,
+         {},
+         passed,
+         {b3("button", "02 00 00 00 00 00 00 00 00 00 00")}},
+        {"paused reset",
+         Kind::brond3,
+         scene(S::paused),
+         C::resetButton,
+         {},
+         passed,
+         {b3("button", "04 00 00 00 00 00 00 00 00 00 00")}},
+        {"temperature",
+         Kind::brond3,
+         scene(S::running),
+         C::temperatureWheel,
+         Argb{0xFFFFEFC1},
+         passed,
+         {b3("temperatureWheel", "07 00 00 00 00 00 00 C1 EF FF 00")}},
+        {"favourite",
+         Kind::brond3,
+         scene(S::paused),
+         C::favouriteColour,
+         Argb{0xFF00FF00},
+         passed,
+         {b3("favouriteColour", "07 00 00 00 00 00 00 00 FF 00 00")}},
+        {"saturation",
+         Kind::brond3,
+         scene(S::running),
+         C::saturationSlider,
+         Argb{0xFF40FF40},
+         passed,
+         {b3("saturationSlider", "07 00 00 00 00 00 00 40 FF 40 00")}},
+
+        // Positions become shares of the device's range, halves upward.
+        {"dimmer bottom",
+         Kind::brond3,
+         scene(S::running),
+         C::dimmerSlider,
+         0.0,
+         passed,
+         {b3("dimmerSlider", "05 00 00 00 00 00 00 00 00 00 00")}},
+        {"dimmer top, 200",
+         Kind::brond3,
+         scene(S::running),
+         C::dimmerSlider,
+         1.0,
+         passed,
+         {b3("dimmerSlider", "05 D0 07 00 00 00 00 00 00 00 00")}},
+        {"dimmer 62.5 is 63",
+         Kind::brond3,
+         scene(S::running),
+         C::dimmerSlider,
+         0.3125,
+         passed,
+         {b3("dimmerSlider", "05 76 02 00 00 00 00 00 00 00 00")}},
+        {"speed bottom",
+         Kind::brond3,
+         scene(S::running),
+         C::speedSlider,
+         0.0,
+         passed,
+         {b3("speedSlider", "06 00 00 00 00 00 00 00 00 00 00")}},
+        {"speed top, 600",
+         Kind::brond3,
+         scene(S::running),
+         C::speedSlider,
+         1.0,
+         passed,
+         {b3("speedSlider", "06 00 00 70 17 00 00 00 00 00 00")}},
+        {"cloud dimmer bottom",
+         Kind::cloud,
+         scene(S::running),
+         C::dimmerSlider,
+         0.0,
+         passed,
+         {cloud("setDimmer", R"({"sceneIndex":5,"value":0})")}},
+        {"cloud speed top",
+         Kind::cloud,
+         scene(S::running),
+         C::speedSlider,
+         1.0,
+         passed,
+         {cloud("setSpeed", R"({"sceneIndex":5,"value":6000})")}},
+        {"extra 1 top",
+         Kind::cloud,
+         scene(S::running),
+         C::extraColour1Slider,
+         1.0,
+         passed,
+         {cloud("setExtraColor", R"({"sceneIndex":5,"index":0,"value":65535})")}},
+        {"extra 2 at 12.5 is 13",
+         Kind::cloud,
+         scene(S::running),
+         C::extraColour2Slider,
+         0.125,
+         passed,
+         {cloud("setExtraColor", R"({"sceneIndex":5,"index":1,"value":8520})")}},
+        {"extra 3 bottom",
+         Kind::cloud,
+         scene(S::running),
+         C::extraColour3Slider,
+         0.0,
+         passed,
+         {cloud("setExtraColor", R"({"sceneIndex":5,"index":2,"value":0})")}},
+    };
+    link(agent);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        device.reset();
+        report(Event::deviceDisconnected);
+        connect(c.on);
+        posted.clear();
+        const std::int64_t popupsBefore = notifiers.popupMessage.count().value();
+
+        EXPECT_EQ(sendSceneControl(agent, notifiers, c.scene, c.control, c.value), c.result);
+        EXPECT_EQ(sent(), c.expected);
+        if (c.result == locked) {
+            ASSERT_EQ(notifiers.popupMessage.count().value(), popupsBefore + 1);
+            ASSERT_TRUE(notifiers.popupMessage.value().has_value());
+            EXPECT_EQ(notifiers.popupMessage.value()->title, "Locked scene");
+            EXPECT_EQ(notifiers.popupMessage.value()->text,
+                      "This scene is locked due to being triggered with a high priority.");
+        } else {
+            EXPECT_EQ(notifiers.popupMessage.count().value(), popupsBefore);
+        }
+    }
 }
 
 }  // namespace

@@ -9,13 +9,13 @@
 #include <cmath>
 
 #include "app/AppServices.hpp"
+#include "core/SceneControl.hpp"
 #include "ui/controls/ElidedText.hpp"
 #include "ui/controls/IconButton.hpp"
 #include "ui/controls/PopupMenu.hpp"
 #include "ui/frame/ColourDot.hpp"
 #include "ui/home/Scrolling.hpp"
 #include "ui/kit/Gestures.hpp"
-#include "ui/scenekit/SceneLock.hpp"
 #include "ui/theme/Fonts.hpp"
 #include "ui/theme/Icons.hpp"
 #include "ui/theme/Theme.hpp"
@@ -66,17 +66,19 @@ qreal sceneTileWidth(qreal width) {
 }
 
 void zoneCardStartScene(const ZoneScene& scene) {
-    appServices().agent().sendAction(scene, TriggerCommand::sceneOn, ControlIdentifier::button);
+    AppServices& services = appServices();
+    sendSceneControl(services.agent(), services.notifiers(), scene, SceneControl::tileStart);
 }
 
 void zoneCardStopScene(const ZoneScene& scene) {
-    appServices().agent().sendAction(scene, TriggerCommand::sceneOff, ControlIdentifier::button);
+    AppServices& services = appServices();
+    sendSceneControl(services.agent(), services.notifiers(), scene, SceneControl::tileStop);
 }
 
 void zoneCardResetScene(const ZoneScene* scene) {
     if (scene != nullptr) {
-        appServices().agent().sendAction(*scene, TriggerCommand::sceneReset,
-                                         ControlIdentifier::button);
+        AppServices& services = appServices();
+        sendSceneControl(services.agent(), services.notifiers(), *scene, SceneControl::zoneReset);
     }
 }
 

@@ -3,35 +3,19 @@
 #include <cmath>
 
 #include "app/AppServices.hpp"
+#include "core/SceneControl.hpp"
 #include "ui/kit/AppLayout.hpp"
 #include "ui/scene/SceneTabLayout.hpp"
 #include "ui/scene/VerticalSlider.hpp"
-#include "ui/scenekit/SceneLock.hpp"
 #include "ui/theme/Theme.hpp"
 
 namespace qr {
-
-using sceneTabLayout::roundHalfUp;
 
 namespace {
 
 VerticalSlider::Options extrasSlider(QString label, int maxValue, int index, bool twoLines) {
     return sceneTabLayout::sliderOptions(std::move(label), VerticalSliderType::fractional, maxValue,
                                          theme::sliderTrack, twoLines, index);
-}
-
-// The extra colour of each control: the first three have sliders.
-std::optional<ControlIdentifier> extraColourControl(int index) {
-    switch (index) {
-        case 0:
-            return ControlIdentifier::extraColour1Slider;
-        case 1:
-            return ControlIdentifier::extraColour2Slider;
-        case 2:
-            return ControlIdentifier::extraColour3Slider;
-        default:
-            return std::nullopt;
-    }
 }
 
 }  // namespace
@@ -66,25 +50,20 @@ void ExtrasTabListener::onScenesChanged() {
 }
 
 void ExtrasTabListener::sendSpeed(double position) {
-    ExtrasTab* tab = state();
-    if (tab == nullptr || checkSceneLocked(tab->scene())) {
-        return;
+    if (ExtrasTab* tab = state()) {
+        AppServices& services = appServices();
+        sendSceneControl(services.agent(), services.notifiers(), tab->scene(),
+                         SceneControl::speedSlider, position);
     }
-    appServices().agent().sendAction(
-        tab->scene(), TriggerCommand::sceneSpeedSet, ControlIdentifier::speedSlider,
-        {.startIfStopped = true, .speed = roundHalfUp(position * ExtrasTab::range())});
 }
 
 void ExtrasTabListener::sendExtraColour(double position, int index) {
     ExtrasTab* tab = state();
-    const std::optional<ControlIdentifier> control = extraColourControl(index);
-    if (tab == nullptr || !control || checkSceneLocked(tab->scene())) {
-        return;
+    const std::optional<SceneControl> slider = extraColourSlider(index);
+    if (tab != nullptr && slider) {
+        AppServices& services = appServices();
+        sendSceneControl(services.agent(), services.notifiers(), tab->scene(), *slider, position);
     }
-    appServices().agent().sendAction(
-        tab->scene(), TriggerCommand::sceneExtraColorSet, control,
-        {.startIfStopped = true,
-         .extraColour = ExtraColourValue{index, roundHalfUp(position * ExtrasTab::range())}});
 }
 
 ExtrasTab::ExtrasTab(ZoneScene scene, std::vector<ExtraColourName> extraColourNames, bool hideSpeed,

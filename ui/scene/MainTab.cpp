@@ -5,22 +5,44 @@
 #include <cmath>
 
 #include "app/AppServices.hpp"
+#include "core/SceneControl.hpp"
 #include "ui/kit/AppLayout.hpp"
 #include "ui/kit/ColourMath.hpp"
 #include "ui/scene/SceneTabLayout.hpp"
 #include "ui/scene/VerticalSlider.hpp"
-#include "ui/scenekit/SceneLock.hpp"
 #include "ui/theme/Theme.hpp"
 
 namespace qr {
 
 namespace {
 
-using sceneTabLayout::roundHalfUp;
 using sceneTabLayout::sliderOptions;
 
 constexpr int hueSatBoxWidth = 200;
 constexpr int iconTop = 8;
+
+// The colour the Sat slider sends: `colour` at full value, whitened as far as
+// the slider's position (white at the top).
+Argb saturationColour(Argb colour, double position) {
+    const int whiteness = roundHalfUp(position * 100);
+    HsvColour hsv = argbToHsv(colour);
+    hsv.saturation = (100 - whiteness) / 100.0;
+    hsv.value = 1.0;
+    return hsvToArgb(hsv);
+}
+
+// Sends the whitened `colour` and shows it in the icon; false when the scene
+// is locked.
+bool sendSaturationColour(MainTab& tab, Argb colour, double position) {
+    const Argb sent = saturationColour(colour, position);
+    AppServices& services = appServices();
+    if (sendSceneControl(services.agent(), services.notifiers(), tab.scene(),
+                         SceneControl::saturationSlider, sent) == SceneSendResult::locked) {
+        return false;
+    }
+    tab.setIconColour(sent);
+    return true;
+}
 
 }  // namespace
 
@@ -86,39 +108,30 @@ void MainTabListener::onScenesChanged() {
 }
 
 void MainTabListener::sendDimmer(double position) {
-    MainTab* tab = state();
-    if (tab == nullptr || checkSceneLocked(tab->scene())) {
-        return;
+    if (MainTab* tab = state()) {
+        AppServices& services = appServices();
+        sendSceneControl(services.agent(), services.notifiers(), tab->scene(),
+                         SceneControl::dimmerSlider, position);
     }
-    appServices().agent().sendAction(
-        tab->scene(), TriggerCommand::sceneDimmerSet, ControlIdentifier::dimmerSlider,
-        {.startIfStopped = true, .dimmer = roundHalfUp(position * MainTab::dimmerRange())});
 }
 
 void MainTabListener::setHue(double hue) {
     MainTab* tab = state();
-    if (tab == nullptr || checkSceneLocked(tab->scene())) {
+    if (tab == nullptr) {
         return;
     }
-    tab->setCurrentColour(hsvToArgb(hue, 1.0, 1.0));
+    // A locked scene keeps the hue the sliders work on.
+    const Argb full = hsvToArgb(hue, 1.0, 1.0);
     const VerticalSlider* saturation = tab->saturationSlider();
-    sendSaturation(saturation != nullptr ? saturation->value() : 0.0);
+    if (sendSaturationColour(*tab, full, saturation != nullptr ? saturation->value() : 0.0)) {
+        tab->setCurrentColour(full);
+    }
 }
 
 void MainTabListener::sendSaturation(double position) {
-    MainTab* tab = state();
-    if (tab == nullptr || checkSceneLocked(tab->scene())) {
-        return;
+    if (MainTab* tab = state()) {
+        sendSaturationColour(*tab, tab->currentColour(), position);
     }
-    const int whiteness = roundHalfUp(position * 100);
-    HsvColour hsv = argbToHsv(tab->currentColour());
-    hsv.saturation = (100 - whiteness) / 100.0;
-    hsv.value = 1.0;
-    const Argb colour = hsvToArgb(hsv);
-    tab->setIconColour(colour);
-    appServices().agent().sendAction(tab->scene(), TriggerCommand::sceneColorSet,
-                                     ControlIdentifier::saturationSlider,
-                                     {.startIfStopped = true, .colour = colour});
 }
 
 void MainTabListener::showColour(Argb colour) {

@@ -6,13 +6,13 @@
 #include <cmath>
 
 #include "app/AppServices.hpp"
+#include "core/SceneControl.hpp"
 #include "ui/controls/ElidedText.hpp"
 #include "ui/controls/IconButton.hpp"
 #include "ui/frame/PageFrame.hpp"
 #include "ui/kit/AppLayout.hpp"
 #include "ui/scene/ExtrasTab.hpp"
 #include "ui/scene/MainTab.hpp"
-#include "ui/scenekit/SceneLock.hpp"
 #include "ui/theme/Fonts.hpp"
 #include "ui/theme/Theme.hpp"
 #include "ui/wheels/ColourTab.hpp"
@@ -155,20 +155,18 @@ void ScenePanelListener::onScenesChanged() {
 }
 
 void ScenePanelListener::togglePause(const ZoneScene& scene, bool paused) {
-    if (state() == nullptr || checkSceneLocked(scene)) {
-        return;
+    if (state() != nullptr) {
+        AppServices& services = appServices();
+        sendSceneControl(services.agent(), services.notifiers(), scene,
+                         paused ? SceneControl::resumeButton : SceneControl::pauseButton);
     }
-    appServices().agent().sendAction(
-        scene, paused ? TriggerCommand::scenePauseOff : TriggerCommand::scenePauseOn,
-        ControlIdentifier::button, {.startIfStopped = true});
 }
 
 void ScenePanelListener::resetScene(const ZoneScene& scene) {
-    if (state() == nullptr || checkSceneLocked(scene)) {
-        return;
+    if (state() != nullptr) {
+        AppServices& services = appServices();
+        sendSceneControl(services.agent(), services.notifiers(), scene, SceneControl::resetButton);
     }
-    appServices().agent().sendAction(scene, TriggerCommand::sceneReset, ControlIdentifier::button,
-                                     {.startIfStopped = true});
 }
 
 void ScenePanelListener::toggleFavourite() {

@@ -35,8 +35,4 @@ VerticalSlider::Options sliderOptions(QString label, VerticalSliderType type, in
     return options;
 }
 
-int roundHalfUp(double value) {
-    return static_cast<int>(std::floor(value + 0.5));
-}
-
 }  // namespace qr::sceneTabLayout

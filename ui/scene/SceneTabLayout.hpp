@@ -30,9 +30,6 @@ void placeRow(const QWidget& tab, QWidget& row);
 VerticalSlider::Options sliderOptions(QString label, VerticalSliderType type, int maxValue,
                                       QRgb trackColour, bool twoLineLabel, int index = 0);
 
-// The levels the sliders send: the nearest whole number, halves upward.
-int roundHalfUp(double value);
-
 }  // namespace sceneTabLayout
 
 }  // namespace qr

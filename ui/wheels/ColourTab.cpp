@@ -2,8 +2,6 @@
 
 #include <memory>
 
-#include "ui/scenekit/SceneLock.hpp"
-
 namespace qr {
 
 namespace {
@@ -30,7 +28,7 @@ void ColourTabListener::onScenesChanged() {
 
 void ColourTabListener::sendColour(Argb colour) {
     ColourTab* tab = state();
-    if (tab == nullptr || !sendSceneColour(tab->scene(), ControlIdentifier::rgbWheel, colour)) {
+    if (tab == nullptr || !sendSceneColour(tab->scene(), SceneControl::rgbWheel, colour)) {
         return;
     }
     tab->setCurrentColour(colour);
@@ -50,10 +48,6 @@ void ColourTabListener::storeCurrentColour(int slot) {
 }
 
 void ColourTabListener::applyFavourite(Argb colour) {
-    ColourTab* tab = state();
-    if (tab == nullptr || checkSceneLocked(tab->scene())) {
-        return;
-    }
     sendColour(colour);
 }
 

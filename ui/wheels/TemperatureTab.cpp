@@ -2,9 +2,6 @@
 
 #include <memory>
 
-#include "app/AppServices.hpp"
-#include "ui/scenekit/SceneLock.hpp"
-
 namespace qr {
 
 void TemperatureTabListener::onScenesChanged() {
@@ -31,7 +28,7 @@ void TemperatureTabListener::moveWheelToColour(Argb colour) {
 
 void TemperatureTabListener::sendColour(Argb colour) {
     if (TemperatureTab* tab = state()) {
-        sendSceneColour(tab->scene(), ControlIdentifier::temperatureWheel, colour);
+        sendSceneColour(tab->scene(), SceneControl::temperatureWheel, colour);
     }
 }
 
@@ -52,10 +49,7 @@ void TemperatureTabListener::applyFavourite(Argb colour) {
     if (tab == nullptr) {
         return;
     }
-    if (!checkSceneLocked(tab->scene())) {
-        appServices().agent().sendAction(
-            tab->scene(), TriggerCommand::sceneColorSet, ControlIdentifier::favouriteColour,
-            SceneActionOptions{.startIfStopped = true, .colour = colour});
+    if (sendSceneColour(tab->scene(), SceneControl::favouriteColour, colour)) {
         moveWheelToColour(colour);
     }
     tab->requestRebuild();

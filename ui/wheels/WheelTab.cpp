@@ -7,7 +7,6 @@
 
 #include "app/AppServices.hpp"
 #include "core/favourites/ColourOrder.hpp"
-#include "ui/scenekit/SceneLock.hpp"
 
 namespace qr {
 
@@ -115,13 +114,10 @@ void storeFavouriteColour(ZoneScene& scene, FavouritePalette palette, std::optio
     }
 }
 
-bool sendSceneColour(const ZoneScene& scene, ControlIdentifier control, Argb colour) {
-    if (checkSceneLocked(scene)) {
-        return false;
-    }
-    appServices().agent().sendAction(scene, TriggerCommand::sceneColorSet, control,
-                                      SceneActionOptions{.startIfStopped = true, .colour = colour});
-    return true;
+bool sendSceneColour(const ZoneScene& scene, SceneControl control, Argb colour) {
+    AppServices& services = appServices();
+    return sendSceneControl(services.agent(), services.notifiers(), scene, control, colour) ==
+           SceneSendResult::sent;
 }
 
 WheelTab::WheelTab(ZoneScene scene, Scheduler& scheduler, QWidget* parent)

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "app/AppServices.hpp"
-#include "core/ControlIdentifier.hpp"
+#include "core/SceneControl.hpp"
 #include "device/engine/Scheduler.hpp"
 #include "ui/kit/AppLayout.hpp"
 #include "ui/kit/PageState.hpp"
@@ -42,9 +42,9 @@ void loadFavouriteColours(const ZoneScene& scene, FavouritePalette palette,
 void storeFavouriteColour(ZoneScene& scene, FavouritePalette palette, std::optional<Argb> colour,
                           int slot);
 
-// Sends the scene a colour from `control`, starting a stopped scene first;
-// false, after telling the user, when the scene is locked.
-bool sendSceneColour(const ZoneScene& scene, ControlIdentifier control, Argb colour);
+// Sends the scene a colour from one of the colour controls; false, after
+// telling the user, when the scene is locked.
+bool sendSceneColour(const ZoneScene& scene, SceneControl control, Argb colour);
 
 // What the listeners of the Color and Temp° tabs share: following scene
 // changes (except while the user drags) and the scene's favourites of their

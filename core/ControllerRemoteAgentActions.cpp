@@ -1,6 +1,8 @@
-#include "core/SceneActions.hpp"
+// ControllerRemoteAgent's senders: the scene actions and the buttons of the
+// Brond panels, as the connected device's messages.
 
 #include "core/ControllerRemoteAgent.hpp"
+#include "core/SceneActions.hpp"
 #include "device/model/DeviceClasses.hpp"
 #include "device/remote/RemoteRequests.hpp"
 
