@@ -6,9 +6,11 @@
 // network namespaces; nothing leaves the machine), in a profile of its own
 // whose preferences name the controller as the one connected last: first
 // offscreen, then on an X display of its own (Xvfb), where a bare Qt window
-// (bare_window) measured in the same way is its anchor.
+// (bare_window) measured in the same way is its anchor. Then, offscreen, the
+// program resting on its Connect page with many controllers listed (each on
+// a lab host of its own), connected to none.
 //
-//   program_bench [--idle-seconds S] [--rounds N]
+//   program_bench [--idle-seconds S] [--rounds N] [--listed-controllers N]
 
 #include <unistd.h>
 
@@ -46,6 +48,8 @@ constexpr double displayGoalRatio = 1.5;
 constexpr double idleGoalPercent = 1.0;
 // The bare window rests as long as the program is given to settle.
 constexpr int settleMillis = 3000;
+// The polling round of the start (5 s) and its notice (4 s) are over by then.
+constexpr int pollingSettleMillis = 7000;
 
 // The GL implementation's libraries the process has mapped: the drivers and
 // what they bring (the toolkit's GUI module links only the vendor-neutral
@@ -116,11 +120,82 @@ void stopBareWindow(QProcess& bare) {
     }
 }
 
+// The program started afresh (nothing to reconnect) among `count` simulated
+// Brond 3s: its idle CPU once every one was polled and the start's polling
+// round has ended, the Connect page listing them all.
+bool idleWithListedControllers(int count, int idleSeconds) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    LabWorld::Options options;
+    const LabControllerSetup model = standardLabControllers()[1];
+    options.controllers.clear();
+    for (int i = 0; i < count; ++i) {
+        LabControllerSetup setup = model;
+        setup.identity.serial += i;
+        setup.identity.name += " " + std::to_string(i + 1);
+        options.controllers.push_back(std::move(setup));
+    }
+    options.cloud = false;
+    LabWorld world(options);
+
+    QTemporaryDir work;
+    const std::filesystem::path root(work.path().toStdString());
+    world.writeBuildSettings(root / "build-settings.ini");
+    std::filesystem::create_directories(root / "profile");
+    LabProgram program(LabProgram::Options{
+        .executable = QR_PROGRAM_PATH,
+        .buildSettings = root / "build-settings.ini",
+        .profile = root / "profile",
+        .certificateFile = {},
+        .certificatePin = {},
+        .forwardOutput = false,
+    });
+    const auto polled = [&](std::size_t position) {
+        for (const SimFrame& frame : world.controller(position).sim().frames()) {
+            if (frame.hasCode(OpCode::poll)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    const bool everyOne = waitUntil(
+        [&] {
+            for (std::size_t i = 0; i < world.controllerCount(); ++i) {
+                if (!polled(i)) {
+                    return false;
+                }
+            }
+            return true;
+        },
+        30000);
+    if (!everyOne) {
+        std::fprintf(stderr, "the program did not poll all %d controllers\n", count);
+        return false;
+    }
+    spinFor(pollingSettleMillis);
+    const std::optional<int> pid = programPid(program);
+    if (!pid) {
+        std::fprintf(stderr, "the program is not running\n");
+        return false;
+    }
+    const double before = cpuSeconds(*pid);
+    spinFor(idleSeconds * 1000);
+    const double percent = (cpuSeconds(*pid) - before) * 100.0 / idleSeconds;
+    std::printf("Program on its Connect page listing %d simulated controllers, offscreen:\n",
+                count);
+    std::printf("  idle CPU %.2f %% of one core over %d s, whole process (goal < %.0f %%): %s\n",
+                percent, idleSeconds, idleGoalPercent,
+                percent < idleGoalPercent ? "met" : "MISSED");
+    program.stop();
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const int idleSeconds = bench::intOption(argc, argv, "--idle-seconds", 20);
     const int rounds = std::max(1, bench::intOption(argc, argv, "--rounds", 3));
+    const int listedControllers =
+        std::max(1, bench::intOption(argc, argv, "--listed-controllers", 40));
     if (geteuid() != 0) {
         std::printf("not root: no lab network, so no program figures\n");
         return 0;
@@ -128,6 +203,10 @@ int main(int argc, char** argv) {
     enterLabNamespace();
     QCoreApplication application(argc, argv);
     setLogSink([](std::string_view) {});
+    // Its own lab first: the hosts of two labs would share addresses.
+    if (!idleWithListedControllers(listedControllers, idleSeconds)) {
+        return 1;
+    }
 
     LabWorld::Options options;
     options.controllers = {standardLabControllers()[1]};

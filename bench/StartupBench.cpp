@@ -6,10 +6,15 @@
 // loopback (the program starts no engine, but nothing it might send may
 // leave), with a home folder of its own.
 //
-//   startup_bench [--runs N]
+// Then the program with many manually added devices in its preferences
+// against none: the shell loads them before its first frame.
+//
+//   startup_bench [--runs N] [--manual-devices N]
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -28,6 +33,9 @@ namespace {
 // Of the bare window's figures.
 constexpr double startGoalRatio = 1.5;
 constexpr double memoryGoalRatio = 1.5;
+// What the manually added devices may add to the start.
+constexpr double manualGoalMillis = 500;
+constexpr double manualGoalMegabytes = 20;
 
 struct Sample {
     double millis = 0;
@@ -118,11 +126,75 @@ void printFigures(const char* name, const Samples& samples) {
         worst(samples.peak), median(samples.resident));
 }
 
+// A preference file as the program writes it (QSettings orders the keys, so
+// the index comes after the records), with `count` manually added devices
+// (Talvo 11s at distinct addresses) in the order added.
+bool writeManualDevices(const QString& home, int count) {
+    const QString folder = home + QStringLiteral("/.config/quillon-remote");
+    if (!QDir().mkpath(folder)) {
+        return false;
+    }
+    QFile file(folder + QStringLiteral("/preferences.ini"));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        return false;
+    }
+    QByteArray index = "AddedManuallyDeviceSerials=";
+    QByteArray records;
+    for (int i = 0; i < count; ++i) {
+        const QByteArray serial = QByteArray::number(100000 + i);
+        index += (i > 0 ? ", " : "") + serial;
+        records += serial + "=Talvo11A, Manual " + QByteArray::number(i) + ", 10." +
+                   QByteArray::number(i / 65536 % 256) + '.' + QByteArray::number(i / 256 % 256) +
+                   '.' + QByteArray::number(i % 256) + ", 2431\n";
+    }
+    return file.write("[General]\n" + records + index + '\n') > 0;
+}
+
+// The start with `count` manual devices against none, taking turns.
+bool compareManualDevices(int runs, int count) {
+    QTemporaryDir none;
+    QTemporaryDir many;
+    if (!writeManualDevices(many.path(), count)) {
+        std::fprintf(stderr, "could not write the preferences with manual devices\n");
+        return false;
+    }
+    Samples withNone;
+    Samples withMany;
+    for (int i = 0; i <= runs; ++i) {
+        Sample sample;
+        if (!runOnce(QR_PROGRAM_PATH, none.path(), sample)) {
+            return false;
+        }
+        if (i > 0) {
+            withNone.add(sample);
+        }
+        if (!runOnce(QR_PROGRAM_PATH, many.path(), sample)) {
+            return false;
+        }
+        if (i > 0) {
+            withMany.add(sample);
+        }
+    }
+    std::printf("With manually added devices, %d starts each, alternating:\n", runs);
+    printFigures("no manual", withNone);
+    const QByteArray name = QByteArray::number(count) + " manual";
+    printFigures(name.constData(), withMany);
+    const double millis = median(withMany.millis) - median(withNone.millis);
+    const double megabytes = median(withMany.peak) - median(withNone.peak);
+    std::printf("  %d manual devices add %.1f ms (goal under %.0f ms): %s\n", count, millis,
+                manualGoalMillis, millis < manualGoalMillis ? "met" : "MISSED");
+    std::printf("  %d manual devices add %.1f MB of peak memory (goal under %.0f MB): %s\n", count,
+                megabytes, manualGoalMegabytes, megabytes < manualGoalMegabytes ? "met" : "MISSED");
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     const int runs = std::max(1, qr::bench::intOption(argc, argv, "--runs", 15));
+    const int manualDevices =
+        std::max(1, qr::bench::intOption(argc, argv, "--manual-devices", 5000));
     QTemporaryDir home;
     Samples program;
     Samples bare;
@@ -152,6 +224,9 @@ int main(int argc, char** argv) {
                 startGoalRatio, startRatio <= startGoalRatio ? "met" : "MISSED");
     std::printf("  peak memory %.2fx the bare window's (goal at most %.1fx): %s\n", memoryRatio,
                 memoryGoalRatio, memoryRatio <= memoryGoalRatio ? "met" : "MISSED");
+    if (!compareManualDevices(runs, manualDevices)) {
+        return 1;
+    }
     // The figures are the report; only a start that fails is an error.
     return 0;
 }

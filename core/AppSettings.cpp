@@ -61,14 +61,12 @@ void checkSize(const std::vector<std::string>& record, std::size_t expected) {
     }
 }
 
-// The manual device stored under one serial of the index; none after an error
-// line when the record is missing or unreadable, or after DeviceCreator's
-// line when it cannot build the device.
-std::unique_ptr<Device> loadManualDevice(const Preferences& preferences,
-                                         const std::string& serialText) {
+// The manual device stored under one serial of the index, from its record;
+// none after an error line when the record is missing or unreadable, or
+// after DeviceCreator's line when it cannot build the device.
+std::unique_ptr<Device> loadManualDevice(const std::string& serialText,
+                                         const std::optional<std::vector<std::string>>& record) {
     try {
-        const std::optional<std::vector<std::string>> record =
-            preferences.readStringList(serialText);
         if (!record) {
             throw formatError("no record");
         }
@@ -133,20 +131,22 @@ bool AppSettings::setRememberPasswords(bool remember) {
 
 bool AppSettings::addManualDevice(std::string_view address, std::string_view name, int port,
                                   std::int64_t serial, std::string_view identifierText) {
-    const std::string serialText = std::to_string(serial);
-    bool ok = true;
+    std::string serialText = std::to_string(serial);
+    std::vector<Preferences::ListChange> changes;
     std::optional<std::vector<std::string>> serials =
         preferences_.readStringList(manualDeviceSerialsKey);
     if (!serials) {
-        ok = preferences_.writeStringList(manualDeviceSerialsKey, {serialText});
+        changes.emplace_back(manualDeviceSerialsKey, std::vector<std::string>{serialText});
     } else if (std::find(serials->begin(), serials->end(), serialText) == serials->end()) {
         serials->push_back(serialText);
-        ok = preferences_.writeStringList(manualDeviceSerialsKey, *serials);
+        changes.emplace_back(manualDeviceSerialsKey, std::move(serials));
     }
-    const bool recordWritten =
-        preferences_.writeStringList(serialText, {std::string(identifierText), std::string(name),
+    // One write of the file for both: with many devices stored, each write
+    // is a rewrite of all of them.
+    changes.emplace_back(std::move(serialText),
+                         std::vector<std::string>{std::string(identifierText), std::string(name),
                                                   std::string(address), std::to_string(port)});
-    return ok && recordWritten;
+    return preferences_.writeStringLists(changes);
 }
 
 bool AppSettings::addManualDevice(const ManualDeviceTexts& device) {
@@ -155,15 +155,16 @@ bool AppSettings::addManualDevice(const ManualDeviceTexts& device) {
 }
 
 bool AppSettings::removeManualDevice(std::int64_t serial) {
-    const std::string serialText = std::to_string(serial);
-    bool ok = preferences_.remove(serialText);
+    std::string serialText = std::to_string(serial);
     std::optional<std::vector<std::string>> serials =
         preferences_.readStringList(manualDeviceSerialsKey);
+    std::vector<Preferences::ListChange> changes;
     if (serials) {
         std::erase(*serials, serialText);
-        ok = preferences_.writeStringList(manualDeviceSerialsKey, *serials) && ok;
+        changes.emplace_back(manualDeviceSerialsKey, std::move(serials));
     }
-    return ok;
+    changes.emplace_back(std::move(serialText), std::nullopt);
+    return preferences_.writeStringLists(changes);
 }
 
 std::vector<DevicePtr> AppSettings::loadManualDevices() const {
@@ -173,8 +174,11 @@ std::vector<DevicePtr> AppSettings::loadManualDevices() const {
     if (!serials) {
         return devices;
     }
-    for (const std::string& serialText : *serials) {
-        if (std::unique_ptr<Device> device = loadManualDevice(preferences_, serialText)) {
+    const std::vector<std::optional<std::vector<std::string>>> records =
+        preferences_.readStringLists(*serials);
+    devices.reserve(serials->size());
+    for (std::size_t i = 0; i < serials->size(); ++i) {
+        if (std::unique_ptr<Device> device = loadManualDevice((*serials)[i], records[i])) {
             devices.push_back(std::move(device));
         }
     }

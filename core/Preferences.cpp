@@ -46,9 +46,31 @@ bool writeAndSync(const QString& file, std::string_view key, Change change) {
     return true;
 }
 
+QStringList toQStringList(const std::vector<std::string>& values) {
+    QStringList list;
+    list.reserve(static_cast<qsizetype>(values.size()));
+    for (const std::string& item : values) {
+        list.append(toQString(item));
+    }
+    return list;
+}
+
 QVariant readValue(const QString& file, std::string_view key) {
     const QSettings settings(file, QSettings::IniFormat);
     return settings.value(toQString(key));
+}
+
+std::optional<std::vector<std::string>> toStringList(const QVariant& value) {
+    if (value.typeId() != QMetaType::QString && value.typeId() != QMetaType::QStringList) {
+        return std::nullopt;
+    }
+    const QStringList items = value.toStringList();
+    std::vector<std::string> out;
+    out.reserve(static_cast<std::size_t>(items.size()));
+    for (const QString& item : items) {
+        out.push_back(item.toStdString());
+    }
+    return out;
 }
 
 }  // namespace
@@ -90,13 +112,18 @@ std::optional<std::string> Preferences::readString(std::string_view key) const {
 }
 
 std::optional<std::vector<std::string>> Preferences::readStringList(std::string_view key) const {
-    const QVariant value = readValue(file_, key);
-    if (value.typeId() != QMetaType::QString && value.typeId() != QMetaType::QStringList) {
-        return std::nullopt;
-    }
-    std::vector<std::string> out;
-    for (const QString& item : value.toStringList()) {
-        out.push_back(item.toStdString());
+    return toStringList(readValue(file_, key));
+}
+
+std::vector<std::optional<std::vector<std::string>>> Preferences::readStringLists(
+    const std::vector<std::string>& keys) const {
+    // QSettings keeps a parsed file between two objects only while it is
+    // small; a large one would be parsed again by every readValue.
+    const QSettings settings(file_, QSettings::IniFormat);
+    std::vector<std::optional<std::vector<std::string>>> out;
+    out.reserve(keys.size());
+    for (const std::string& key : keys) {
+        out.push_back(key.empty() ? std::nullopt : toStringList(settings.value(toQString(key))));
     }
     return out;
 }
@@ -114,13 +141,30 @@ bool Preferences::writeString(std::string_view key, std::string_view value) cons
 
 bool Preferences::writeStringList(std::string_view key,
                                   const std::vector<std::string>& values) const {
-    QStringList list;
-    list.reserve(static_cast<qsizetype>(values.size()));
-    for (const std::string& item : values) {
-        list.append(toQString(item));
+    return writeAndSync(file_, key, [&](QSettings& settings) {
+        settings.setValue(toQString(key), toQStringList(values));
+    });
+}
+
+bool Preferences::writeStringLists(const std::vector<ListChange>& changes) const {
+    if (changes.empty()) {
+        return true;
     }
-    return writeAndSync(file_, key,
-                        [&](QSettings& settings) { settings.setValue(toQString(key), list); });
+    for (const ListChange& change : changes) {
+        if (change.first.empty()) {
+            logError(tag, "Refusing to write a preference without a key");
+            return false;
+        }
+    }
+    return writeAndSync(file_, changes.front().first, [&](QSettings& settings) {
+        for (const auto& [key, values] : changes) {
+            if (values) {
+                settings.setValue(toQString(key), toQStringList(*values));
+            } else {
+                settings.remove(toQString(key));
+            }
+        }
+    });
 }
 
 bool Preferences::remove(std::string_view key) const {

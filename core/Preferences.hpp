@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <QString>
@@ -30,12 +31,20 @@ public:
     std::optional<std::string> readString(std::string_view key) const;
     // None when absent; a stored text is a one-item list.
     std::optional<std::vector<std::string>> readStringList(std::string_view key) const;
+    // The lists under each key, in order, from one reading of the file: a
+    // file of thousands of keys is parsed once, not once per key.
+    std::vector<std::optional<std::vector<std::string>>> readStringLists(
+        const std::vector<std::string>& keys) const;
 
     // Each returns false, after an error line, when the file could not be written.
     bool writeBool(std::string_view key, bool value) const;
     bool writeString(std::string_view key, std::string_view value) const;
     bool writeStringList(std::string_view key, const std::vector<std::string>& values) const;
     bool remove(std::string_view key) const;
+    // Several changes in one write of the file: each key gets its list, or
+    // is removed when it comes with none.
+    using ListChange = std::pair<std::string, std::optional<std::vector<std::string>>>;
+    bool writeStringLists(const std::vector<ListChange>& changes) const;
 
 private:
     QString file_;

@@ -33,4 +33,27 @@ InterfacesByName listInterfacesByName();
 // The same addresses as one list, interface by interface.
 std::vector<InterfaceAddress> listInterfaceAddresses();
 
+// The system's reports of changes to its links and IPv4 addresses, for a
+// caller that would otherwise list the interfaces very often (the engine
+// asks on every pass of its loop): listing costs a dump of every link and
+// address plus a query per interface, which adds up on a machine with many
+// interfaces even when nothing changes. Reading the reports never waits.
+class InterfaceChanges {
+public:
+    InterfaceChanges();
+    ~InterfaceChanges();
+    InterfaceChanges(const InterfaceChanges&) = delete;
+    InterfaceChanges& operator=(const InterfaceChanges&) = delete;
+
+    // True at the first call, and later when a change was reported since the
+    // previous call, when reports were lost, or when the system gives none.
+    bool changed();
+
+private:
+    void forget();
+
+    int fd_ = -1;
+    bool asked_ = false;
+};
+
 }  // namespace qr

@@ -143,7 +143,12 @@ MultiInterfaceUDPTransceiver::MultiInterfaceUDPTransceiver(InterfacesChanged onI
                                                            InterfaceLister lister)
     : onInterfacesChanged_(std::move(onInterfacesChanged)),
       lister_(std::move(lister)),
-      updateContext_(std::make_unique<QObject>()) {}
+      updateContext_(std::make_unique<QObject>()) {
+    if (!lister_) {
+        lister_ = listInterfaceAddresses;
+        changes_ = std::make_unique<InterfaceChanges>();
+    }
+}
 
 MultiInterfaceUDPTransceiver::~MultiInterfaceUDPTransceiver() {
     close();
@@ -203,6 +208,11 @@ void MultiInterfaceUDPTransceiver::updateInterfaces() {
 
 void MultiInterfaceUDPTransceiver::requestUpdate() {
     if (updatePending_) {
+        return;
+    }
+    // Each send and poll asks; nothing reported since the last ask means the
+    // set is current, and no turn of the loop is spent finding that out.
+    if (changes_ && !changes_->changed()) {
         return;
     }
     updatePending_ = true;

@@ -79,8 +79,10 @@ public:
     using InterfacesChanged = std::function<void(const std::vector<Ipv4Address>&)>;
     using InterfaceLister = std::function<std::vector<InterfaceAddress>()>;
 
+    // Without a lister, the machine's interfaces: then an update is asked for
+    // only after the system reported a change since the previous one.
     explicit MultiInterfaceUDPTransceiver(InterfacesChanged onInterfacesChanged,
-                                          InterfaceLister lister = listInterfaceAddresses);
+                                          InterfaceLister lister = {});
     ~MultiInterfaceUDPTransceiver();
     MultiInterfaceUDPTransceiver(const MultiInterfaceUDPTransceiver&) = delete;
     MultiInterfaceUDPTransceiver& operator=(const MultiInterfaceUDPTransceiver&) = delete;
@@ -117,6 +119,7 @@ private:
     InterfacesChanged onInterfacesChanged_;
     ActivitySignal onActivity_;
     InterfaceLister lister_;
+    std::unique_ptr<InterfaceChanges> changes_;
     std::vector<std::pair<Ipv4Address, std::unique_ptr<UDPTransceiver>>> transceivers_;
     std::deque<ReceivedDatagram> received_;
     std::unique_ptr<QObject> updateContext_;

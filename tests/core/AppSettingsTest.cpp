@@ -278,6 +278,64 @@ TEST_F(AppSettingsTest, RemovingManualDevices) {
     EXPECT_TRUE(log.lines().empty());
 }
 
+// A thousand records make a file that QSettings does not keep parsed from
+// one of its objects to the next: each call reads it afresh.
+TEST_F(AppSettingsTest, ManyManualDevicesKeepTheOrderAddedWithoutDuplicates) {
+    constexpr int stored = 1000;
+    const auto address = [](int i) {
+        return "10.0." + std::to_string(i / 256) + "." + std::to_string(i % 256);
+    };
+    std::string index = "AddedManuallyDeviceSerials=";
+    std::string records;
+    for (int i = 0; i < stored; ++i) {
+        index += (i > 0 ? ", " : "") + std::to_string(5000 + i);
+        records += std::to_string(5000 + i) + "=Talvo11A, Device " + std::to_string(i) + ", " +
+                   address(i) + ", 2430\n";
+    }
+    test::LogCapture log;
+    auto settings = fromFile("[General]\n" + index + "\n" + records);
+    // Two new ones; some stored ones again with a new record (their place in
+    // the index stays); some removed.
+    ASSERT_TRUE(settings->addManualDevice("10.8.0.1", "New 1", 2431, 9001, "Talvo11A"));
+    for (int i = 0; i < stored; i += 250) {
+        ASSERT_TRUE(settings->addManualDevice("10.9.9.9", "Again " + std::to_string(i), 2431,
+                                              5000 + i, "Talvo11A"));
+    }
+    ASSERT_TRUE(settings->addManualDevice("10.8.0.2", "New 2", 2431, 9002, "Talvo11A"));
+    ASSERT_TRUE(settings->addManualDevice("10.8.0.1", "New 1 again", 2432, 9001, "Talvo11A"));
+    for (int i = 100; i < stored; i += 300) {
+        ASSERT_TRUE(settings->removeManualDevice(5000 + i));
+    }
+
+    std::vector<std::string> serials;
+    std::vector<std::string> described;
+    const auto expect = [&](int serial, const std::string& rest) {
+        serials.push_back(std::to_string(serial));
+        described.push_back("DeviceClass.talvo11Device #" + std::to_string(serial) +
+                            " fw0 talvo11A : " + rest);
+    };
+    for (int i = 0; i < stored; ++i) {
+        if (i % 300 == 100) {
+            continue;
+        }
+        expect(5000 + i, i % 250 == 0
+                             ? "Again " + std::to_string(i) + " @ 10.9.9.9:2431"
+                             : "Device " + std::to_string(i) + " @ " + address(i) + ":2430");
+    }
+    expect(9001, "New 1 again @ 10.8.0.1:2432");
+    expect(9002, "New 2 @ 10.8.0.2:2431");
+
+    const auto again = reopened(*settings);
+    EXPECT_EQ(again->readStringListPreference("AddedManuallyDeviceSerials"), serials);
+    EXPECT_EQ(again->readStringListPreference("5100"), std::nullopt);
+    std::vector<std::string> loaded;
+    for (const DevicePtr& device : again->loadManualDevices()) {
+        loaded.push_back(describe(*device));
+    }
+    EXPECT_EQ(loaded, described);
+    EXPECT_TRUE(log.lines().empty());
+}
+
 TEST_F(AppSettingsTest, SavesThePreviouslyConnectedDeviceAsEightTexts) {
     auto settings = fresh();
     EXPECT_TRUE(settings->savePreviousConnectedDevice({.identifier = "Talvo_7B",

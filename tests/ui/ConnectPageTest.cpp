@@ -3,6 +3,7 @@
 #include <QCursor>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -477,6 +478,51 @@ TEST_F(ConnectPageTest, SwipeThenDeleteRemovesTheManualDeviceAndAPlainClickDelet
     EXPECT_EQ(lines(page.shownItems()),
               (std::vector<std::string>{"heading Local devices", "add", "heading Cloud devices",
                                         "card Connect to the cloud"}));
+}
+
+// Thousands of manual devices: the list is as tall as all their rows, but
+// rows exist only near the view, made as it scrolls to them; one that stays
+// near it is the same widget through the page's rebuilds.
+TEST_F(ConnectPageTest, ManyManualDevicesGetRowsOnlyNearTheView) {
+    constexpr int count = 2000;
+    std::vector<DevicePtr> devices;
+    for (int i = 0; i < count; ++i) {
+        devices.push_back(tcpDevice("Manual " + std::to_string(i), 100000 + i,
+                                    Ipv4Address(10, 1, static_cast<std::uint8_t>(i / 256),
+                                                static_cast<std::uint8_t>(i % 256))));
+    }
+    notifiers().manualDevices.setValue(newList(std::move(devices)));
+    ConnectPage& page = open();
+    EXPECT_EQ(page.manualBlock().height(),
+              count * (DeviceRow::rowHeight + ConnectPage::rowGap) - ConnectPage::rowGap);
+    std::vector<DeviceRow*> rows = page.rows(Section::manual);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_LT(rows.size(), 40U);
+    EXPECT_EQ(rows.front()->look().name, QStringLiteral("Manual 0"));
+    const QPointer<QWidget> first = rows.front()->parentWidget();
+    const QPointer<QWidget> second = rows.at(1)->parentWidget();
+
+    page.setSelectedDevice(SelectedDevice{100001, QStringLiteral("10.1.0.1")});
+    test::settle();
+    ASSERT_EQ(page.rows(Section::manual).at(1)->parentWidget(), second.data());
+    EXPECT_TRUE(page.rows(Section::manual).at(1)->look().selected);
+
+    QScrollBar* bar = page.list().verticalScrollBar();
+    bar->setValue(bar->maximum());
+    test::settle();
+    rows = page.rows(Section::manual);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_LT(rows.size(), 40U);
+    EXPECT_EQ(rows.back()->look().name, QStringLiteral("Manual 1999"));
+    EXPECT_TRUE(first.isNull()) << "the first row went when scrolled far from it";
+    grab(QStringLiteral("many-manual-end"));
+    tapRow(*rows.back());
+    EXPECT_EQ(calls(), (CallLog{"disconnect", "connectLocal(Manual 1999/101999)"}));
+    EXPECT_EQ(page.rows(Section::manual).back()->trailing(), DeviceRow::Trailing::ring);
+
+    bar->setValue(0);
+    test::settle();
+    EXPECT_EQ(page.rows(Section::manual).front()->look().name, QStringLiteral("Manual 0"));
 }
 
 // The words and colours of the action behind a manual row, as the row paints

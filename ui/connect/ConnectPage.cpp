@@ -1,5 +1,7 @@
 #include "ui/connect/ConnectPage.hpp"
 
+#include <QEvent>
+#include <QHash>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -38,6 +40,8 @@ constexpr int siteHeadingWeight = 600;
 constexpr int headingTopGap = 12;
 constexpr int deleteGlyphPixels = 24;
 constexpr int deleteLabelPixels = 14;
+// Manual rows are made this far above and below the view at least.
+constexpr int manualRowsMargin = 640;
 
 QString addressText(const Device& device) {
     return QString::fromStdString(device.address().toString());
@@ -130,6 +134,15 @@ ConnectPage::ConnectPage(Scheduler& scheduler, QWidget* parent)
     column_->setSpacing(rowGap);
     cloudHeading_->setContentsMargins(0, headingTopGap, 0, 0);
 
+    // Rows follow the view: scrolling, a new size of either, or the block
+    // moving in the list (the rows above it changed) change which are near.
+    manualBlock_ = new QWidget(listContent_);
+    manualBlock_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    manualBlock_->installEventFilter(this);
+    list_->viewport()->installEventFilter(this);
+    connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this] { placeManualRows(); });
+
     // Dragging the list scrolls it; the rows hand vertical drags up here.
     auto* scrolling = new GestureRecogniser(
         *listContent_, GestureRecogniser::Options{.drag = DragKind::vertical}, scheduler_);
@@ -144,6 +157,10 @@ ConnectPage::ConnectPage(Scheduler& scheduler, QWidget* parent)
 }
 
 ConnectPage::~ConnectPage() {
+    // The rows' bookkeeping goes before the widgets: nothing may place rows then.
+    manualBlock_->removeEventFilter(this);
+    list_->viewport()->removeEventFilter(this);
+    disconnect(list_->verticalScrollBar(), nullptr, this, nullptr);
     dispose();
 }
 
@@ -335,6 +352,7 @@ void ConnectPage::build() {
 }
 
 ConnectPage::ShownRow ConnectPage::takeRow(std::map<QString, QPointer<QWidget>>& old,
+                                           std::map<QString, QPointer<QWidget>>& built,
                                            const QString& key, Section section,
                                            const Device& device) {
     QWidget* item = nullptr;
@@ -352,7 +370,7 @@ ConnectPage::ShownRow ConnectPage::takeRow(std::map<QString, QPointer<QWidget>>&
             auto* swipe =
                 new SwipeRow(std::move(content), deleteLook(),
                              guarded([this, serial] { listener_->deleteManualDevice(serial); }),
-                             swipeStates_, key, listContent_);
+                             swipeStates_, key, manualBlock_);
             swipe->setOnTap(
                 guarded([this, serial, address] { onLocalDeviceTap(serial, address); }));
             item = swipe;
@@ -373,7 +391,7 @@ ConnectPage::ShownRow ConnectPage::takeRow(std::map<QString, QPointer<QWidget>>&
     } else {
         row = static_cast<DeviceRow*>(item);
     }
-    built_[key] = item;
+    built[key] = item;
     const bool selected = isSelected(serial, address);
     row->setLook(DeviceRow::Look{.name = QString::fromStdString(device.name()),
                                  .subtitle = deviceRowSubtitle(device),
@@ -410,7 +428,7 @@ void ConnectPage::buildList() {
         return base + QLatin1Char('#') + QString::number(seen[base]++);
     };
     const auto addRow = [&](Section section, const QString& prefix, const Device& device) {
-        const ShownRow shown = takeRow(old, keyOf(prefix, device), section, device);
+        const ShownRow shown = takeRow(old, built_, keyOf(prefix, device), section, device);
         shownRows_.push_back(shown);
         order.push_back(shown.item);
     };
@@ -421,13 +439,10 @@ void ConnectPage::buildList() {
             addRow(Section::local, QStringLiteral("local"), *device);
         }
     }
+    buildManualRows();
     if (!manualDevices_->empty()) {
         order.push_back(manualHeading_);
-        for (const DevicePtr& device : *manualDevices_) {
-            if (device) {
-                addRow(Section::manual, QStringLiteral("manual"), *device);
-            }
-        }
+        order.push_back(manualBlock_);
     }
     order.push_back(addButton_);
     cloudHeading_->setRefresh(cloudSignedIn_, cloudRefreshEnabled_);
@@ -463,7 +478,7 @@ void ConnectPage::buildList() {
         delete item;
     }
     for (QWidget* persistent : std::initializer_list<QWidget*>{
-             localHeading_, manualHeading_, addButton_, cloudHeading_, cloudCard_}) {
+             localHeading_, manualHeading_, manualBlock_, addButton_, cloudHeading_, cloudCard_}) {
         if (std::find(order.begin(), order.end(), persistent) == order.end()) {
             persistent->hide();
         }
@@ -475,8 +490,77 @@ void ConnectPage::buildList() {
     column_->addStretch(1);
 }
 
+void ConnectPage::buildManualRows() {
+    manualKeys_.clear();
+    manualKeys_.reserve(manualDevices_->size());
+    // Keyed as the other rows; only devices that are there get a row.
+    QHash<QString, int> seen;
+    for (std::size_t i = 0; i < manualDevices_->size(); ++i) {
+        if (const DevicePtr& device = (*manualDevices_)[i]) {
+            const QString base = QStringLiteral("manual/") + QString::number(device->serial()) +
+                                 QLatin1Char('/') + addressText(*device);
+            manualKeys_.emplace_back(base + QLatin1Char('#') + QString::number(seen[base]++), i);
+        }
+    }
+    const int count = static_cast<int>(manualKeys_.size());
+    manualBlock_->setFixedHeight(count > 0 ? count * (DeviceRow::rowHeight + rowGap) - rowGap : 0);
+    placeManualRows();
+}
+
+void ConnectPage::placeManualRows() {
+    std::map<QString, QPointer<QWidget>> old = std::exchange(manualBuilt_, {});
+    manualShown_.clear();
+    const int count = static_cast<int>(manualKeys_.size());
+    if (count > 0 && networkAvailable_) {
+        // The part of the block in view, and as much again above and below,
+        // so that a drag or a flick finds its rows made.
+        const int pitch = DeviceRow::rowHeight + rowGap;
+        const int viewHeight = list_->viewport()->height();
+        const int margin = std::max(viewHeight, manualRowsMargin);
+        const int top = list_->verticalScrollBar()->value() - manualBlock_->y() - margin;
+        const int bottom = top + viewHeight + 2 * margin;
+        const int first = std::clamp(top / pitch, 0, count);
+        const int last = std::clamp(bottom / pitch + 1, first, count);
+        for (int index = first; index < last; ++index) {
+            const auto& [key, position] = manualKeys_[static_cast<std::size_t>(index)];
+            // The list may have lost devices in place since it was keyed; the
+            // rebuild that follows such a change keys it anew.
+            const DevicePtr device =
+                position < manualDevices_->size() ? (*manualDevices_)[position] : nullptr;
+            if (!device) {
+                continue;
+            }
+            const ShownRow shown = takeRow(old, manualBuilt_, key, Section::manual, *device);
+            shown.item->setGeometry(0, index * pitch, manualBlock_->width(), DeviceRow::rowHeight);
+            shown.item->show();
+            manualShown_.emplace(index, shown);
+        }
+    }
+    for (auto& [key, widget] : old) {
+        if (widget != nullptr) {
+            // Later: the widget may be the one whose tap led here.
+            widget->hide();
+            widget->deleteLater();
+        }
+    }
+}
+
+bool ConnectPage::eventFilter(QObject* watched, QEvent* event) {
+    const bool geometry = event->type() == QEvent::Resize || event->type() == QEvent::Move;
+    if (geometry && (watched == manualBlock_ || watched == list_->viewport())) {
+        placeManualRows();
+    }
+    return PageState::eventFilter(watched, event);
+}
+
 std::vector<DeviceRow*> ConnectPage::rows(Section section) const {
     std::vector<DeviceRow*> out;
+    if (section == Section::manual) {
+        for (const auto& [index, shown] : manualShown_) {
+            out.push_back(shown.row);
+        }
+        return out;
+    }
     for (const ShownRow& shown : shownRows_) {
         if (shown.section == section) {
             out.push_back(shown.row);
@@ -486,6 +570,10 @@ std::vector<DeviceRow*> ConnectPage::rows(Section section) const {
 }
 
 QStringList ConnectPage::shownItems() const {
+    const auto rowItem = [](const ShownRow& shown) {
+        return sectionName(shown.section) + QLatin1Char(' ') + shown.row->look().name +
+               QStringLiteral(" (") + shown.row->look().subtitle + QLatin1Char(')');
+    };
     QStringList items;
     if (!networkAvailable_) {
         items << QStringLiteral("no network ") + noNetwork_->text();
@@ -507,14 +595,16 @@ QStringList ConnectPage::shownItems() const {
                               : QString());
         } else if (widget == cloudCard_) {
             items << QStringLiteral("card ") + cloudCard_->text();
+        } else if (widget == manualBlock_) {
+            for (const auto& [index, shown] : manualShown_) {
+                items << rowItem(shown);
+            }
         } else if (auto* heading = qobject_cast<ElidedText*>(widget)) {
             items << QStringLiteral("site ") + heading->text();
         } else {
             for (const ShownRow& shown : shownRows_) {
                 if (shown.item == widget) {
-                    items << sectionName(shown.section) + QLatin1Char(' ') +
-                                 shown.row->look().name + QStringLiteral(" (") +
-                                 shown.row->look().subtitle + QLatin1Char(')');
+                    items << rowItem(shown);
                 }
             }
         }

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "core/AppStateNotifiers.hpp"
@@ -123,8 +124,11 @@ public:
     CloudHeading& cloudHeading() const { return *cloudHeading_; }
     CloudSignInCard& cloudCard() const { return *cloudCard_; }
     // The rows of one section in list order; manual rows sit in swipe rows
-    // (their parents).
+    // (their parents). Of the manual devices only those near the visible
+    // part of the list have rows: the others get theirs when scrolled to.
     std::vector<DeviceRow*> rows(Section section) const;
+    // The block in the list that holds the manual rows, as tall as all of them.
+    QWidget& manualBlock() const { return *manualBlock_; }
     // The list as shown, one line per item: "heading Local devices",
     // "local Desk | 5001  |  10.0.0.5", "add", "card Connect to the cloud"...
     QStringList shownItems() const;
@@ -132,6 +136,7 @@ public:
 protected:
     void start() override;
     void build() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct ShownRow {
@@ -150,8 +155,14 @@ private:
     bool beginTap(std::int64_t serial, const QString& address);
 
     void buildList();
-    ShownRow takeRow(std::map<QString, QPointer<QWidget>>& old, const QString& key, Section section,
-                     const Device& device);
+    // Keys all manual devices and makes rows for those near the view.
+    void buildManualRows();
+    // Gives rows to the manual devices near the view and drops the others'.
+    void placeManualRows();
+    // The row of `key`, from `old` when built before, else new; kept in `built`.
+    ShownRow takeRow(std::map<QString, QPointer<QWidget>>& old,
+                     std::map<QString, QPointer<QWidget>>& built, const QString& key,
+                     Section section, const Device& device);
     QWidget* takeSiteHeading(std::map<QString, QPointer<QWidget>>& old, const QString& key,
                              const QString& name);
 
@@ -183,6 +194,13 @@ private:
     std::map<QString, QPointer<QWidget>> built_;
     std::vector<ShownRow> shownRows_;
     SwipeRowStates swipeStates_;
+    // The manual section: one block in the list, and in it rows only for
+    // the devices near the view, by index; each device's row key and place
+    // in the manual list.
+    QWidget* manualBlock_ = nullptr;
+    std::vector<std::pair<QString, std::size_t>> manualKeys_;
+    std::map<int, ShownRow> manualShown_;
+    std::map<QString, QPointer<QWidget>> manualBuilt_;
 };
 
 }  // namespace qr
