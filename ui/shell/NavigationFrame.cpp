@@ -13,7 +13,9 @@
 
 #include "ui/controls/ElidedText.hpp"
 #include "ui/controls/IconButton.hpp"
+#include "ui/frame/PageFrame.hpp"
 #include "ui/kit/Gestures.hpp"
+#include "ui/kit/Picture.hpp"
 #include "ui/theme/Fonts.hpp"
 #include "ui/theme/Theme.hpp"
 
@@ -112,7 +114,7 @@ void NavigationEntry::resizeEvent(QResizeEvent*) {
 // --- Header ---
 
 NavigationHeader::NavigationHeader(QWidget* parent)
-    : TapControl(parent), title_(singleLine(this, titlePixels, 500)), menu_(menuIcon) {
+    : TapControl(parent), title_(singleLine(this, titlePixels, 500)), menu_(readPicture(menuIcon)) {
     title_->setTextColour(theme::color(theme::textPrimary));
 }
 
@@ -378,7 +380,7 @@ void NavigationFrame::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     // The rail's background stays 272 wide whether the rail is open or not;
     // a closed rail leaves it under the page.
-    paintPageBackground(painter, QRect(0, 0, railWidth, height()));
+    PageFrame::paintBackground(painter, QRect(0, 0, railWidth, height()));
     if (content_.railExtended) {
         painter.fillRect(QRect(railWidth - railBorderWidth, railTop, railBorderWidth,
                                std::max(0, height() - railTop)),
