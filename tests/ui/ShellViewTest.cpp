@@ -15,6 +15,7 @@
 
 #include "support/ManualScheduler.hpp"
 #include "ui/controls/ElidedText.hpp"
+#include "ui/frame/PageFrame.hpp"
 #include "ui/kit/AppLayout.hpp"
 #include "ui/kit/Navigator.hpp"
 #include "ui/kit/Restoration.hpp"
@@ -48,7 +49,7 @@ protected:
     void onDispose() override { log_.push_back("-" + name_); }
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        paintPageBackground(painter, rect());
+        PageFrame::paintBackground(painter, rect());
     }
 
 private:

@@ -15,8 +15,6 @@
 #include "ui/kit/Restoration.hpp"
 #include "ui/shell/ShellBehaviour.hpp"
 
-class QPainter;
-
 namespace qr {
 
 class MainNavigationListener;
@@ -229,9 +227,5 @@ private:
 
 // The shell's page state under the name the screens use for it.
 using MainNavigationState = MainNavigation;
-
-// The background behind every page and behind the side rail: a vertical
-// gradient over its base colour.
-void paintPageBackground(QPainter& painter, const QRect& area);
 
 }  // namespace qr
