@@ -2,22 +2,11 @@
 
 #include <QLinearGradient>
 #include <QPainter>
-#include <QTransform>
 
-#include <algorithm>
-#include <cmath>
-
+#include "ui/kit/BandedFill.hpp"
 #include "ui/theme/Theme.hpp"
 
 namespace qr {
-
-namespace {
-
-// Fewer rows than the raster engine hands to its threads (it splits a fill
-// of n rows into (n + 32) / 64 parts, and one part stays on the caller).
-constexpr int maxSingleThreadRows = 64;
-
-}  // namespace
 
 PageFrame::PageFrame(QWidget* parent) : QWidget(parent), topBar_(new PageTopBar(this)) {
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -75,26 +64,7 @@ void PageFrame::paintBackground(QPainter& painter, const QRect& area) {
     QLinearGradient gradient(area.topLeft(), area.bottomLeft());
     gradient.setColorAt(0.0, theme::color(theme::backgroundTop));
     gradient.setColorAt(1.0, theme::color(theme::backgroundBottom));
-    // The raster engine shares a fill of more than about a hundred rows out
-    // among a pool of threads, which it starts at its first such fill: at
-    // start-up, seven threads for one background. Filled in bands of fewer
-    // device rows the background stays on this thread, and every row still
-    // takes its colour from the one gradient over the whole area, so the
-    // pixels are those of a single fill. Under a transform that does not
-    // keep whole rows whole, one fill.
-    const QTransform& transform = painter.deviceTransform();
-    const qreal scale = transform.m22();
-    const bool wholeRows = transform.type() <= QTransform::TxScale && scale >= 1 &&
-                           scale == std::floor(scale) && transform.dy() == std::floor(transform.dy());
-    if (!wholeRows) {
-        painter.fillRect(area, gradient);
-        return;
-    }
-    const int band = std::max(1, static_cast<int>(maxSingleThreadRows / scale));
-    for (int top = area.top(); top <= area.bottom(); top += band) {
-        painter.fillRect(QRect(area.left(), top, area.width(), std::min(band, area.bottom() + 1 - top)),
-                         gradient);
-    }
+    fillInBands(painter, area, gradient);
 }
 
 }  // namespace qr

@@ -14,6 +14,7 @@
 #include "ui/controls/ElidedText.hpp"
 #include "ui/controls/IconButton.hpp"
 #include "ui/frame/PageFrame.hpp"
+#include "ui/kit/BandedFill.hpp"
 #include "ui/kit/Gestures.hpp"
 #include "ui/kit/Picture.hpp"
 #include "ui/theme/Fonts.hpp"
@@ -382,9 +383,10 @@ void NavigationFrame::paintEvent(QPaintEvent*) {
     // a closed rail leaves it under the page.
     PageFrame::paintBackground(painter, QRect(0, 0, railWidth, height()));
     if (content_.railExtended) {
-        painter.fillRect(QRect(railWidth - railBorderWidth, railTop, railBorderWidth,
-                               std::max(0, height() - railTop)),
-                         theme::color(theme::railBorder));
+        fillInBands(painter,
+                    QRect(railWidth - railBorderWidth, railTop, railBorderWidth,
+                          std::max(0, height() - railTop)),
+                    theme::color(theme::railBorder));
     }
 }
 
