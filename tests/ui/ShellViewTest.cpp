@@ -16,6 +16,7 @@
 #include "app/Screens.hpp"
 #include "support/ManualScheduler.hpp"
 #include "ui/controls/ElidedText.hpp"
+#include "ui/frame/PageFrame.hpp"
 #include "ui/kit/AppLayout.hpp"
 #include "ui/kit/Navigator.hpp"
 #include "ui/kit/Restoration.hpp"
@@ -49,7 +50,7 @@ protected:
     void onDispose() override { log_.push_back("-" + name_); }
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        paintPageBackground(painter, rect());
+        PageFrame::paintBackground(painter, rect());
     }
 
 private:

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "app/AppServices.hpp"
+#include "ui/kit/Picture.hpp"
 
 namespace qr {
 
@@ -47,8 +48,9 @@ QPointF PanelKey::inArea(QPointF at) const {
 BrondPanelView::BrondPanelView(std::string_view picture, Scheduler& scheduler, QWidget* parent)
     : QWidget(parent),
       scheduler_(scheduler),
-      picture_(QStringLiteral(":/") +
-               QString::fromLatin1(picture.data(), static_cast<qsizetype>(picture.size()))) {
+      picture_(readPicture(
+          QStringLiteral(":/") +
+          QString::fromLatin1(picture.data(), static_cast<qsizetype>(picture.size())))) {
     setAttribute(Qt::WA_TranslucentBackground);
 }
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "ui/kit/Picture.hpp"
 #include "ui/theme/Fonts.hpp"
 
 namespace qr {
@@ -44,7 +45,7 @@ IconButton::IconButton(const QString& imagePath, QSizeF iconSize, QWidget* paren
 
 void IconButton::setImagePath(const QString& path) {
     // No path is no picture (an empty rail entry), not a file to look for.
-    setImage(path.isEmpty() ? QImage() : QImage(path));
+    setImage(path.isEmpty() ? QImage() : readPicture(path));
 }
 
 void IconButton::setImage(const QImage& image) {

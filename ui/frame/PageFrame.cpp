@@ -3,6 +3,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 
+#include "ui/kit/BandedFill.hpp"
 #include "ui/theme/Theme.hpp"
 
 namespace qr {
@@ -63,7 +64,7 @@ void PageFrame::paintBackground(QPainter& painter, const QRect& area) {
     QLinearGradient gradient(area.topLeft(), area.bottomLeft());
     gradient.setColorAt(0.0, theme::color(theme::backgroundTop));
     gradient.setColorAt(1.0, theme::color(theme::backgroundBottom));
-    painter.fillRect(area, gradient);
+    fillInBands(painter, area, gradient);
 }
 
 }  // namespace qr

@@ -26,7 +26,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        paintPageBackground(painter, rect());
+        PageFrame::paintBackground(painter, rect());
     }
 };
 
@@ -355,7 +355,7 @@ bool MainNavigation::event(QEvent* event) {
 
 void MainNavigation::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    paintPageBackground(painter, rect());
+    PageFrame::paintBackground(painter, rect());
 }
 
 void MainNavigation::resizeEvent(QResizeEvent*) {
@@ -363,10 +363,6 @@ void MainNavigation::resizeEvent(QResizeEvent*) {
     if (splash_ != nullptr) {
         splash_->setGeometry(rect());
     }
-}
-
-void paintPageBackground(QPainter& painter, const QRect& area) {
-    PageFrame::paintBackground(painter, area);
 }
 
 }  // namespace qr

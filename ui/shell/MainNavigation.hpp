@@ -11,8 +11,6 @@
 #include "ui/shell/ShellBehaviour.hpp"
 #include "ui/shell/ShellPages.hpp"
 
-class QPainter;
-
 namespace qr {
 
 class MainNavigationListener;
@@ -178,9 +176,5 @@ private:
 
 // The shell's page state under the name the screens use for it.
 using MainNavigationState = MainNavigation;
-
-// The background behind every page and behind the side rail: a vertical
-// gradient over its base colour.
-void paintPageBackground(QPainter& painter, const QRect& area);
 
 }  // namespace qr

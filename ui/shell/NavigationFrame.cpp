@@ -11,6 +11,8 @@
 #include <utility>
 
 #include "ui/controls/ElidedText.hpp"
+#include "ui/frame/PageFrame.hpp"
+#include "ui/kit/BandedFill.hpp"
 #include "ui/kit/Gestures.hpp"
 #include "ui/shell/NavigationMetrics.hpp"
 #include "ui/theme/Theme.hpp"
@@ -237,11 +239,12 @@ void NavigationFrame::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     // The rail's background stays 272 wide whether the rail is open or not;
     // a closed rail leaves it under the page.
-    paintPageBackground(painter, QRect(0, 0, railWidth, height()));
+    PageFrame::paintBackground(painter, QRect(0, 0, railWidth, height()));
     if (content_.railExtended) {
-        painter.fillRect(QRect(railWidth - railBorderWidth, railTop, railBorderWidth,
-                               std::max(0, height() - railTop)),
-                         theme::color(theme::railBorder));
+        fillInBands(painter,
+                    QRect(railWidth - railBorderWidth, railTop, railBorderWidth,
+                          std::max(0, height() - railTop)),
+                    theme::color(theme::railBorder));
     }
 }
 

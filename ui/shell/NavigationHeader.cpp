@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "ui/controls/ElidedText.hpp"
+#include "ui/kit/Picture.hpp"
 #include "ui/shell/NavigationFrame.hpp"
 #include "ui/shell/NavigationMetrics.hpp"
 #include "ui/theme/Theme.hpp"
@@ -30,7 +31,7 @@ const QString menuIcon = QStringLiteral(":/assets/images/ic_menu.png");
 }  // namespace
 
 NavigationHeader::NavigationHeader(QWidget* parent)
-    : TapControl(parent), title_(singleLine(this, titlePixels, 500)), menu_(menuIcon) {
+    : TapControl(parent), title_(singleLine(this, titlePixels, 500)), menu_(readPicture(menuIcon)) {
     title_->setTextColour(theme::color(theme::textPrimary));
 }
 

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "ui/kit/ColourMath.hpp"
+#include "ui/kit/Picture.hpp"
 #include "ui/theme/Fonts.hpp"
 #include "ui/theme/Theme.hpp"
 
@@ -35,7 +36,7 @@ ReconnectSplash::ReconnectSplash(std::function<void()> onSkip, Scheduler& schedu
                      requestRebuild();
                  }),
       skip_(new SplashSkipButton(this)),
-      launcher_(QStringLiteral(":/assets/images/ic_launcher_round.png")) {
+      launcher_(readPicture(QStringLiteral(":/assets/images/ic_launcher_round.png"))) {
     // There and back, 3 s each way, from the moment the splash exists.
     pulse_->setDuration(2 * pulseMillis);
     pulse_->setEasingCurve(QEasingCurve::Linear);

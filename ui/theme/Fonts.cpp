@@ -2,8 +2,10 @@
 
 #include "device/log/Log.hpp"
 
+#include <QByteArray>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QResource>
 #include <QString>
 #include <QtMath>
 
@@ -34,6 +36,22 @@ std::array<int, fontPaths.size()>& fontIds() {
     return ids;
 }
 
+// The font's bytes where the resource keeps them. The fonts are stored
+// uncompressed, so this is a view of the program's own image and the font
+// database shares it: registered by path, a resource font would be read into
+// a copy for the database and again for every face opened from it.
+QByteArray resourceBytes(const QString& path) {
+    const QResource resource(path);
+    if (!resource.isValid()) {
+        return {};
+    }
+    if (resource.compressionAlgorithm() != QResource::NoCompression) {
+        return resource.uncompressedData();
+    }
+    return QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()),
+                                   static_cast<qsizetype>(resource.size()));
+}
+
 int wholePixels(qreal pixelSize) {
     return qMax(1, qRound(pixelSize));
 }
@@ -49,7 +67,8 @@ bool loadAppFonts() {
             continue;
         }
         const QString path(fontPaths[i]);
-        ids[i] = QFontDatabase::addApplicationFont(path);
+        const QByteArray bytes = resourceBytes(path);
+        ids[i] = bytes.isEmpty() ? -1 : QFontDatabase::addApplicationFontFromData(bytes);
         if (ids[i] == -1) {
             logError("Fonts", "Could not load the font " + path.toStdString());
             allLoaded = false;

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "ui/kit/Gestures.hpp"
+#include "ui/kit/Picture.hpp"
 
 namespace qr {
 
@@ -17,7 +18,7 @@ namespace {
 // The shipped wheel picture, read once; every wheel scales its own copy.
 const QImage& colourCirclePicture() {
     static const QImage picture =
-        QImage(QString::fromLatin1(ColourWheel::picturePath))
+        readPicture(QString::fromLatin1(ColourWheel::picturePath))
             .convertToFormat(QImage::Format_ARGB32_Premultiplied);
     return picture;
 }
