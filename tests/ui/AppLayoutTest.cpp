@@ -44,7 +44,7 @@ protected:
 
 TEST(AppLayout, FollowsEveryResizeOfTheMainWindow) {
     test::FakeServices fakes;
-    MainWindow window;
+    MainWindow window(test::placeholderShellPages());
     auto reader = std::make_unique<ModeReader>();
     ModeReader* page = reader.get();
     window.remoteApp().navigator().pushPage(std::move(reader));
