@@ -507,8 +507,8 @@ TEST_F(ConnectPageTest, ManyManualDevicesGetRowsOnlyNearTheView) {
     ASSERT_EQ(page.rows(Section::manual).at(1)->parentWidget(), second.data());
     EXPECT_TRUE(page.rows(Section::manual).at(1)->look().selected);
 
-    QScrollBar* bar = page.list().verticalScrollBar();
-    bar->setValue(bar->maximum());
+    QScrollBar* scroll = page.list().verticalScrollBar();
+    scroll->setValue(scroll->maximum());
     test::settle();
     rows = page.rows(Section::manual);
     ASSERT_FALSE(rows.empty());
@@ -520,7 +520,7 @@ TEST_F(ConnectPageTest, ManyManualDevicesGetRowsOnlyNearTheView) {
     EXPECT_EQ(calls(), (CallLog{"disconnect", "connectLocal(Manual 1999/101999)"}));
     EXPECT_EQ(page.rows(Section::manual).back()->trailing(), DeviceRow::Trailing::ring);
 
-    bar->setValue(0);
+    scroll->setValue(0);
     test::settle();
     EXPECT_EQ(page.rows(Section::manual).front()->look().name, QStringLiteral("Manual 0"));
 }

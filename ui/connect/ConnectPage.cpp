@@ -570,7 +570,7 @@ std::vector<DeviceRow*> ConnectPage::rows(Section section) const {
 }
 
 QStringList ConnectPage::shownItems() const {
-    const auto rowItem = [](const ShownRow& shown) {
+    const auto rowItem = [](const ShownRow& shown) -> QString {
         return sectionName(shown.section) + QLatin1Char(' ') + shown.row->look().name +
                QStringLiteral(" (") + shown.row->look().subtitle + QLatin1Char(')');
     };
