@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/AppServices.hpp"
+#include "core/AppServices.hpp"
 #include "ui/kit/AppLayout.hpp"
 #include "ui/scene/SceneTabLayout.hpp"
 #include "ui/scene/VerticalSlider.hpp"

@@ -9,7 +9,7 @@
 
 #include <memory>
 
-#include "app/AppServices.hpp"
+#include "core/AppServices.hpp"
 #include "ui/dialogs/Dialogs.hpp"
 #include "ui/kit/AppLayout.hpp"
 #include "ui/kit/Navigator.hpp"

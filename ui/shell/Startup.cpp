@@ -2,7 +2,7 @@
 
 #include <QTimer>
 
-#include "app/AppServices.hpp"
+#include "core/AppServices.hpp"
 #include "ui/kit/AppLayout.hpp"
 #include "ui/shell/RemoteApp.hpp"
 

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "app/AppServices.hpp"
+#include "core/AppServices.hpp"
 #include "ui/scenekit/SceneLock.hpp"
 
 namespace qr {
