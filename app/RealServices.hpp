@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "app/AppServices.hpp"
+#include "core/AppServices.hpp"
 
 namespace qr {
 

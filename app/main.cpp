@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "Version.hpp"
-#include "app/AppServices.hpp"
 #include "app/RealServices.hpp"
 #include "app/Screens.hpp"
 #include "app/StartupProbe.hpp"
+#include "core/AppServices.hpp"
 #include "device/log/Log.hpp"
 #include "device/protocol/BuildSettings.hpp"
 #include "device/protocol/LoginKey.hpp"

@@ -26,7 +26,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/AppServices.hpp"
+#include "core/AppServices.hpp"
 #include "core/AppSettings.hpp"
 #include "core/ControllerRemoteAgent.hpp"
 #include "core/Preferences.hpp"

@@ -31,9 +31,9 @@
 #include <vector>
 
 #include "BenchOptions.hpp"
-#include "app/AppServices.hpp"
 #include "app/RealServices.hpp"
 #include "app/Screens.hpp"
+#include "core/AppServices.hpp"
 #include "device/log/Log.hpp"
 #include "device/protocol/BuildSettings.hpp"
 #include "device/protocol/LoginKey.hpp"

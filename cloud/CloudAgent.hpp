@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "cloud/AuthorizationGrant.hpp"
-#include "cloud/CloudAccount.hpp"
 #include "cloud/CloudRecords.hpp"
 #include "cloud/CloudRequests.hpp"
 #include "cloud/CloudSettings.hpp"
@@ -21,6 +20,7 @@
 #include "cloud/WebView.hpp"
 #include "core/AppNavigator.hpp"
 #include "core/AppStateNotifiers.hpp"
+#include "core/CloudAccount.hpp"
 #include "core/RemoteAccess.hpp"
 #include "core/SecretStore.hpp"
 #include "device/base/LivenessGuard.hpp"

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "app/AppServices.hpp"
 #include "app/RealServices.hpp"
 #include "app/Screens.hpp"
+#include "core/AppServices.hpp"
 #include "core/AppSettings.hpp"
 #include "core/Preferences.hpp"
 #include "device/protocol/BuildSettings.hpp"

@@ -15,7 +15,8 @@
 #include <vector>
 
 #include "app/Screens.hpp"
-#include "cloud/CloudAccount.hpp"
+#include "cloud/CloudRecords.hpp"
+#include "core/CloudAccount.hpp"
 #include "device/model/DeviceClasses.hpp"
 #include "device/model/DeviceCreator.hpp"
 #include "support/ManualScheduler.hpp"

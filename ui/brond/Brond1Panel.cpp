@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "app/AppServices.hpp"
+#include "core/AppServices.hpp"
 #include "device/model/DeviceClasses.hpp"
 
 namespace qr {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <utility>
 
-#include "app/AppServices.hpp"
+#include "core/AppServices.hpp"
 #include "ui/brond/Brond1Panel.hpp"
 #include "ui/brond/Brond3Panel.hpp"
 #include "ui/brond/Brond5Panel.hpp"

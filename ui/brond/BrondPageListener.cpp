@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "app/AppServices.hpp"
+#include "core/AppServices.hpp"
 #include "ui/brond/BrondPage.hpp"
 #include "ui/kit/DeviceTitle.hpp"
 #include "ui/theme/Theme.hpp"

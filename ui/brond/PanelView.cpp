@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "app/AppServices.hpp"
+#include "core/AppServices.hpp"
 #include "ui/kit/Picture.hpp"
 
 namespace qr {

@@ -11,7 +11,7 @@
 #include <cmath>
 #include <utility>
 
-#include "app/AppServices.hpp"
+#include "core/AppServices.hpp"
 #include "ui/connect/ConnectPageListener.hpp"
 #include "ui/connect/ConnectViews.hpp"
 #include "ui/connect/DeviceRow.hpp"

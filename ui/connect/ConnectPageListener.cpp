@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "app/AppServices.hpp"
+#include "core/AppServices.hpp"
 #include "ui/connect/ConnectPage.hpp"
 #include "ui/dialogs/DialogPatterns.hpp"
 

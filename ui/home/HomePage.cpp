@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/AppServices.hpp"
+#include "core/AppServices.hpp"
 #include "ui/controls/ProgressRing.hpp"
 #include "ui/frame/PageFrame.hpp"
 #include "ui/home/Scrolling.hpp"

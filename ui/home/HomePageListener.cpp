@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/AppServices.hpp"
+#include "core/AppServices.hpp"
 #include "ui/kit/DeviceTitle.hpp"
 #include "ui/kit/Navigator.hpp"
 #include "ui/scene/OpenScenePanel.hpp"

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/AppServices.hpp"
+#include "core/AppServices.hpp"
 #include "core/SceneControl.hpp"
 #include "ui/controls/ElidedText.hpp"
 #include "ui/controls/IconButton.hpp"

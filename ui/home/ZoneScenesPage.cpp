@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/AppServices.hpp"
+#include "core/AppServices.hpp"
 #include "ui/frame/PageFrame.hpp"
 #include "ui/scene/OpenScenePanel.hpp"
 

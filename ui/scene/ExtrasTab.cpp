@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/AppServices.hpp"
+#include "core/AppServices.hpp"
 #include "core/SceneControl.hpp"
 #include "ui/kit/AppLayout.hpp"
 #include "ui/scene/SceneTabLayout.hpp"

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "app/AppServices.hpp"
+#include "core/AppServices.hpp"
 #include "core/SceneControl.hpp"
 #include "ui/kit/AppLayout.hpp"
 #include "ui/kit/ColourMath.hpp"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/AppServices.hpp"
+#include "core/AppServices.hpp"
 #include "ui/kit/Navigator.hpp"
 #include "ui/scene/ScenePanel.hpp"
 

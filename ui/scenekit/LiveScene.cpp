@@ -1,6 +1,6 @@
 #include "ui/scenekit/LiveScene.hpp"
 
-#include "app/AppServices.hpp"
+#include "core/AppServices.hpp"
 
 namespace qr {
 

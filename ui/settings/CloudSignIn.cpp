@@ -1,6 +1,6 @@
 #include "ui/settings/CloudSignIn.hpp"
 
-#include "app/AppServices.hpp"
+#include "core/AppServices.hpp"
 
 namespace qr {
 

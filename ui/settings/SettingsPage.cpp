@@ -8,7 +8,8 @@
 #include <cmath>
 #include <memory>
 
-#include "app/AppServices.hpp"
+#include "cloud/CloudRecords.hpp"
+#include "core/AppServices.hpp"
 #include "ui/controls/ElidedText.hpp"
 #include "ui/controls/Switch.hpp"
 #include "ui/dialogs/DialogBox.hpp"

@@ -6,7 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/AppServices.hpp"
+#include "cloud/HttpClient.hpp"
+#include "core/AppServices.hpp"
 #include "ui/dialogs/Dialogs.hpp"
 #include "ui/kit/Navigator.hpp"
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <utility>
 
-#include "cloud/CloudAccount.hpp"
+#include "core/CloudAccount.hpp"
 #include "device/base/LivenessGuard.hpp"
 #include "ui/kit/PageState.hpp"
 #include "ui/shell/MainNavigation.hpp"

@@ -10,7 +10,7 @@
 #include <memory>
 #include <utility>
 
-#include "app/AppServices.hpp"
+#include "core/AppServices.hpp"
 #include "ui/dialogs/Dialogs.hpp"
 #include "ui/kit/AppLayout.hpp"
 #include "ui/kit/Navigator.hpp"

@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "app/AppServices.hpp"
+#include "core/AppServices.hpp"
 #include "ui/kit/AppLayout.hpp"
 #include "ui/shell/RemoteApp.hpp"
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/AppServices.hpp"
+#include "core/AppServices.hpp"
 #include "core/favourites/ColourOrder.hpp"
 
 namespace qr {

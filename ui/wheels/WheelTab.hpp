@@ -5,7 +5,8 @@
 
 #include <optional>
 
-#include "app/AppServices.hpp"
+#include "core/AppServices.hpp"
+#include "core/ControlIdentifier.hpp"
 #include "core/SceneControl.hpp"
 #include "device/engine/Scheduler.hpp"
 #include "ui/kit/AppLayout.hpp"

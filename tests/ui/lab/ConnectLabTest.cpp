@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/AppServices.hpp"
 #include "app/Screens.hpp"
+#include "core/AppServices.hpp"
 #include "core/AppSettings.hpp"
 #include "core/ControllerRemoteAgent.hpp"
 #include "core/Preferences.hpp"

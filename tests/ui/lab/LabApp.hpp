@@ -3,7 +3,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/AppServices.hpp"
+#include "core/AppServices.hpp"
 #include "core/AppSettings.hpp"
 #include "core/ControllerRemoteAgent.hpp"
 #include "ui/connect/ConnectPage.hpp"

@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "app/AppServices.hpp"
-#include "cloud/CloudAccount.hpp"
+#include "cloud/CloudRecords.hpp"
+#include "cloud/HttpClient.hpp"
+#include "core/AppServices.hpp"
+#include "core/CloudAccount.hpp"
 #include "core/ControllerAgent.hpp"
 #include "core/favourites/FavouritesWriter.hpp"
 #include "support/ScriptedWorker.hpp"

@@ -1,4 +1,4 @@
-#include "app/AppVersionInfo.hpp"
+#include "core/AppVersionInfo.hpp"
 
 #include <QCoreApplication>
 #include <QTimer>

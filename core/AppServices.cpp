@@ -1,4 +1,4 @@
-#include "app/AppServices.hpp"
+#include "core/AppServices.hpp"
 
 #include <cstdlib>
 

@@ -4,10 +4,10 @@
 #include <memory>
 #include <vector>
 
-#include "app/AppVersionInfo.hpp"
-#include "cloud/CloudAccount.hpp"
 #include "core/AppSettings.hpp"
 #include "core/AppStateNotifiers.hpp"
+#include "core/AppVersionInfo.hpp"
+#include "core/CloudAccount.hpp"
 #include "core/ControllerAgent.hpp"
 #include "core/LocalInterfaces.hpp"
 #include "core/favourites/FavouritesWriter.hpp"

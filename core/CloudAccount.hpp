@@ -6,13 +6,16 @@
 #include <string_view>
 #include <vector>
 
-#include "cloud/CloudRecords.hpp"
-#include "cloud/HttpClient.hpp"
 #include "core/AppNavigator.hpp"
 #include "core/AppStateNotifiers.hpp"
 #include "device/base/EnumClass.hpp"
 
 namespace qr {
+
+// The cloud layer's records, which the account only hands on: the signed-in
+// user (cloud/CloudRecords.hpp) and a service's reply (cloud/HttpClient.hpp).
+struct CloudUser;
+struct HttpResponse;
 
 class UserAccessState : public EnumClass<UserAccessState> {
 public:
@@ -39,7 +42,8 @@ public:
         "responseNotAuthorized", "responseTooManyRequests", "responseError", "responseSuccess"};
 };
 
-// The cloud account as the screens and the navigation shell see it. Every
+// The cloud account as the screens and the navigation shell see it, and as
+// the services registry holds it; the cloud layer implements it. Every
 // call returns at once and completes later on the caller's event loop; none
 // lets an error reach its caller.
 class CloudAccount {
