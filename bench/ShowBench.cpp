@@ -56,21 +56,7 @@ constexpr int tileHeight = 80;
 constexpr int tileGap = 10;
 
 LabControllerSetup largeShow() {
-    LabControllerSetup setup{
-        .identity = {.identifier = DeviceIdentifier::talvo11A,
-                     .serial = 64064,
-                     .firmwareVersion = 12,
-                     .name = "Arena"},
-    };
-    for (int z = 0; z < zoneCount; ++z) {
-        LabZone zone{.name = "Zone " + std::to_string(z + 1)};
-        for (int i = 0; i < scenesPerZone; ++i) {
-            const int index = z * scenesPerZone + i + 1;
-            zone.scenes.push_back({.index = index, .name = "Scene " + std::to_string(index)});
-        }
-        setup.zones.push_back(std::move(zone));
-    }
-    return setup;
+    return talvo11GridShow(zoneCount, scenesPerZone, 64064);
 }
 
 std::vector<int> tapSeconds(int argc, char** argv) {

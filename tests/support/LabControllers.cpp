@@ -101,6 +101,24 @@ std::vector<LabZone> brond1Zones() {
     return zones;
 }
 
+LabControllerSetup talvo11GridShow(int zoneCount, int scenesPerZone, std::uint32_t serial) {
+    LabControllerSetup setup{
+        .identity = {.identifier = DeviceIdentifier::talvo11A,
+                     .serial = serial,
+                     .firmwareVersion = 12,
+                     .name = "Arena"},
+    };
+    for (int z = 0; z < zoneCount; ++z) {
+        LabZone zone{.name = "Zone " + std::to_string(z + 1)};
+        for (int i = 0; i < scenesPerZone; ++i) {
+            const int index = z * scenesPerZone + i + 1;
+            zone.scenes.push_back({.index = index, .name = "Scene " + std::to_string(index)});
+        }
+        setup.zones.push_back(std::move(zone));
+    }
+    return setup;
+}
+
 std::vector<LabControllerSetup> standardLabControllers() {
     using S = SceneState;
     std::vector<LabZone> terrace = brond1Zones();

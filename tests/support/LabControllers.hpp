@@ -44,6 +44,11 @@ std::vector<LabZone> brond1Zones();
 // Talvo 10, each with a scene or two playing.
 std::vector<LabControllerSetup> standardLabControllers();
 
+// A Talvo 11 "Arena" with a show of `zoneCount` zones of `scenesPerZone`
+// scenes "Scene n", numbered from 1 in zone order, all stopped: a large show
+// for the status sweep.
+LabControllerSetup talvo11GridShow(int zoneCount, int scenesPerZone, std::uint32_t serial);
+
 // A simulated controller on a lab host of its own, answering as a real one of
 // its family does: discovery polls, the salted login, keep-alives, the show
 // map or scene names, status requests, and scene actions, after which it

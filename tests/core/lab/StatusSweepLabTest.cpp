@@ -30,21 +30,7 @@ constexpr std::int64_t interval = 50;  // a Talvo 11 takes 20 messages a second
 
 // A Talvo 11 with a show of 16 zones of 16 scenes, numbered 1 to 256 in zone order.
 LabControllerSetup largeShow() {
-    LabControllerSetup setup{
-        .identity = {.identifier = DeviceIdentifier::talvo11A,
-                     .serial = 16016,
-                     .firmwareVersion = 12,
-                     .name = "Arena"},
-    };
-    for (int z = 0; z < zoneCount; ++z) {
-        LabZone zone{.name = "Zone " + std::to_string(z + 1)};
-        for (int i = 0; i < scenesPerZone; ++i) {
-            const int index = z * scenesPerZone + i + 1;
-            zone.scenes.push_back({.index = index, .name = "Scene " + std::to_string(index)});
-        }
-        setup.zones.push_back(std::move(zone));
-    }
-    return setup;
+    return talvo11GridShow(zoneCount, scenesPerZone, 16016);
 }
 
 // The program's agent on the real engine, whose clock only the test moves, and
