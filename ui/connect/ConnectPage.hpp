@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/AppStateNotifiers.hpp"
-#include "device/engine/Scheduler.hpp"
+#include "device/base/Scheduler.hpp"
 #include "ui/kit/PageState.hpp"
 #include "ui/kit/SwipeRow.hpp"
 
