@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "device/engine/Scheduler.hpp"
+#include "device/base/Scheduler.hpp"
 #include "ui/shell/ShellBehaviour.hpp"
 #include "ui/shell/ShellPages.hpp"
 

@@ -17,7 +17,7 @@
 #include "core/RemoteAgent.hpp"
 #include "core/SceneActions.hpp"
 #include "device/base/LivenessGuard.hpp"
-#include "device/engine/Scheduler.hpp"
+#include "device/base/Scheduler.hpp"
 #include "device/protocol/ProtocolValues.hpp"
 #include "device/protocol/TXMessage.hpp"
 #include "device/protocol/TriggerCommand.hpp"

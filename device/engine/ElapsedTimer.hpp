@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "device/engine/Clock.hpp"
+#include "device/base/Clock.hpp"
 
 namespace qr {
 

@@ -3,7 +3,7 @@
 #include <functional>
 #include <memory>
 
-#include "device/engine/Scheduler.hpp"
+#include "device/base/Scheduler.hpp"
 #include "device/engine/WorkerPort.hpp"
 
 namespace qr {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "device/engine/Clock.hpp"
+#include "device/base/Clock.hpp"
 #include "device/protocol/TXMessage.hpp"
 
 namespace qr {

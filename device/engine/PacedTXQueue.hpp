@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "device/engine/Clock.hpp"
+#include "device/base/Clock.hpp"
 #include "device/engine/TXQueue.hpp"
 #include "device/protocol/TXMessage.hpp"
 

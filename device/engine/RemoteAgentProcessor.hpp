@@ -9,14 +9,14 @@
 #include <set>
 #include <string>
 
+#include "device/base/Clock.hpp"
 #include "device/base/EnumClass.hpp"
-#include "device/engine/Clock.hpp"
+#include "device/base/Scheduler.hpp"
 #include "device/engine/Discovery.hpp"
 #include "device/engine/ElapsedTimer.hpp"
 #include "device/engine/FileDownload.hpp"
 #include "device/engine/KeepAlive.hpp"
 #include "device/engine/PacedTXQueue.hpp"
-#include "device/engine/Scheduler.hpp"
 #include "device/engine/TCPTransceiver.hpp"
 #include "device/engine/UDPTransceiver.hpp"
 #include "device/engine/WebSocketIOTransceiver.hpp"

@@ -7,8 +7,8 @@
 #include <QSslSocket>
 #include <QTimer>
 
-#include "device/engine/Scheduler.hpp"
 #include <QWebSocket>
+#include "device/base/Scheduler.hpp"
 
 #include <algorithm>
 #include <limits>

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "device/base/Ipv4Address.hpp"
+#include "device/base/Scheduler.hpp"
 #include "device/engine/ActivitySignal.hpp"
 #include "device/engine/NetworkInterfaces.hpp"
-#include "device/engine/Scheduler.hpp"
 #include "device/protocol/Bytes.hpp"
 
 class QObject;

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "device/base/Scheduler.hpp"
 #include "device/engine/ActivitySignal.hpp"
-#include "device/engine/Scheduler.hpp"
 #include "device/engine/SocketIoClient.hpp"
 #include "device/remote/WebSocketIOMessage.hpp"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "device/engine/Scheduler.hpp"
+#include "device/base/Scheduler.hpp"
 #include "support/ManualScheduler.hpp"
 #include "support/QtApplication.hpp"
 #include "support/Wait.hpp"

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "device/engine/Clock.hpp"
+#include "device/base/Clock.hpp"
 
 namespace qr::test {
 

@@ -4,7 +4,7 @@
 #include <map>
 #include <mutex>
 
-#include "device/engine/Scheduler.hpp"
+#include "device/base/Scheduler.hpp"
 #include "support/FakeClock.hpp"
 
 namespace qr::test {

@@ -3,8 +3,8 @@
 #include <array>
 #include <optional>
 
+#include "core/DeviceStatus.hpp"
 #include "device/model/DeviceClasses.hpp"
-#include "device/protocol/ProtocolValues.hpp"
 
 namespace qr {
 

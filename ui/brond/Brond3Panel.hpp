@@ -6,9 +6,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "device/engine/Scheduler.hpp"
-#include "device/protocol/ProtocolValues.hpp"
-#include "device/protocol/RXMessages.hpp"
+#include "core/DeviceStatus.hpp"
+#include "device/base/Scheduler.hpp"
 #include "ui/brond/PanelView.hpp"
 
 namespace qr {

@@ -5,8 +5,7 @@
 #include <array>
 #include <memory>
 
-#include "device/protocol/ProtocolValues.hpp"
-#include "device/protocol/RXMessages.hpp"
+#include "core/DeviceStatus.hpp"
 #include "ui/brond/PanelView.hpp"
 
 namespace qr {

@@ -7,9 +7,9 @@
 
 #include <memory>
 
-#include "device/engine/Scheduler.hpp"
+#include "core/DeviceStatus.hpp"
+#include "device/base/Scheduler.hpp"
 #include "device/model/Device.hpp"
-#include "device/protocol/RXMessages.hpp"
 #include "ui/brond/PanelView.hpp"
 #include "ui/kit/PageState.hpp"
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "device/protocol/ProtocolValues.hpp"
+#include "core/DeviceStatus.hpp"
 #include "ui/brond/LedIndicator.hpp"
 #include "ui/brond/PanelFit.hpp"
 #include "ui/brond/PanelLayouts.hpp"

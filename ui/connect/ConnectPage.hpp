@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/AppStateNotifiers.hpp"
-#include "device/engine/Scheduler.hpp"
+#include "device/base/Scheduler.hpp"
 #include "ui/kit/PageState.hpp"
 #include "ui/kit/SwipeRow.hpp"
 #include "ui/theme/Theme.hpp"

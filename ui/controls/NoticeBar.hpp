@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "device/engine/Scheduler.hpp"
+#include "device/base/Scheduler.hpp"
 #include "ui/theme/Theme.hpp"
 
 namespace qr {

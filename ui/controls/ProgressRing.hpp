@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "device/engine/Scheduler.hpp"
+#include "device/base/Scheduler.hpp"
 
 namespace qr {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/AppStateNotifiers.hpp"
-#include "device/engine/Scheduler.hpp"
+#include "device/base/Scheduler.hpp"
 #include "ui/home/SceneInfo.hpp"
 #include "ui/home/ZoneCard.hpp"
 #include "ui/kit/PageState.hpp"

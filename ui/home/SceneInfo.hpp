@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "device/protocol/ProtocolValues.hpp"
+#include "core/DeviceStatus.hpp"
 #include "device/showmap/Zone.hpp"
 #include "ui/scenekit/LiveScene.hpp"
 

@@ -14,7 +14,7 @@
 #include <optional>
 #include <vector>
 
-#include "device/engine/Scheduler.hpp"
+#include "device/base/Scheduler.hpp"
 #include "ui/controls/TapControl.hpp"
 #include "ui/home/SceneInfo.hpp"
 #include "ui/kit/PageState.hpp"

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "core/AppStateNotifiers.hpp"
-#include "device/engine/Scheduler.hpp"
+#include "device/base/Scheduler.hpp"
 #include "ui/home/SceneInfo.hpp"
 #include "ui/home/ZoneCard.hpp"
 #include "ui/kit/PageState.hpp"

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "device/engine/Scheduler.hpp"
+#include "device/base/Scheduler.hpp"
 #include "ui/kit/Navigator.hpp"
 
 namespace qr {

@@ -6,7 +6,7 @@
 #include <QPainter>
 #include <QResizeEvent>
 
-#include "device/engine/Scheduler.hpp"
+#include "device/base/Scheduler.hpp"
 #include "ui/frame/PageFrame.hpp"
 #include "ui/kit/Navigator.hpp"
 #include "ui/shell/MainNavigationListener.hpp"

@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "device/engine/Scheduler.hpp"
+#include "device/base/Scheduler.hpp"
 #include "ui/controls/TapControl.hpp"
 #include "ui/kit/PageState.hpp"
 #include "ui/shell/SplashSkipButton.hpp"

@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "core/Notifier.hpp"
-#include "device/engine/Scheduler.hpp"
+#include "device/base/Scheduler.hpp"
 #include "ui/kit/ColourMath.hpp"
 #include "ui/theme/Theme.hpp"
 

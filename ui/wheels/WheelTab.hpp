@@ -8,7 +8,7 @@
 #include "core/AppServices.hpp"
 #include "core/ControlIdentifier.hpp"
 #include "core/SceneControl.hpp"
-#include "device/engine/Scheduler.hpp"
+#include "device/base/Scheduler.hpp"
 #include "ui/kit/AppLayout.hpp"
 #include "ui/kit/PageState.hpp"
 #include "ui/scenekit/LiveScene.hpp"

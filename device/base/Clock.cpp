@@ -1,4 +1,4 @@
-#include "device/engine/Clock.hpp"
+#include "device/base/Clock.hpp"
 
 #include <chrono>
 

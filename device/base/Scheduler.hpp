@@ -5,7 +5,7 @@
 #include <memory>
 #include <optional>
 
-#include "device/engine/Clock.hpp"
+#include "device/base/Clock.hpp"
 
 class QTimer;
 

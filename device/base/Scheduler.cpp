@@ -1,4 +1,4 @@
-#include "device/engine/Scheduler.hpp"
+#include "device/base/Scheduler.hpp"
 
 #include <QTimer>
 
