@@ -214,7 +214,10 @@ TEST_P(LabFamily, ShowsItsZonesAndScenesAndPlaysTheOneStarted) {
     agent->start();
     ASSERT_TRUE(connect(controller));
     ASSERT_TRUE(waitForSummary(family.zones)) << ::testing::PrintToString(summary(notifiers));
-    EXPECT_EQ(panel(notifiers), family.panel);
+    // A controller with a display or lamps reports them in a frame of their
+    // own, which may come after the scenes' states.
+    EXPECT_TRUE(waitUntil([&] { return panel(notifiers) == family.panel; }, waitMillis))
+        << panel(notifiers);
 
     const ZoneScene* started = scene(family.startZone, family.startScene);
     ASSERT_NE(started, nullptr);
@@ -222,7 +225,8 @@ TEST_P(LabFamily, ShowsItsZonesAndScenesAndPlaysTheOneStarted) {
     agent->sendAction(*started, TriggerCommand::sceneOn, ControlIdentifier::button, {});
     ASSERT_TRUE(waitForSummary(family.zonesAfter)) << ::testing::PrintToString(summary(notifiers));
     EXPECT_EQ(controller.sceneState(family.startIndex), SceneState::running);
-    EXPECT_EQ(panel(notifiers), family.panelAfter);
+    EXPECT_TRUE(waitUntil([&] { return panel(notifiers) == family.panelAfter; }, waitMillis))
+        << panel(notifiers);
 }
 
 INSTANTIATE_TEST_SUITE_P(
