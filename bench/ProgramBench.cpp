@@ -130,7 +130,7 @@ bool idleWithListedControllers(int count, int idleSeconds) {
     options.controllers.clear();
     for (int i = 0; i < count; ++i) {
         LabControllerSetup setup = model;
-        setup.identity.serial += i;
+        setup.identity.serial += static_cast<std::uint32_t>(i);
         setup.identity.name += " " + std::to_string(i + 1);
         options.controllers.push_back(std::move(setup));
     }
