@@ -38,12 +38,21 @@ void BrondPageListener::onDeviceStatus() {
         return;
     }
     const RXMessagePtr& message = appServices().notifiers().lastDeviceStatus.value();
-    if (auto brond5 = std::dynamic_pointer_cast<const Brond5StatusRXMessage>(message)) {
-        const QColor colour(brond5->red(), brond5->green(), brond5->blue());
-        page->setBrond5Status(std::move(brond5), colour);
-    } else if (auto brond3 = std::dynamic_pointer_cast<const UiStatusV2RXMessage>(message)) {
-        page->setBrond3Status(std::move(brond3));
+    if (message == nullptr) {
+        return;
     }
+    // The page keeps the report it shows, so it gets a pointer sharing the
+    // message's ownership.
+    visitRX(
+        *message,
+        [&](const Brond5StatusRXMessage& brond5) {
+            const QColor colour(brond5.red(), brond5.green(), brond5.blue());
+            page->setBrond5Status(std::shared_ptr<const Brond5StatusRXMessage>(message, &brond5),
+                                  colour);
+        },
+        [&](const UiStatusV2RXMessage& brond3) {
+            page->setBrond3Status(std::shared_ptr<const UiStatusV2RXMessage>(message, &brond3));
+        });
 }
 
 }  // namespace qr
