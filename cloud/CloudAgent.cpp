@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "cloud/CloudHttpClient.hpp"
+#include "cloud/NetworkHttpClient.hpp"
 #include "core/SecureStorage.hpp"
 #include "device/log/Log.hpp"
 

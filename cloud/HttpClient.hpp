@@ -14,8 +14,6 @@
 #include "cloud/CloudRecords.hpp"
 #include "device/log/Log.hpp"
 
-class QNetworkAccessManager;
-
 namespace qr {
 
 using HeaderList = std::vector<std::pair<std::string, std::string>>;
@@ -75,28 +73,6 @@ public:
     // A request whose form body (when given) is encoded, with its content type.
     static HttpRequest formRequest(std::string method, std::string address, HeaderList headers,
                                    std::optional<FormFields> body);
-};
-
-// The platform's client, over QNetworkAccessManager. Besides the transfer:
-// requests to addresses that isAllowedServiceAddress refuses stay here;
-// redirects are followed only within the same origin, so a bearer
-// token never travels to another host; a transfer that stalls for the time-out
-// and a body beyond maxResponseBytes count as no response.
-class NetworkHttpClient : public HttpClient {
-public:
-    static constexpr std::int64_t maxResponseBytes = 8 * 1024 * 1024;
-
-    explicit NetworkHttpClient(int transferTimeoutMillis);
-    ~NetworkHttpClient() override;
-    NetworkHttpClient(const NetworkHttpClient&) = delete;
-    NetworkHttpClient& operator=(const NetworkHttpClient&) = delete;
-
-    // Destroying the client drops the handlers of requests under way.
-    void send(HttpRequest request, ResponseHandler done) override;
-
-private:
-    int transferTimeoutMillis_;
-    std::unique_ptr<QNetworkAccessManager> manager_;
 };
 
 // A response body made fit for a log line: of a JSON object or array only

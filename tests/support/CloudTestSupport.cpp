@@ -4,7 +4,7 @@
 
 #include <ostream>
 
-#include "cloud/HttpClient.hpp"
+#include "cloud/NetworkHttpClient.hpp"
 #include "support/QtApplication.hpp"
 #include "support/Wait.hpp"
 

@@ -4,6 +4,7 @@
 
 #include "cloud/CloudHttpClient.hpp"
 #include "cloud/CloudRecords.hpp"
+#include "cloud/NetworkHttpClient.hpp"
 #include "support/CloudTestSupport.hpp"
 #include "support/Wait.hpp"
 
