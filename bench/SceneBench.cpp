@@ -42,6 +42,7 @@
 #include "ui/lab/LabApp.hpp"
 #include "ui/scene/MainTab.hpp"
 #include "ui/scene/OpenScenePanel.hpp"
+#include "ui/scene/PanelTabBar.hpp"
 #include "ui/scene/ScenePanel.hpp"
 #include "ui/scene/VerticalSlider.hpp"
 #include "ui/shell/RemoteApp.hpp"

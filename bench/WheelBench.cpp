@@ -19,6 +19,9 @@
 #include <vector>
 
 #include "ui/wheels/ColourWheel.hpp"
+#include "ui/wheels/ColourWheelGestureArea.hpp"
+#include "ui/wheels/ColourWheelThumbLayer.hpp"
+#include "ui/wheels/SquarePicture.hpp"
 #include "ui/wheels/TemperatureWheel.hpp"
 
 namespace {

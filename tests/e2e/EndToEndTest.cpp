@@ -47,6 +47,7 @@
 #include "ui/home/ZoneScenesPage.hpp"
 #include "ui/kit/Navigator.hpp"
 #include "ui/lab/LabApp.hpp"
+#include "ui/scene/CurrentColourIcon.hpp"
 #include "ui/scene/MainTab.hpp"
 #include "ui/scene/PanelTabBar.hpp"
 #include "ui/scene/ScenePanel.hpp"

@@ -10,8 +10,13 @@
 
 #include "ui/WheelTabHarness.hpp"
 #include "ui/wheels/ColourTab.hpp"
+#include "ui/wheels/ColourTabListener.hpp"
+#include "ui/wheels/ColourWheel.hpp"
+#include "ui/wheels/ColourWheelGestureArea.hpp"
+#include "ui/wheels/ColourWheelThumbLayer.hpp"
+#include "ui/wheels/SquarePicture.hpp"
 #include "ui/wheels/TemperatureTab.hpp"
-#include "ui/wheels/WheelMath.hpp"
+#include "ui/wheels/WheelPolarMath.hpp"
 
 namespace qr {
 namespace {

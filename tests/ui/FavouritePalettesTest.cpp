@@ -11,6 +11,8 @@
 #include "core/favourites/ColourOrder.hpp"
 #include "ui/WheelTabHarness.hpp"
 #include "ui/wheels/ColourTab.hpp"
+#include "ui/wheels/ColourWheel.hpp"
+#include "ui/wheels/FavouriteColourSlot.hpp"
 #include "ui/wheels/TemperatureTab.hpp"
 
 namespace qr {

@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "ui/WheelTabHarness.hpp"
+#include "ui/wheels/ColourWheelGestureArea.hpp"
+#include "ui/wheels/TemperatureRingMath.hpp"
 #include "ui/wheels/TemperatureTab.hpp"
-#include "ui/wheels/WheelMath.hpp"
+#include "ui/wheels/TemperatureTabListener.hpp"
 
 namespace qr {
 namespace {

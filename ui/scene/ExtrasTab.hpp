@@ -8,25 +8,8 @@
 
 namespace qr {
 
-class ExtrasTab;
+class ExtrasTabListener;
 class VerticalSlider;
-
-// Follows the scene's reported speed and extra colours into the sliders,
-// except the ones being dragged, and sends what the user drags.
-class ExtrasTabListener : public ScreenListener<ExtrasTab> {
-public:
-    ExtrasTabListener(ExtrasTab& tab, std::size_t extraColourCount);
-
-    void start() override;
-    void onScenesChanged();
-
-    void sendSpeed(double position);
-    void sendExtraColour(double position, int index);
-
-    bool followSpeed = true;
-    // One per extra colour of the device, shown or not.
-    std::vector<bool> followExtraColours;
-};
 
 // The scene panel's last tab: Speed and a slider for each of the device's
 // first three extra colours.

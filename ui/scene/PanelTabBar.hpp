@@ -84,14 +84,14 @@ protected:
     void onDispose() override;
 
 private:
-    class Bar;
+    class ButtonRow;
 
     void placeChildren();
 
     std::vector<PanelTab> tabs_;
     int index_;
     Options options_;
-    Bar* bar_;
+    ButtonRow* bar_;
     QWidget* views_;
     QPointer<QWidget> header_;
     QWidget* column_;

@@ -3,20 +3,21 @@
 #include <QResizeEvent>
 
 #include <algorithm>
-#include <cmath>
+#include <memory>
+#include <vector>
 
 #include "core/AppServices.hpp"
-#include "core/SceneControl.hpp"
 #include "ui/controls/ElidedText.hpp"
 #include "ui/controls/IconButton.hpp"
 #include "ui/frame/PageFrame.hpp"
 #include "ui/kit/AppLayout.hpp"
-#include "ui/scene/ExtrasTab.hpp"
-#include "ui/scene/MainTab.hpp"
+#include "ui/scene/PanelTabBar.hpp"
+#include "ui/scene/ResizeWatchingBody.hpp"
+#include "ui/scene/ScenePanelHeader.hpp"
+#include "ui/scene/ScenePanelListener.hpp"
+#include "ui/scene/ScenePanelTabs.hpp"
 #include "ui/theme/Fonts.hpp"
 #include "ui/theme/Theme.hpp"
-#include "ui/wheels/ColourTab.hpp"
-#include "ui/wheels/TemperatureTab.hpp"
 
 namespace qr {
 
@@ -24,175 +25,11 @@ namespace {
 
 constexpr int nameWeight = 500;
 
-// The icons' boxes; each icon has the panel's inset on both sides.
-constexpr QSizeF favouriteBox(32, 29.36);
-constexpr QSizeF playBox(26, 30);
-constexpr QSizeF pauseBox(28, 32);
-constexpr QSizeF resetBox(32.52, 36);
-
-bool isPaused(const ZoneScene& scene) {
-    return scene.state && scene.state->playState == SceneState::paused;
-}
-
 bool wideLayout() {
     return AppLayout::instance().layoutType() == LayoutType::landscapeHorizontal;
 }
 
 }  // namespace
-
-// The frame's body: the panel arranges its parts again whenever the frame
-// gives it a new size.
-class ResizeWatchingBody : public QWidget {
-public:
-    explicit ResizeWatchingBody(std::function<void()> onResize) : onResize_(std::move(onResize)) {
-        setAttribute(Qt::WA_TranslucentBackground);
-    }
-
-protected:
-    void resizeEvent(QResizeEvent*) override { onResize_(); }
-
-private:
-    std::function<void()> onResize_;
-};
-
-std::vector<PanelTab> buildScenePanelTabs(const ZoneScene& scene) {
-    std::vector<PanelTab> tabs;
-    const DevicePtr& device = appServices().agent().device();
-    if (!device) {
-        tabs.push_back({QStringLiteral("Main"), new MainTab(scene, false)});
-        tabs.push_back({QStringLiteral("Color"), new ColourTab(scene)});
-        tabs.push_back({QStringLiteral("Temp°"), new TemperatureTab(scene)});
-        tabs.push_back({QStringLiteral("Extras"), new ExtrasTab(scene, {}, false)});
-        return tabs;
-    }
-    const DeviceType type = device->type();
-    tabs.push_back({QStringLiteral("Main"), new MainTab(scene, !type.hasColour())});
-    if (type.hasColour()) {
-        tabs.push_back({QStringLiteral("Color"), new ColourTab(scene)});
-        if (type.hasTemperature()) {
-            tabs.push_back({QStringLiteral("Temp°"), new TemperatureTab(scene)});
-        }
-    }
-    if (!device->extraColourNames().empty() || type.hasSpeed()) {
-        tabs.push_back({QStringLiteral("Extras"),
-                        new ExtrasTab(scene, device->extraColourNames(), !type.hasSpeed())});
-    }
-    return tabs;
-}
-
-// The scene's name over the row of icons, centred in the tab bar's width.
-class ScenePanel::Header : public QWidget {
-public:
-    explicit Header(ScenePanel& panel) : QWidget(&panel), panel_(panel) {
-        setAttribute(Qt::WA_TranslucentBackground);
-    }
-
-    void setTopInset(int inset) {
-        topInset_ = inset;
-        updateGeometry();
-    }
-
-    int nameHeight() const { return panel_.name_->heightForWidth(ScenePanel::nameWidth); }
-
-    int rowHeight() const {
-        return static_cast<int>(std::ceil(std::max(
-            {favouriteBox.height(), playBox.height(), pauseBox.height(), resetBox.height()})));
-    }
-
-    QSize sizeHint() const override {
-        return QSize(ScenePanel::tabBarWidth,
-                     topInset_ + nameHeight() + 2 * ScenePanel::headerGap + rowHeight());
-    }
-
-    void placeItems() {
-        const int w = width();
-        panel_.name_->setGeometry((w - ScenePanel::nameWidth) / 2, topInset_, ScenePanel::nameWidth,
-                                  nameHeight());
-        std::vector<std::pair<IconButton*, QSizeF>> row{{panel_.favourite_, favouriteBox}};
-        if (panel_.showPause_) {
-            row.emplace_back(panel_.playPause_, isPaused(panel_.scene()) ? playBox : pauseBox);
-        }
-        row.emplace_back(panel_.reset_, resetBox);
-        double rowWidth = 0;
-        for (const auto& [button, box] : row) {
-            rowWidth += box.width() + 2 * ScenePanel::iconInset;
-        }
-        const int rowTop = topInset_ + nameHeight() + ScenePanel::headerGap;
-        double x = (w - rowWidth) / 2;
-        for (const auto& [button, box] : row) {
-            button->setIconSize(box);
-            const double top = rowTop + (rowHeight() - box.height()) / 2;
-            button->setGeometry(
-                QRectF(x + ScenePanel::iconInset, top, box.width(), box.height()).toAlignedRect());
-            x += box.width() + 2 * ScenePanel::iconInset;
-        }
-    }
-
-protected:
-    void resizeEvent(QResizeEvent*) override { placeItems(); }
-
-private:
-    ScenePanel& panel_;
-    int topInset_ = 0;
-};
-
-void ScenePanelListener::start() {
-    AppStateNotifiers& notifiers = appServices().notifiers();
-    follow(notifiers.remoteUsers, &ScenePanelListener::onRemoteUsers);
-    follow(notifiers.scenesChanged, &ScenePanelListener::onScenesChanged);
-}
-
-void ScenePanelListener::onRemoteUsers() {
-    if (ScenePanel* panel = state()) {
-        panel->setRemoteUsers(appServices().notifiers().remoteUsers.value());
-    }
-}
-
-void ScenePanelListener::onScenesChanged() {
-    if (ScenePanel* panel = state()) {
-        panel->requestRebuild();
-    }
-}
-
-void ScenePanelListener::togglePause(const ZoneScene& scene, bool paused) {
-    if (state() != nullptr) {
-        AppServices& services = appServices();
-        sendSceneControl(services.agent(), services.notifiers(), scene,
-                         paused ? SceneControl::resumeButton : SceneControl::pauseButton);
-    }
-}
-
-void ScenePanelListener::resetScene(const ZoneScene& scene) {
-    if (state() != nullptr) {
-        AppServices& services = appServices();
-        sendSceneControl(services.agent(), services.notifiers(), scene, SceneControl::resetButton);
-    }
-}
-
-void ScenePanelListener::toggleFavourite() {
-    ScenePanel* panel = state();
-    if (panel == nullptr) {
-        return;
-    }
-    ZoneScene& scene = panel->editScene();
-    if (!scene.state || !scene.state->isFavourite) {
-        return;
-    }
-    const bool favourite = !*scene.state->isFavourite;
-    scene.state->isFavourite = favourite;
-    AppServices& services = appServices();
-    if (const DevicePtr& device = services.agent().device()) {
-        services.favourites().setFavourite(device->serial(), scene.sceneIndex, scene.zoneIndex,
-                                           favourite);
-    }
-    panel->requestRebuild();
-}
-
-void ScenePanelListener::onTabSelected(int index) {
-    if (ScenePanel* panel = state()) {
-        panel->selectTab(index);
-    }
-}
 
 ScenePanel::ScenePanel(ZoneScene scene, std::optional<int> initialTabIndex,
                        std::function<void(int tab)> onTabChanged, QWidget* parent)
@@ -224,9 +61,8 @@ ScenePanel::ScenePanel(ZoneScene scene, std::optional<int> initialTabIndex,
     favourite_->setOnTap([&follow] { follow.toggleFavourite(); });
     playPause_ = new IconButton(header_);
     playPause_->setVisible(showPause_);
-    playPause_->setOnTap(
-        [this, &follow] { follow.togglePause(this->scene(), isPaused(this->scene())); });
-    reset_ = new IconButton(QString::fromLatin1(resetImage), resetBox, header_);
+    playPause_->setOnTap([this, &follow] { follow.togglePause(this->scene(), scenePaused()); });
+    reset_ = new IconButton(QString::fromLatin1(resetImage), Header::resetBox, header_);
     reset_->setOnTap([this, &follow] { follow.resetScene(this->scene()); });
 
     std::vector<PanelTab> tabs = buildScenePanelTabs(scene_.get());
@@ -251,6 +87,11 @@ QWidget& ScenePanel::header() const {
 
 ScenePanelListener& ScenePanel::panelListener() const {
     return *static_cast<ScenePanelListener*>(listener());
+}
+
+bool ScenePanel::scenePaused() const {
+    const ZoneScene& shown = scene();
+    return shown.state && shown.state->playState == SceneState::paused;
 }
 
 void ScenePanel::setRemoteUsers(std::optional<UsersCount> users) {
@@ -281,7 +122,7 @@ void ScenePanel::build() {
     const bool favourite = shown.state && shown.state->isFavourite.value_or(false);
     favourite_->setImagePath(QString::fromLatin1(favourite ? favouriteOnImage : favouriteOffImage));
     if (showPause_) {
-        playPause_->setImagePath(QString::fromLatin1(isPaused(shown) ? playImage : pauseImage));
+        playPause_->setImagePath(QString::fromLatin1(scenePaused() ? playImage : pauseImage));
     }
     const bool modified = shown.state && shown.state->modified;
     reset_->setEnabled(modified);

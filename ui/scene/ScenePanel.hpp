@@ -1,14 +1,12 @@
 #pragma once
 
-#include <QString>
+#include <QWidget>
 
 #include <functional>
 #include <optional>
-#include <vector>
 
 #include "core/AppStateNotifiers.hpp"
 #include "ui/kit/PageState.hpp"
-#include "ui/scene/PanelTabBar.hpp"
 #include "ui/scenekit/LiveScene.hpp"
 
 namespace qr {
@@ -16,28 +14,8 @@ namespace qr {
 class ElidedText;
 class IconButton;
 class PageFrame;
-class ScenePanel;
-
-// The tabs the connected device offers for `scene`, in the order Main,
-// Color, Temp°, Extras; every tab without a device. The views are made here
-// and handed to the tab bar.
-std::vector<PanelTab> buildScenePanelTabs(const ZoneScene& scene);
-
-// Follows the remote users count and the scene states for the panel.
-class ScenePanelListener : public ScreenListener<ScenePanel> {
-public:
-    using ScreenListener::ScreenListener;
-
-    void start() override;
-    void onRemoteUsers();
-    void onScenesChanged();
-
-    // The three icons; the first two after the lock test.
-    void togglePause(const ZoneScene& scene, bool paused);
-    void resetScene(const ZoneScene& scene);
-    void toggleFavourite();
-    void onTabSelected(int index);
-};
+class PanelTabBar;
+class ScenePanelListener;
 
 // The page on which the user edits one scene of the connected device: its
 // name, the favourite, play/pause and reset icons, and the tabs the device
@@ -101,6 +79,7 @@ private:
     class Header;
 
     ScenePanelListener& panelListener() const;
+    bool scenePaused() const;
     void arrange();
 
     LiveScene scene_;

@@ -8,7 +8,7 @@
 #include <functional>
 #include <optional>
 
-#include "ui/scene/SliderPainters.hpp"
+#include "ui/scene/VerticalSliderType.hpp"
 #include "ui/theme/Theme.hpp"
 
 namespace qr {

@@ -143,6 +143,8 @@ inline constexpr QRgb sliderMarker = panel;
 inline constexpr QRgb colourIconFrame = card;
 // Disc behind the colour of the current-colour icon.
 inline constexpr QRgb colourIconDisc = backgroundBottom;
+// The current-colour icon's colour before the sliders give it one.
+inline constexpr QRgb colourIconInitial = black;
 
 // Brond panels.
 // A lit lamp, shared by every Brond panel.

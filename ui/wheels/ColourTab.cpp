@@ -2,6 +2,10 @@
 
 #include <memory>
 
+#include "ui/theme/Theme.hpp"
+#include "ui/wheels/ColourTabListener.hpp"
+#include "ui/wheels/ColourWheel.hpp"
+
 namespace qr {
 
 namespace {
@@ -14,42 +18,6 @@ Argb initialColourOf(const ZoneScene& scene) {
 }
 
 }  // namespace
-
-void ColourTabListener::onScenesChanged() {
-    ColourTab* tab = state();
-    if (!following() || tab == nullptr) {
-        return;
-    }
-    const ZoneScene& scene = tab->scene();
-    if (scene.state && scene.state->colour) {
-        tab->setCurrentColour(*scene.state->colour);
-    }
-}
-
-void ColourTabListener::sendColour(Argb colour) {
-    ColourTab* tab = state();
-    if (tab == nullptr || !sendSceneColour(tab->scene(), SceneControl::rgbWheel, colour)) {
-        return;
-    }
-    tab->setCurrentColour(colour);
-}
-
-void ColourTabListener::storeCurrentColour(int slot) {
-    ColourTab* tab = state();
-    if (tab == nullptr) {
-        return;
-    }
-    const Argb colour = tab->currentColour();
-    if (argbToHsv(colour).value < ColourWheel::thumbMinimumValue) {
-        return;
-    }
-    tab->paletteModel().storePending(colour);
-    storeFavourite(colour, slot);
-}
-
-void ColourTabListener::applyFavourite(Argb colour) {
-    sendColour(colour);
-}
 
 ColourTab::ColourTab(ZoneScene scene, QWidget* parent)
     : ColourTab(std::move(scene), Scheduler::system(), parent) {}
@@ -64,6 +32,10 @@ ColourTab::ColourTab(ZoneScene scene, Scheduler& scheduler, QWidget* parent)
 }
 
 ColourTab::~ColourTab() = default;
+
+ColourTabListener& ColourTab::tabListener() const {
+    return *static_cast<ColourTabListener*>(listener());
+}
 
 void ColourTab::setCurrentColour(Argb colour) {
     currentColour_ = colour;

@@ -2,58 +2,9 @@
 
 #include <memory>
 
+#include "ui/wheels/TemperatureTabListener.hpp"
+
 namespace qr {
-
-void TemperatureTabListener::onScenesChanged() {
-    TemperatureTab* tab = state();
-    if (!following() || tab == nullptr) {
-        return;
-    }
-    const ZoneScene& scene = tab->scene();
-    if (scene.state && scene.state->colour) {
-        moveWheelToColour(*scene.state->colour);
-    }
-}
-
-void TemperatureTabListener::moveWheelToColour(Argb colour) {
-    const std::optional<double> position = temperaturePositionOf(colour);
-    TemperatureTab* tab = state();
-    if (!position || tab == nullptr) {
-        return;
-    }
-    if (TemperatureWheel* wheel = tab->wheel()) {
-        wheel->setAngleFromPosition(*position);
-    }
-}
-
-void TemperatureTabListener::sendColour(Argb colour) {
-    if (TemperatureTab* tab = state()) {
-        sendSceneColour(tab->scene(), SceneControl::temperatureWheel, colour);
-    }
-}
-
-void TemperatureTabListener::storeCurrentColour(int slot) {
-    TemperatureTab* tab = state();
-    const TemperatureWheel* wheel = tab != nullptr ? tab->wheel() : nullptr;
-    // Any shade is kept, white too.
-    const Argb colour = wheel != nullptr ? wheel->colour() : theme::white;
-    if (tab != nullptr) {
-        tab->paletteModel().storePending(colour);
-        tab->requestRebuild();
-    }
-    storeFavourite(colour, slot);
-}
-
-void TemperatureTabListener::applyFavourite(Argb colour) {
-    TemperatureTab* tab = state();
-    if (tab == nullptr) {
-        return;
-    }
-    if (sendSceneColour(tab->scene(), SceneControl::favouriteColour, colour)) {
-        moveWheelToColour(colour);
-    }
-    tab->requestRebuild();
-}
 
 TemperatureTab::TemperatureTab(ZoneScene scene, QWidget* parent)
     : TemperatureTab(std::move(scene), Scheduler::system(), parent) {}
@@ -65,6 +16,10 @@ TemperatureTab::TemperatureTab(ZoneScene scene, Scheduler& scheduler, QWidget* p
 }
 
 TemperatureTab::~TemperatureTab() = default;
+
+TemperatureTabListener& TemperatureTab::tabListener() const {
+    return *static_cast<TemperatureTabListener*>(listener());
+}
 
 void TemperatureTab::build() {
     palette().rebuild();

@@ -6,6 +6,10 @@
 #include <limits>
 
 #include "ui/theme/Theme.hpp"
+#include "ui/wheels/ColourWheel.hpp"
+#include "ui/wheels/ColourWheelGestureArea.hpp"
+#include "ui/wheels/ColourWheelThumbLayer.hpp"
+#include "ui/wheels/SquarePicture.hpp"
 
 namespace qr {
 

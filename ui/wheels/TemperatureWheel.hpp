@@ -2,9 +2,10 @@
 
 #include <QWidget>
 
+#include "ui/kit/ColourMath.hpp"
 #include "ui/theme/Theme.hpp"
-#include "ui/wheels/ColourWheel.hpp"
-#include "ui/wheels/WheelMath.hpp"
+#include "ui/wheels/TemperatureRingMath.hpp"
+#include "ui/wheels/WheelView.hpp"
 
 namespace qr {
 

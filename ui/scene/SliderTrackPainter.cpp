@@ -1,18 +1,14 @@
-#include "ui/scene/SliderPainters.hpp"
+#include "ui/scene/SliderTrackPainter.hpp"
 
 #include <QPainter>
-#include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 
 #include "ui/kit/ColourMath.hpp"
-#include "ui/theme/Theme.hpp"
+#include "ui/scene/SliderMarkerPainter.hpp"
 
 namespace qr {
-
-void SliderMarkerPainter::paint(QPainter& painter, QSizeF size) const {
-    painter.fillRect(QRectF(0, top, size.width(), thickness), colour);
-}
 
 void SliderTrackPainter::paint(QPainter& painter, QSizeF size) const {
     // Until the picture exists the track is an empty box: a marker or a fill
@@ -53,27 +49,6 @@ QImage paintSliderTrackPicture(VerticalSliderType type, QSizeF size, const QColo
         std::fill(line, line + width, static_cast<QRgb>(colour));
     }
     return picture;
-}
-
-void ColourIconPainter::paint(QPainter& painter, QSizeF size) const {
-    const double w = size.width();
-    const double h = size.height();
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(theme::color(theme::colourIconFrame), 2));
-    painter.drawLine(QPointF(0.2 * w, 0.1 * h), QPointF(0.2 * w, h));
-    painter.drawLine(QPointF(0.8 * w, 0.1 * h), QPointF(0.8 * w, h));
-    painter.drawLine(QPointF(0.2 * w, 0.1 * h), QPointF(0.8 * w, 0.1 * h));
-    const QPointF centre(0.5 * w, 0.1 * h);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(theme::color(theme::colourIconDisc));
-    painter.drawEllipse(centre, 10.0, 10.0);
-    painter.setBrush(discColour);
-    painter.drawEllipse(centre, 8.0, 8.0);
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(theme::color(theme::colourIconFrame), 2));
-    painter.drawEllipse(centre, 10.0, 10.0);
-    painter.restore();
 }
 
 }  // namespace qr

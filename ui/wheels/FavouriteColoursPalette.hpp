@@ -10,56 +10,11 @@
 #include "device/base/Scheduler.hpp"
 #include "ui/kit/ColourMath.hpp"
 #include "ui/theme/Theme.hpp"
+#include "ui/wheels/FavouriteColoursModel.hpp"
 
 namespace qr {
 
-class GestureRecogniser;
-
-// The eight favourite colours of one tab's palette, with the colour waiting
-// to go into the slot tapped last. A slot holding exactly 0x00000000 is
-// empty. Lives as long as its tab.
-class FavouriteColoursModel : public Listenable {
-public:
-    static constexpr std::size_t slotCount = 8;
-
-    Argb pendingColour = theme::paletteEmptySlot;
-    int selectedIndex = 0;
-    std::array<Argb, slotCount> colours{};
-
-    static bool isEmpty(Argb colour) { return colour == theme::paletteEmptySlot; }
-
-    // Sets the pending colour and tells the palette, which puts it into the
-    // selected slot.
-    void storePending(Argb colour);
-
-    Subscription addListener(Listener listener) override { return listeners_.add(listener); }
-
-private:
-    ListenerList listeners_;
-};
-
-// One slot of the palette: a disc in its colour, or the add symbol when
-// empty, inside a ring in the accent colour.
-class FavouriteColourSlot : public QWidget {
-    Q_OBJECT
-
-public:
-    FavouriteColourSlot(Argb accent, Scheduler& scheduler, QWidget* parent = nullptr);
-
-    Argb colour() const { return colour_; }
-    void setColour(Argb colour);
-
-    std::function<void()> onTap;
-    std::function<void()> onLongPress;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    Argb accent_;
-    Argb colour_ = theme::paletteEmptySlot;
-    GestureRecogniser* gestures_;
-};
+class FavouriteColourSlot;
 
 // Two rows of four favourite colours. Tapping a filled slot applies its
 // colour, tapping an empty one asks to store a colour there, a long press

@@ -4,22 +4,11 @@
 #include <QImage>
 #include <QSizeF>
 
+#include "ui/scene/VerticalSliderType.hpp"
+
 class QPainter;
 
 namespace qr {
-
-// The three kinds of value a vertical slider shows; the top of the track is
-// always the largest value.
-enum class VerticalSliderType { fractional, hue, saturation };
-
-// The track's marker: a full-width bar `thickness` high from `top`.
-struct SliderMarkerPainter {
-    double top = 0;
-    double thickness = 0;
-    QColor colour;
-
-    void paint(QPainter& painter, QSizeF size) const;
-};
 
 // The track of a vertical slider on a canvas of `size`: the track picture
 // stretched over all of it, for a fractional slider the part below the marker
@@ -44,15 +33,5 @@ struct SliderTrackPainter {
 // HSV(hue of `trackColour`, row / height, 1), white at the top.
 QImage paintSliderTrackPicture(VerticalSliderType type, QSizeF size, const QColor& trackColour,
                                double pixelRatio);
-
-// The Main tab's colour icon on a canvas of `size` (in logical pixels): two
-// posts joined at the top and, in the middle of the join, a disc of
-// `discColour` in a ring. The disc reaches 10 pixels above and around the
-// point (0.5 w, 0.1 h), so the canvas gives it room there.
-struct ColourIconPainter {
-    QColor discColour;
-
-    void paint(QPainter& painter, QSizeF size) const;
-};
 
 }  // namespace qr
