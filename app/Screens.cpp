@@ -5,7 +5,7 @@
 #include "ui/home/HomePage.hpp"
 #include "ui/home/ZoneScenesPage.hpp"
 #include "ui/settings/SettingsPage.hpp"
-#include "ui/shell/RemoteApp.hpp"
+#include "ui/shell/MainWindow.hpp"
 #include "ui/shell/Startup.hpp"
 
 namespace qr {

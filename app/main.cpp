@@ -13,7 +13,7 @@
 #include "device/log/Log.hpp"
 #include "device/protocol/BuildSettings.hpp"
 #include "device/protocol/LoginKey.hpp"
-#include "ui/shell/RemoteApp.hpp"
+#include "ui/shell/MainWindow.hpp"
 #include "ui/theme/Fonts.hpp"
 #include "ui/webview/WebViewHelper.hpp"
 #include "ui/webview/WebViewTitleBar.hpp"

@@ -45,6 +45,7 @@
 #include "ui/scene/PanelTabBar.hpp"
 #include "ui/scene/ScenePanel.hpp"
 #include "ui/scene/VerticalSlider.hpp"
+#include "ui/shell/MainWindow.hpp"
 #include "ui/shell/RemoteApp.hpp"
 #include "ui/support/FakeServices.hpp"
 #include "ui/support/UiTest.hpp"

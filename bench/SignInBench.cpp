@@ -46,6 +46,7 @@
 #include "ui/kit/Navigator.hpp"
 #include "ui/settings/SettingsPage.hpp"
 #include "ui/shell/MainNavigation.hpp"
+#include "ui/shell/MainWindow.hpp"
 #include "ui/shell/RemoteApp.hpp"
 #include "ui/support/UiTest.hpp"
 #include "ui/theme/Fonts.hpp"

@@ -54,6 +54,7 @@
 #include "ui/scene/VerticalSlider.hpp"
 #include "ui/settings/SettingsPage.hpp"
 #include "ui/shell/MainNavigation.hpp"
+#include "ui/shell/MainWindow.hpp"
 #include "ui/shell/NavigationFrame.hpp"
 #include "ui/shell/ReconnectSplash.hpp"
 #include "ui/shell/RemoteApp.hpp"

@@ -26,6 +26,7 @@
 #include "ui/kit/AppLayout.hpp"
 #include "ui/settings/SettingsPage.hpp"
 #include "ui/shell/MainNavigation.hpp"
+#include "ui/shell/MainWindow.hpp"
 #include "ui/shell/NavigationFrame.hpp"
 #include "ui/shell/RemoteApp.hpp"
 #include "ui/support/FakeServices.hpp"

@@ -15,6 +15,7 @@
 #include "ui/dialogs/DialogBox.hpp"
 #include "ui/dialogs/DialogPatterns.hpp"
 #include "ui/dialogs/Dialogs.hpp"
+#include "ui/frame/DialogLineEdit.hpp"
 #include "ui/frame/DialogTextField.hpp"
 #include "ui/theme/Theme.hpp"
 

@@ -16,6 +16,7 @@
 #include "ui/controls/ElidedText.hpp"
 #include "ui/controls/IconButton.hpp"
 #include "ui/frame/PageFrame.hpp"
+#include "ui/frame/PageTopBar.hpp"
 #include "ui/scene/CurrentColourIcon.hpp"
 #include "ui/scene/ExtrasTab.hpp"
 #include "ui/scene/MainTab.hpp"

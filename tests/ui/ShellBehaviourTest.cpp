@@ -24,6 +24,7 @@
 #include "ui/kit/Navigator.hpp"
 #include "ui/shell/MainNavigation.hpp"
 #include "ui/shell/MainNavigationListener.hpp"
+#include "ui/shell/MainWindow.hpp"
 #include "ui/shell/ReconnectSplash.hpp"
 #include "ui/shell/RemoteApp.hpp"
 #include "ui/shell/Startup.hpp"

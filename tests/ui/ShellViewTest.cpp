@@ -21,6 +21,7 @@
 #include "ui/kit/Navigator.hpp"
 #include "ui/kit/Restoration.hpp"
 #include "ui/shell/MainNavigation.hpp"
+#include "ui/shell/MainWindow.hpp"
 #include "ui/shell/NavigationFrame.hpp"
 #include "ui/shell/ReconnectSplash.hpp"
 #include "ui/shell/RemoteApp.hpp"

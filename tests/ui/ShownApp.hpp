@@ -14,6 +14,7 @@
 #include "ui/kit/AppLayout.hpp"
 #include "ui/kit/Navigator.hpp"
 #include "ui/settings/SettingsPage.hpp"
+#include "ui/shell/MainWindow.hpp"
 #include "ui/shell/RemoteApp.hpp"
 #include "ui/support/FakeServices.hpp"
 #include "ui/support/UiTest.hpp"

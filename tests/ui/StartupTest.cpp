@@ -13,6 +13,7 @@
 #include "ui/kit/AppLayout.hpp"
 #include "ui/kit/Navigator.hpp"
 #include "ui/shell/MainNavigation.hpp"
+#include "ui/shell/MainWindow.hpp"
 #include "ui/shell/RemoteApp.hpp"
 #include "ui/shell/Startup.hpp"
 #include "ui/support/FakeServices.hpp"

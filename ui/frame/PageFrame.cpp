@@ -3,6 +3,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 
+#include "ui/frame/PageTopBar.hpp"
 #include "ui/kit/BandedFill.hpp"
 #include "ui/theme/Theme.hpp"
 

@@ -3,11 +3,13 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "ui/frame/PageTopBar.hpp"
+#include "ui/frame/PageBarValues.hpp"
 
 class QPainter;
 
 namespace qr {
+
+class PageTopBar;
 
 // The frame of every page: the background gradient, the page's body and its
 // top bar over it. Keeps nothing between builds: the page passes its values

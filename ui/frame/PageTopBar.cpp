@@ -1,57 +1,29 @@
 #include "ui/frame/PageTopBar.hpp"
 
-#include <QFontMetricsF>
-#include <QPainter>
+#include <QMargins>
 #include <QRegion>
 #include <QStyle>
+#include <QVariant>
 
-#include <cmath>
+#include <algorithm>
+#include <initializer_list>
+#include <memory>
+#include <utility>
 
-#include "ui/controls/ElidedText.hpp"
 #include "ui/controls/IconButton.hpp"
 #include "ui/frame/PageFrame.hpp"
+#include "ui/frame/TopBarTitle.hpp"
+#include "ui/frame/TopBarUsersBadge.hpp"
 #include "ui/kit/Navigator.hpp"
-#include "ui/theme/Fonts.hpp"
 #include "ui/theme/Icons.hpp"
 #include "ui/theme/Theme.hpp"
 
 namespace qr {
 
-namespace pageBar {
-
-PageBarValues connectPage(bool refreshEnabled, std::function<void()> onRefresh) {
-    return PageBarValues{.showSettings = true,
-                         .showRefresh = true,
-                         .onRefresh = std::move(onRefresh),
-                         .refreshEnabled = refreshEnabled};
-}
-
-PageBarValues homePage(bool remoteDevice, std::optional<UsersCount> users) {
-    return PageBarValues{.showUsers = remoteDevice, .users = users, .showSettings = true};
-}
-
-PageBarValues zoneScenesPage(bool remoteDevice, std::optional<UsersCount> users) {
-    return homePage(remoteDevice, users);
-}
-
-PageBarValues brondPage() {
-    return PageBarValues{.showSettings = true};
-}
-
-PageBarValues scenePanel(bool remoteDevice, std::optional<UsersCount> users) {
-    return PageBarValues{.showUsers = remoteDevice, .users = users, .showBack = true};
-}
-
-PageBarValues settingsPage() {
-    return PageBarValues{.showBack = true};
-}
-
-}  // namespace pageBar
-
 namespace {
 
-PageTopBar::PageFactory& settingsPageFactory() {
-    static PageTopBar::PageFactory factory;
+PageFactory& settingsPageFactory() {
+    static PageFactory factory;
     return factory;
 }
 
@@ -62,64 +34,8 @@ std::unique_ptr<QWidget> emptySettingsPage() {
 
 constexpr QMargins backMargins(8, 8, 8, 8);
 constexpr QMargins settingsMargins(6, 6, 6, 6);
-constexpr int usersGap = 6;
 
 }  // namespace
-
-// The users icon and "Users: <count>", neither of them clickable.
-class PageTopBar::UsersBadge : public QWidget {
-public:
-    explicit UsersBadge(QWidget* parent) : QWidget(parent) {
-        setAttribute(Qt::WA_TranslucentBackground);
-    }
-
-    void setText(const QString& text) {
-        if (text != text_) {
-            text_ = text;
-            updateGeometry();
-            update();
-        }
-    }
-    QString text() const { return text_; }
-
-    QSize sizeHint() const override {
-        const QFontMetricsF metrics(theme::appFont(usersTextPixels, 500));
-        const qreal width = usersGlyphPixels + usersGap + metrics.horizontalAdvance(text_);
-        return QSize(static_cast<int>(std::ceil(width)),
-                     std::max(usersGlyphPixels, static_cast<int>(std::ceil(metrics.height()))));
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::TextAntialiasing);
-        painter.setPen(theme::color(theme::accent));
-        const QRect glyph(0, (height() - usersGlyphPixels) / 2, usersGlyphPixels, usersGlyphPixels);
-        const QRect words(usersGlyphPixels + usersGap, 0, width() - usersGlyphPixels - usersGap,
-                          height());
-        painter.setFont(theme::iconFont(usersGlyphPixels));
-        painter.drawText(QStyle::visualRect(layoutDirection(), rect(), glyph), Qt::AlignCenter,
-                         theme::iconText(theme::Icon::cloudQueue));
-        painter.setFont(theme::appFont(usersTextPixels, 500));
-        painter.drawText(QStyle::visualRect(layoutDirection(), rect(), words),
-                         Qt::AlignVCenter | Qt::AlignLeading, text_);
-    }
-
-private:
-    QString text_;
-};
-
-// The title line: one line, cut with "…" when the bar is too narrow.
-class PageTopBar::TitleText : public ElidedText {
-public:
-    explicit TitleText(QWidget* parent) : ElidedText(parent) {
-        setMaxLines(1);
-        setWordWrap(false);
-        setFont(theme::appFont(titlePixels));
-        setTextColour(theme::color(theme::textPrimary));
-        setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
-    }
-};
 
 void PageTopBar::setSettingsPageFactory(PageFactory factory) {
     settingsPageFactory() = std::move(factory);
@@ -129,8 +45,8 @@ PageTopBar::PageTopBar(QWidget* parent)
     : PageState(parent),
       back_(new GlyphButton(theme::Icon::arrowBack, backGlyphPixels, theme::color(theme::accent),
                             this)),
-      title_(new TitleText(this)),
-      users_(new UsersBadge(this)),
+      title_(new TopBarTitle(this)),
+      users_(new TopBarUsersBadge(this)),
       refresh_(new IconButton(QString::fromLatin1(refreshImage),
                               QSizeF(refreshIconSide, refreshIconSide), this)),
       settings_(new IconButton(QString::fromLatin1(settingsImage),

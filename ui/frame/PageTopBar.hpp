@@ -1,49 +1,18 @@
 #pragma once
 
+#include <QSize>
 #include <QString>
 
-#include <functional>
-#include <memory>
-#include <optional>
-
-#include "core/AppStateNotifiers.hpp"
+#include "ui/frame/PageBarValues.hpp"
+#include "ui/kit/PageFactory.hpp"
 #include "ui/kit/PageState.hpp"
 
 namespace qr {
 
 class GlyphButton;
 class IconButton;
-
-// What a page gives its top bar (through its frame) at every build.
-struct PageBarValues {
-    // Not shown in the landscape bar; the frame always passes it empty.
-    QString title{};
-    bool showUsers = false;
-    // Users of the connected remote device; none shows "-".
-    std::optional<UsersCount> users{};
-    bool showSettings = false;
-    // The back arrow; with it neither refresh nor settings shows.
-    bool showBack = false;
-    bool showRefresh = false;
-    // Run by the refresh icon while `refreshEnabled`.
-    std::function<void()> onRefresh{};
-    // Run by the back arrow instead of closing the page; the frame never
-    // passes one.
-    std::function<void()> onBack{};
-    bool refreshEnabled = true;
-};
-
-// The values each page passes, in one place.
-namespace pageBar {
-
-PageBarValues connectPage(bool refreshEnabled, std::function<void()> onRefresh);
-PageBarValues homePage(bool remoteDevice, std::optional<UsersCount> users);
-PageBarValues zoneScenesPage(bool remoteDevice, std::optional<UsersCount> users);
-PageBarValues brondPage();
-PageBarValues scenePanel(bool remoteDevice, std::optional<UsersCount> users);
-PageBarValues settingsPage();
-
-}  // namespace pageBar
+class TopBarTitle;
+class TopBarUsersBadge;
 
 // The bar along the top of every page: the back arrow at the start, then the
 // title; at the end the users count, the refresh icon and the settings icon.
@@ -57,17 +26,13 @@ public:
     static constexpr int endPadding = 20;
     static constexpr int itemGap = 16;
     static constexpr int backGlyphPixels = 24;
-    static constexpr int titlePixels = 22;
-    static constexpr int usersGlyphPixels = 24;
-    static constexpr int usersTextPixels = 16;
     static constexpr qreal refreshIconSide = 34;
     static constexpr qreal settingsIconSide = 22;
     static constexpr const char* refreshImage = ":/assets/images/ic_refresh.png";
     static constexpr const char* settingsImage = ":/assets/images/ic_settings.png";
 
-    // Makes the page that the settings icon opens; without one it opens an
-    // empty page with a back arrow.
-    using PageFactory = std::function<std::unique_ptr<QWidget>()>;
+    // Sets what makes the page that the settings icon opens; without it the
+    // icon opens an empty page with a back arrow.
     static void setSettingsPageFactory(PageFactory factory);
 
     explicit PageTopBar(QWidget* parent = nullptr);
@@ -93,9 +58,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    class UsersBadge;
-    class TitleText;
-
     void goBack();
     void refresh();
     void openSettings();
@@ -103,8 +65,8 @@ private:
 
     PageBarValues values_;
     GlyphButton* back_;
-    TitleText* title_;
-    UsersBadge* users_;
+    TopBarTitle* title_;
+    TopBarUsersBadge* users_;
     IconButton* refresh_;
     IconButton* settings_;
 };

@@ -1,105 +1,24 @@
 #include "ui/home/HomePage.hpp"
 
-#include <QFontMetricsF>
-#include <QPainter>
+#include <QPoint>
+#include <QRect>
 #include <QScrollArea>
-
-#include <algorithm>
-#include <cmath>
 
 #include "core/AppServices.hpp"
 #include "ui/controls/ProgressRing.hpp"
+#include "ui/frame/PageBarValues.hpp"
 #include "ui/frame/PageFrame.hpp"
-#include "ui/home/Scrolling.hpp"
+#include "ui/home/HomeCardList.hpp"
+#include "ui/home/HomePageListener.hpp"
+#include "ui/home/NoFavouritesView.hpp"
+#include "ui/home/ZoneCard.hpp"
 #include "ui/kit/DeviceTitle.hpp"
-#include "ui/theme/Fonts.hpp"
-#include "ui/theme/Icons.hpp"
-#include "ui/theme/Theme.hpp"
 
 namespace qr {
 
 std::unique_ptr<QWidget> makeHomePage(Scheduler& scheduler) {
     return HomePage::makeFramed(scheduler);
 }
-
-// --- No favourites ---
-
-NoFavouritesView::NoFavouritesView(QWidget* parent) : QWidget(parent) {
-    setAttribute(Qt::WA_TranslucentBackground);
-}
-
-QSize NoFavouritesView::sizeHint() const {
-    const QFontMetricsF metrics(theme::appFont(textPixels));
-    const qreal width =
-        std::max<qreal>(glyphPixels, metrics.horizontalAdvance(QString::fromLatin1(text)));
-    return QSize(static_cast<int>(std::ceil(width)),
-                 glyphPixels + static_cast<int>(std::ceil(metrics.height())));
-}
-
-void NoFavouritesView::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.setPen(theme::color(colour));
-    const QSize block = sizeHint();
-    const int top = (height() - block.height()) / 2;
-    painter.setFont(theme::iconFont(glyphPixels));
-    painter.drawText(QRect(0, top, width(), glyphPixels), Qt::AlignCenter,
-                     theme::iconText(theme::Icon::favoriteBorder));
-    painter.setFont(theme::appFont(textPixels));
-    painter.drawText(QRect(0, top + glyphPixels, width(), block.height() - glyphPixels),
-                     Qt::AlignHCenter | Qt::AlignTop, QString::fromLatin1(text));
-}
-
-// --- The list of cards ---
-
-// A vertically scrolling column of cards, each followed by the gap, each as
-// tall as its tiles' rows.
-class HomePage::CardList : public QScrollArea {
-public:
-    CardList(Scheduler& scheduler, QWidget* parent) : QScrollArea(parent), column_(new QWidget) {
-        setFrameShape(QFrame::NoFrame);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setAutoFillBackground(false);
-        viewport()->setAutoFillBackground(false);
-        column_->setAttribute(Qt::WA_TranslucentBackground);
-        setWidget(column_);
-        // Set only now: taking the widget turns its background on.
-        column_->setAutoFillBackground(false);
-        scrollOnVerticalDrag(*this, scheduler);
-    }
-
-    QWidget& column() const { return *column_; }
-
-    void setCards(std::vector<ZoneCard*> cards) {
-        cards_ = std::move(cards);
-        place();
-    }
-    const std::vector<ZoneCard*>& cards() const { return cards_; }
-
-    void place() {
-        const int width = viewport()->width();
-        int y = 0;
-        for (ZoneCard* card : cards_) {
-            const int h = card->heightForWidth(width);
-            card->setGeometry(0, y, width, h);
-            y += h + cardGap;
-        }
-        column_->resize(width, y);
-    }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override {
-        QScrollArea::resizeEvent(event);
-        place();
-    }
-
-private:
-    QWidget* column_;
-    std::vector<ZoneCard*> cards_;
-};
-
-// --- Page ---
 
 std::unique_ptr<PageFrame> HomePage::makeFramed(Scheduler& scheduler) {
     auto frame = std::make_unique<PageFrame>();
@@ -120,7 +39,7 @@ HomePage::HomePage(Scheduler& scheduler, QWidget* parent)
       stopOnTapAllowed_(appServices().agent().sceneStopOnTapAllowed()),
       spinner_(new ProgressRing(this, scheduler)),
       noFavourites_(new NoFavouritesView(this)),
-      list_(new CardList(scheduler, this)) {
+      list_(new HomeCardList(scheduler, this)) {
     auto listener = std::make_unique<HomePageListener>(*this);
     listener_ = listener.get();
     setListener(std::move(listener));

@@ -11,8 +11,9 @@
 
 #include "core/AppStateNotifiers.hpp"
 #include "device/base/Scheduler.hpp"
-#include "ui/home/SceneInfo.hpp"
-#include "ui/home/ZoneCard.hpp"
+#include "ui/home/SceneInfoMap.hpp"
+#include "ui/home/SceneList.hpp"
+#include "ui/home/ZoneCardSlots.hpp"
 #include "ui/kit/PageState.hpp"
 #include "ui/kit/Restoration.hpp"
 #include "ui/theme/Theme.hpp"
@@ -21,7 +22,9 @@ class QScrollArea;
 
 namespace qr {
 
+class HomeCardList;
 class HomePageListener;
+class NoFavouritesView;
 class PageFrame;
 class ProgressRing;
 
@@ -34,25 +37,6 @@ struct FavouriteZone {
     std::string name;
     SceneList scenes;
     SceneInfos sceneInfos;
-};
-
-// The glyph and "No favourites " one above the other.
-class NoFavouritesView : public QWidget {
-    Q_OBJECT
-
-public:
-    static constexpr int glyphPixels = 50;
-    static constexpr int textPixels = 22;
-    static constexpr QRgb colour = theme::muted;
-    // The trailing blank belongs to it.
-    static constexpr const char* text = "No favourites ";
-
-    explicit NoFavouritesView(QWidget* parent = nullptr);
-
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
 };
 
 // The page state of the Home tab, the body of its page frame: one zone card
@@ -70,7 +54,6 @@ public:
     static constexpr const char* tabIndexId = "home_page_tab_index";
     static constexpr int leftInset = 72;
     static constexpr int rightInset = 78;
-    static constexpr int cardGap = 20;
     static constexpr QRgb spinnerColour = theme::accent;
     static constexpr qreal spinnerStroke = 4;
 
@@ -125,8 +108,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    class CardList;
-
     void placeViews();
 
     Scheduler& scheduler_;
@@ -145,36 +126,8 @@ private:
 
     ProgressRing* spinner_;
     NoFavouritesView* noFavourites_;
-    CardList* list_;
+    HomeCardList* list_;
     ZoneCardSlots cards_;
-};
-
-// The Home page's hold on the app state: it builds the favourite zones from
-// the zone list, passes scene-state updates on to the cards, and opens the
-// scene panel (from a card, or again for the remembered scene).
-class HomePageListener : public ScreenListener<HomePage> {
-public:
-    using ScreenListener::ScreenListener;
-
-    // Builds the favourite zones once, then subscribes.
-    void start() override;
-
-    void rebuildFavouriteZones();
-    // A card's edit icon, with the card's active scene (none: nothing).
-    void openSceneFromCard(const ZoneScene* scene);
-    void openScene(const ZoneScene& scene);
-    void onPanelTabChanged(int tab);
-    // The panel left by its back control.
-    void onScenePanelClosed();
-    // Opens the remembered scene, when both of its indices are set and the
-    // zone list holds it, while nothing is pushed over the page.
-    void reopenRestoredScene();
-
-private:
-    void onScenesChanged();
-    void onCurrentDevice();
-    void onRemoteUsers();
-    void onZones();
 };
 
 }  // namespace qr

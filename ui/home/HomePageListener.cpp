@@ -1,8 +1,15 @@
-#include "ui/home/HomePage.hpp"
+#include "ui/home/HomePageListener.hpp"
 
 #include <algorithm>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "core/AppServices.hpp"
+#include "ui/home/SceneInfoMap.hpp"
+#include "ui/home/SceneList.hpp"
+#include "ui/home/ZoneCard.hpp"
+#include "ui/home/ZoneCardSlots.hpp"
 #include "ui/kit/DeviceTitle.hpp"
 #include "ui/kit/Navigator.hpp"
 #include "ui/scene/OpenScenePanel.hpp"

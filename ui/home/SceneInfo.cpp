@@ -1,7 +1,5 @@
 #include "ui/home/SceneInfo.hpp"
 
-#include <algorithm>
-
 namespace qr {
 
 SceneInfo SceneInfo::of(const ZoneScene& scene, bool withFavourite) {
@@ -15,50 +13,6 @@ SceneInfo SceneInfo::of(const ZoneScene& scene, bool withFavourite) {
         }
     }
     return info;
-}
-
-SceneInfoMap SceneInfoMap::ofScenes(const std::vector<ZoneScene>& scenes, bool withFavourite) {
-    SceneInfoMap map;
-    for (const ZoneScene& scene : scenes) {
-        map.set(scene.sceneIndex, SceneInfo::of(scene, withFavourite));
-    }
-    return map;
-}
-
-namespace {
-
-template <typename Entries>
-auto* findIn(Entries& entries, int sceneIndex) {
-    const auto found = std::find_if(entries.begin(), entries.end(),
-                                    [sceneIndex](const auto& e) { return e.first == sceneIndex; });
-    return found != entries.end() ? &found->second : nullptr;
-}
-
-}  // namespace
-
-SceneInfo* SceneInfoMap::find(int sceneIndex) {
-    return findIn(entries_, sceneIndex);
-}
-
-const SceneInfo* SceneInfoMap::find(int sceneIndex) const {
-    return findIn(entries_, sceneIndex);
-}
-
-void SceneInfoMap::set(int sceneIndex, SceneInfo info) {
-    if (SceneInfo* known = find(sceneIndex)) {
-        *known = info;
-        return;
-    }
-    entries_.emplace_back(sceneIndex, info);
-}
-
-SceneList liveScenes(const std::vector<ZoneScene>& scenes) {
-    auto list = std::make_shared<std::vector<LiveScene>>();
-    list->reserve(scenes.size());
-    for (const ZoneScene& scene : scenes) {
-        list->emplace_back(scene);
-    }
-    return list;
 }
 
 }  // namespace qr

@@ -1,9 +1,9 @@
 #include "ui/home/ZoneCard.hpp"
 
+#include <QColor>
 #include <QFontMetricsF>
-#include <QGraphicsOpacityEffect>
-#include <QPainter>
 #include <QScrollArea>
+#include <QSizePolicy>
 
 #include <algorithm>
 #include <cmath>
@@ -14,11 +14,12 @@
 #include "ui/controls/IconButton.hpp"
 #include "ui/controls/PopupMenu.hpp"
 #include "ui/frame/ColourDot.hpp"
+#include "ui/home/HoldIconButton.hpp"
+#include "ui/home/ResetButton.hpp"
+#include "ui/home/SceneTile.hpp"
 #include "ui/home/Scrolling.hpp"
-#include "ui/kit/Gestures.hpp"
+#include "ui/home/ZoneCardGrid.hpp"
 #include "ui/theme/Fonts.hpp"
-#include "ui/theme/Icons.hpp"
-#include "ui/theme/Theme.hpp"
 
 namespace qr {
 
@@ -26,44 +27,11 @@ static_assert(ZoneCard::lockPriority == highestUnlockedPriority + 1);
 
 namespace {
 
-constexpr int tileStep = ZoneCard::tileMaxWidth + ZoneCard::tileGap;
-
-QColor stateColour(SceneState state) {
-    return theme::color(state == SceneState::paused ? theme::scenePaused : theme::sceneRunning);
-}
-
 bool isActiveState(std::optional<SceneState> state) {
     return state == SceneState::running || state == SceneState::paused;
 }
 
-// Height of `count` tiles in rows of the columns that `width` gives.
-int gridHeight(qreal width, std::size_t count) {
-    if (count == 0) {
-        return 0;
-    }
-    const auto columns = static_cast<std::size_t>(sceneGridColumns(width));
-    const auto rows = static_cast<int>((count + columns - 1) / columns);
-    return rows * SceneTile::tileHeight + (rows - 1) * ZoneCard::tileGap;
-}
-
-void run(const std::function<void()>& callback) {
-    if (callback) {
-        // The callback may rebuild the screen and so destroy its caller.
-        auto copy = callback;
-        copy();
-    }
-}
-
 }  // namespace
-
-int sceneGridColumns(qreal width) {
-    return std::max(1, static_cast<int>(std::ceil(width / tileStep)));
-}
-
-qreal sceneTileWidth(qreal width) {
-    const int columns = sceneGridColumns(width);
-    return std::max(0.0, (width - (columns - 1) * ZoneCard::tileGap) / columns);
-}
 
 void zoneCardStartScene(const ZoneScene& scene) {
     AppServices& services = appServices();
@@ -90,186 +58,7 @@ void showLockedZoneMessage() {
     });
 }
 
-ZoneCardKey newZoneCardKey() {
-    static ZoneCardKey last = 0;
-    return ++last;
-}
-
-// --- Scene tile ---
-
-SceneTile::SceneTile(Scheduler& scheduler, QWidget* parent)
-    : QWidget(parent), name_(new ElidedText(this)), dot_(new ColourDot(QColor(), true, this)) {
-    setAttribute(Qt::WA_TranslucentBackground);
-    name_->setFont(theme::appFont(namePixels, nameWeight));
-    name_->setMaxLines(nameMaxLines);
-    name_->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
-    name_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    dot_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    dot_->hide();
-    auto* gestures =
-        new GestureRecogniser(*this, GestureRecogniser::Options{.tap = true}, scheduler);
-    gestures->onTap = [this](QPointF) { run(onTap_); };
-    applyLook();
-}
-
-void SceneTile::setLook(const Look& look) {
-    // A card rebuilds all of its tiles for a change of one of them; only that
-    // one is restyled and repainted.
-    if (look == look_) {
-        return;
-    }
-    look_ = look;
-    ++restyles_;
-    applyLook();
-}
-
-void SceneTile::applyLook() {
-    const Look& look = look_;
-    name_->setText(look.name);
-    name_->setTextColour(theme::color(look.active() ? theme::textPrimary : theme::textSecondary));
-    dot_->setVisible(look.active() && !look.locked);
-    if (look.active()) {
-        dot_->setColour(stateColour(*look.state));
-    }
-    if (look.locked && graphicsEffect() == nullptr) {
-        auto* dim = new QGraphicsOpacityEffect(this);
-        dim->setOpacity(lockedOpacity);
-        setGraphicsEffect(dim);
-    } else if (!look.locked && graphicsEffect() != nullptr) {
-        setGraphicsEffect(nullptr);
-    }
-    place();
-    update();
-}
-
-QRect SceneTile::lockRect() const {
-    if (!look_.active() || !look_.locked) {
-        return QRect();
-    }
-    return QRect(width() - endGap - lockPixels, (height() - lockPixels) / 2, lockPixels,
-                 lockPixels);
-}
-
-void SceneTile::place() {
-    const int room = std::max(0, width() - nameLeft - dotSide - endGap);
-    const int nameWidth = std::min(nameMaxWidth, room);
-    const int nameHeight = std::min(height(), name_->heightForWidth(nameWidth));
-    name_->setGeometry(nameLeft, (height() - nameHeight) / 2, nameWidth, nameHeight);
-    dot_->setGeometry(width() - endGap - dotSide, (height() - dotSide) / 2, dotSide, dotSide);
-}
-
-void SceneTile::resizeEvent(QResizeEvent*) {
-    place();
-}
-
-void SceneTile::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(theme::color(look_.active() ? activeColour : idleColour));
-    painter.drawRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
-    const QRect lock = lockRect();
-    if (!lock.isEmpty()) {
-        painter.setRenderHint(QPainter::TextAntialiasing);
-        painter.setOpacity(lockedOpacity);
-        painter.setPen(theme::color(theme::textSecondary));
-        painter.setFont(theme::iconFont(lockPixels));
-        painter.drawText(lock, Qt::AlignCenter, theme::iconText(theme::Icon::lock));
-    }
-}
-
-// --- Reset button ---
-
-ResetButton::ResetButton(QWidget* parent) : TapControl(parent) {
-    setAttribute(Qt::WA_TranslucentBackground);
-    setFont(theme::appFont(labelPixels, labelWeight));
-}
-
-QSize ResetButton::sizeHint() const {
-    const QFontMetricsF metrics(font());
-    const qreal width = metrics.horizontalAdvance(QString::fromLatin1(label)) + 2 * padding;
-    return QSize(static_cast<int>(std::ceil(width)), boxHeight);
-}
-
-void ResetButton::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(theme::color(boxColour));
-    painter.drawRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
-    painter.setPen(theme::color(labelColour));
-    painter.drawText(rect(), Qt::AlignCenter, QString::fromLatin1(label));
-}
-
-// --- Icon with a long press ---
-
-HoldIconButton::HoldIconButton(QSizeF iconSize, Scheduler& scheduler, QWidget* parent)
-    : QWidget(parent), icon_(new IconButton(this)) {
-    setAttribute(Qt::WA_TranslucentBackground);
-    icon_->setIconSize(iconSize);
-    setCursor(Qt::PointingHandCursor);
-    // The picture only draws; the presses are this widget's.
-    icon_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    auto* gestures = new GestureRecogniser(
-        *this, GestureRecogniser::Options{.tap = true, .longPress = true}, scheduler);
-    gestures->onTap = [this](QPointF) { run(onTap); };
-    gestures->onLongPress = [this](QPointF) { run(onLongPress); };
-}
-
-void HoldIconButton::setImagePath(const QString& path) {
-    if (path != path_) {
-        path_ = path;
-        icon_->setImagePath(path);
-    }
-}
-
-void HoldIconButton::setTint(const QColor& tint) {
-    icon_->setTint(tint);
-}
-
-QSize HoldIconButton::sizeHint() const {
-    return icon_->sizeHint();
-}
-
-void HoldIconButton::resizeEvent(QResizeEvent*) {
-    icon_->setGeometry(rect());
-}
-
 // --- Card ---
-
-// The tiles, row by row: the columns share the width left after the gaps.
-class ZoneCard::Grid : public QWidget {
-public:
-    explicit Grid(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TranslucentBackground); }
-
-    void setTiles(std::vector<SceneTile*> tiles) {
-        tiles_ = std::move(tiles);
-        place();
-    }
-    int heightFor(int width) const { return gridHeight(width, tiles_.size()); }
-
-protected:
-    void resizeEvent(QResizeEvent*) override { place(); }
-
-private:
-    void place() {
-        const qreal w = width();
-        const int columns = sceneGridColumns(w);
-        const qreal tileWidth = sceneTileWidth(w);
-        for (std::size_t i = 0; i < tiles_.size(); ++i) {
-            const auto column = static_cast<int>(i % static_cast<std::size_t>(columns));
-            const auto row = static_cast<int>(i / static_cast<std::size_t>(columns));
-            // Edges rounded one by one, so that the gaps stay even.
-            const qreal left = column * (tileWidth + tileGap);
-            const int x = static_cast<int>(std::lround(left));
-            const int right = static_cast<int>(std::lround(left + tileWidth));
-            tiles_[i]->setGeometry(x, row * (SceneTile::tileHeight + tileGap), right - x,
-                                   SceneTile::tileHeight);
-        }
-    }
-
-    std::vector<SceneTile*> tiles_;
-};
 
 ZoneCard::ZoneCard(Scheduler& scheduler, QWidget* parent)
     : PageState(parent),
@@ -281,7 +70,7 @@ ZoneCard::ZoneCard(Scheduler& scheduler, QWidget* parent)
       reset_(new ResetButton(this)),
       favourite_(new HoldIconButton(QSizeF(iconSide, iconSide), scheduler, this)),
       edit_(new IconButton(QString::fromLatin1(editImage), QSizeF(iconSide, iconSide), this)),
-      grid_(new Grid(this)) {
+      grid_(new ZoneCardGrid(this)) {
     setAttribute(Qt::WA_TranslucentBackground);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
@@ -424,7 +213,7 @@ void ZoneCard::build() {
     name_->setText(params_.zoneName);
     zoneDot_->setVisible(active);
     if (active) {
-        QColor dot = stateColour(zoneState_);
+        QColor dot = sceneStateColour(zoneState_);
         if (locked_) {
             dot.setAlphaF(static_cast<float>(lockedDotOpacity));
         }
@@ -624,7 +413,7 @@ int ZoneCard::heightForWidth(int width) const {
 }
 
 QSize ZoneCard::sizeHint() const {
-    const int width = 4 * tileStep;
+    const int width = 4 * ZoneCardGrid::tileStep;
     return QSize(width, heightForWidth(width));
 }
 
@@ -669,39 +458,6 @@ void ZoneCard::placeGrid() {
         return;
     }
     grid_->setGeometry(0, headerHeight, width(), grid_->heightFor(width()));
-}
-
-// --- Slots ---
-
-ZoneCard* ZoneCardSlots::find(ZoneCardKey key) const {
-    const auto found = cards_.find(key);
-    return found != cards_.end() ? found->second.data() : nullptr;
-}
-
-ZoneCard& ZoneCardSlots::take(ZoneCardKey key, QWidget& parent, Scheduler& scheduler) {
-    if (ZoneCard* card = find(key)) {
-        return *card;
-    }
-    auto* card = new ZoneCard(scheduler, &parent);
-    cards_[key] = card;
-    return *card;
-}
-
-void ZoneCardSlots::keepOnly(const std::vector<ZoneCardKey>& keys) {
-    for (auto it = cards_.begin(); it != cards_.end();) {
-        if (std::find(keys.begin(), keys.end(), it->first) != keys.end()) {
-            ++it;
-            continue;
-        }
-        if (ZoneCard* card = it->second.data()) {
-            // Its timers stop now; the widget goes later, since the tap that
-            // led here may be one of its own.
-            PageState::disposeTree(card);
-            card->hide();
-            card->deleteLater();
-        }
-        it = cards_.erase(it);
-    }
 }
 
 }  // namespace qr

@@ -1,23 +1,22 @@
 #pragma once
 
-#include <QColor>
-#include <QImage>
 #include <QRgb>
+#include <QSize>
 #include <QString>
-#include <QWidget>
 
-#include <QPointer>
-
+#include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <optional>
 #include <vector>
 
+#include "core/DeviceStatus.hpp"
 #include "device/base/Scheduler.hpp"
-#include "ui/controls/TapControl.hpp"
-#include "ui/home/SceneInfo.hpp"
+#include "device/showmap/Zone.hpp"
+#include "ui/home/SceneInfoMap.hpp"
+#include "ui/home/SceneList.hpp"
 #include "ui/kit/PageState.hpp"
+#include "ui/scenekit/LiveScene.hpp"
 #include "ui/theme/Theme.hpp"
 
 class QScrollArea;
@@ -26,14 +25,11 @@ namespace qr {
 
 class ColourDot;
 class ElidedText;
-class GestureRecogniser;
+class HoldIconButton;
 class IconButton;
-
-// The grid's columns for an available width: the width over a tile and its
-// gap (220), rounded up, and at least one.
-int sceneGridColumns(qreal width);
-// What each column gets of the width once the gaps are taken off.
-qreal sceneTileWidth(qreal width);
+class ResetButton;
+class SceneTile;
+class ZoneCardGrid;
 
 // The scene actions both zone screens give their cards.
 void zoneCardStartScene(const ZoneScene& scene);
@@ -42,119 +38,6 @@ void zoneCardStopScene(const ZoneScene& scene);
 void zoneCardResetScene(const ZoneScene* scene);
 // "Locked zone" through the shell's message dialog.
 void showLockedZoneMessage();
-
-// How a page finds its card again from one build to the next. A new key
-// makes a new card: the card's tiles are fixed for the life of its state.
-using ZoneCardKey = std::uint64_t;
-ZoneCardKey newZoneCardKey();
-
-// One scene tile: a rounded box with the scene's name and, while the scene
-// runs or is paused, its state dot (a lock instead while the zone is locked).
-// Only a tap acts on it.
-class SceneTile : public QWidget {
-    Q_OBJECT
-
-public:
-    static constexpr int tileHeight = 80;
-    static constexpr qreal cornerRadius = 10;
-    static constexpr int nameLeft = 15;
-    static constexpr int nameMaxWidth = 104;
-    static constexpr int nameMaxLines = 2;
-    static constexpr int namePixels = 18;
-    static constexpr int nameWeight = 600;
-    static constexpr int dotSide = 15;
-    static constexpr int lockPixels = 19;
-    static constexpr int endGap = 10;
-    static constexpr QRgb activeColour = theme::accent;
-    static constexpr QRgb idleColour = theme::card;
-    static constexpr qreal lockedOpacity = 0.5;
-
-    struct Look {
-        QString name;
-        std::optional<SceneState> state;
-        bool locked = false;
-
-        bool active() const { return state == SceneState::running || state == SceneState::paused; }
-        friend bool operator==(const Look&, const Look&) = default;
-    };
-
-    SceneTile(Scheduler& scheduler, QWidget* parent = nullptr);
-
-    void setLook(const Look& look);
-    const Look& look() const { return look_; }
-    // How many times a new look was set, for the tests.
-    int restyles() const { return restyles_; }
-    void setOnTap(std::function<void()> onTap) { onTap_ = std::move(onTap); }
-
-    // What is drawn, for the tests.
-    ElidedText& nameText() const { return *name_; }
-    ColourDot& dot() const { return *dot_; }
-    // Where the lock is drawn; empty while none is.
-    QRect lockRect() const;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    void applyLook();
-    void place();
-
-    Look look_;
-    int restyles_ = 0;
-    ElidedText* name_;
-    ColourDot* dot_;
-    std::function<void()> onTap_;
-};
-
-// The "RESET" box of a zone card's header.
-class ResetButton : public TapControl {
-    Q_OBJECT
-
-public:
-    static constexpr int boxHeight = 25;
-    static constexpr int padding = 10;
-    static constexpr int labelPixels = 14;
-    static constexpr int labelWeight = 600;
-    static constexpr qreal cornerRadius = 5;
-    static constexpr QRgb labelColour = theme::textSecondary;
-    static constexpr QRgb boxColour = theme::card;
-    static constexpr const char* label = "RESET";
-
-    explicit ResetButton(QWidget* parent = nullptr);
-
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-};
-
-// A picture icon that answers a tap and, on the given clock, a long press
-// (from the moment the hold is recognised, with the pointer still down).
-class HoldIconButton : public QWidget {
-    Q_OBJECT
-
-public:
-    HoldIconButton(QSizeF iconSize, Scheduler& scheduler, QWidget* parent = nullptr);
-
-    void setImagePath(const QString& path);
-    QString imagePath() const { return path_; }
-    void setTint(const QColor& tint);
-    IconButton& icon() const { return *icon_; }
-
-    std::function<void()> onTap;
-    std::function<void()> onLongPress;
-
-    QSize sizeHint() const override;
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    IconButton* icon_;
-    QString path_;
-};
 
 // One zone of the connected controller: a header with the zone's name, its run
 // state, RESET, the favourite icon and the edit icon, over a grid of scene
@@ -213,8 +96,6 @@ public:
     static constexpr const char* favouriteOnImage = ":/assets/images/ic_favorite_on.png";
     static constexpr const char* favouriteOffImage = ":/assets/images/ic_favorite_off.png";
     static constexpr const char* editImage = ":/assets/images/ic_edit.png";
-    static constexpr int tileGap = 10;
-    static constexpr int tileMaxWidth = 210;
     // Where the favourite-all menu opens, as shares of the window.
     static constexpr qreal menuLeftShare = 0.7;
     static constexpr qreal menuTopShare = 0.1;
@@ -271,8 +152,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    class Grid;
-
     const ZoneScene& tileScene(std::size_t tile) const;
     int tileSceneIndex(std::size_t tile) const;
     LiveScene* activeTileScene() const;
@@ -305,23 +184,9 @@ private:
     ResetButton* reset_;
     HoldIconButton* favourite_;
     IconButton* edit_;
-    Grid* grid_;
+    ZoneCardGrid* grid_;
     QScrollArea* scroll_ = nullptr;
     std::vector<SceneTile*> tileViews_;
-};
-
-// The cards a page has built, by key: a build takes the card of each key it
-// shows (made the first time) and lets the others go.
-class ZoneCardSlots {
-public:
-    ZoneCard* find(ZoneCardKey key) const;
-    // The card of `key`, made in `parent` when there is none yet.
-    ZoneCard& take(ZoneCardKey key, QWidget& parent, Scheduler& scheduler);
-    // Ends the cards of every other key.
-    void keepOnly(const std::vector<ZoneCardKey>& keys);
-
-private:
-    std::map<ZoneCardKey, QPointer<ZoneCard>> cards_;
 };
 
 }  // namespace qr

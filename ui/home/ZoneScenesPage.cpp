@@ -1,10 +1,13 @@
 #include "ui/home/ZoneScenesPage.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/AppServices.hpp"
+#include "ui/frame/PageBarValues.hpp"
 #include "ui/frame/PageFrame.hpp"
-#include "ui/scene/OpenScenePanel.hpp"
+#include "ui/home/ZoneCard.hpp"
+#include "ui/home/ZoneScenesPageListener.hpp"
 
 namespace qr {
 
@@ -106,116 +109,6 @@ void ZoneScenesPage::resizeEvent(QResizeEvent*) {
 void ZoneScenesPage::placeCard() {
     if (ZoneCard* shown = card()) {
         shown->setGeometry(rect().adjusted(leftInset, 0, -rightInset, 0));
-    }
-}
-
-// --- Listener ---
-
-void ZoneScenesPageListener::start() {
-    buildSceneInfos();
-    AppStateNotifiers& notifiers = appServices().notifiers();
-    follow(notifiers.remoteUsers, &ZoneScenesPageListener::onRemoteUsers);
-    follow(notifiers.scenesChanged, &ZoneScenesPageListener::onScenesChanged);
-}
-
-void ZoneScenesPageListener::buildSceneInfos() {
-    ZoneScenesPage* page = state();
-    if (page == nullptr) {
-        return;
-    }
-    SceneInfoMap infos;
-    for (const LiveScene& scene : *page->scenes()) {
-        infos.set(scene.sceneIndex(), SceneInfo::of(scene.get(), false));
-    }
-    page->setSceneInfos(std::move(infos));
-}
-
-void ZoneScenesPageListener::onRemoteUsers() {
-    if (ZoneScenesPage* page = state()) {
-        page->setUsers(appServices().notifiers().remoteUsers.value());
-    }
-}
-
-void ZoneScenesPageListener::onScenesChanged() {
-    ZoneScenesPage* page = state();
-    if (page == nullptr) {
-        return;
-    }
-    // The card follows scene states through its copy; the page draws none.
-    if (ZoneCard* card = page->card()) {
-        card->markNeedsSync();
-    }
-}
-
-void ZoneScenesPageListener::toggleFavourite(LiveScene* scene) {
-    ZoneScenesPage* page = state();
-    if (page == nullptr || scene == nullptr) {
-        return;
-    }
-    ZoneScene& live = scene->edit();
-    if (!live.state || !live.state->isFavourite) {
-        return;
-    }
-    const bool favourite = !*live.state->isFavourite;
-    live.state->isFavourite = favourite;
-    AppServices& services = appServices();
-    // Without a device the mark stays in memory only.
-    if (const DevicePtr& device = services.agent().device()) {
-        services.favourites().setFavourite(device->serial(), live.sceneIndex, live.zoneIndex,
-                                           favourite);
-    }
-    page->rebuild();
-}
-
-void ZoneScenesPageListener::setAllFavourite(bool favourite) {
-    ZoneScenesPage* page = state();
-    if (page == nullptr) {
-        return;
-    }
-    AppServices& services = appServices();
-    const DevicePtr device = services.agent().device();
-    if (!device) {
-        return;
-    }
-    for (LiveScene& scene : *page->scenes()) {
-        ZoneScene& live = scene.edit();
-        if (live.state) {
-            live.state->isFavourite = favourite;
-        }
-        services.favourites().setFavourite(device->serial(), live.sceneIndex, live.zoneIndex,
-                                           favourite);
-        page->rebuild();
-    }
-}
-
-void ZoneScenesPageListener::openSceneFromCard(const ZoneScene* scene) {
-    ZoneScenesPage* page = state();
-    if (page == nullptr || scene == nullptr) {
-        return;
-    }
-    const ZoneScene opened = *scene;
-    if (page->args().onSceneOpened) {
-        page->args().onSceneOpened(opened.sceneIndex);
-    }
-    openScene(opened);
-}
-
-void ZoneScenesPageListener::openScene(const ZoneScene& scene) {
-    ZoneScenesPage* page = state();
-    if (page == nullptr) {
-        return;
-    }
-    openScenePanel(*page, scene, {}, page->guarded([this] { onScenePanelClosed(); }));
-}
-
-void ZoneScenesPageListener::onScenePanelClosed() {
-    ZoneScenesPage* page = state();
-    if (page == nullptr) {
-        return;
-    }
-    page->rebuild();
-    if (page->args().onSceneClosed) {
-        page->args().onSceneClosed();
     }
 }
 

@@ -214,11 +214,8 @@ QWidget* MainNavigation::currentPage() {
     } else if (zonePageInRange()) {
         const int index = *zonePageIndex_.value();
         const ZonePageEntry& entry = zonePages_[static_cast<std::size_t>(index)];
-        PageFactory make = entry.page;
-        if (!make) {
-            make = [this, entry] { return zoneFactory_ ? zoneFactory_(entry) : makePlaceholder(); };
-        }
-        showPage(PageKey{.zone = true, .index = index, .zones = zonesGeneration_}, make);
+        showPage(PageKey{.zone = true, .index = index, .zones = zonesGeneration_},
+                 [this, entry] { return zoneFactory_ ? zoneFactory_(entry) : makePlaceholder(); });
     } else {
         // No such zone page (the list is empty, or shorter than the position
         // says): "Connect" for this frame, the main tabs after it.

@@ -19,8 +19,8 @@ bool isCloudDevice(const Device& device) {
     return device.isCloudDevice();
 }
 
-}  // namespace
-
+// Fetches the cloud account's sites into the app state (an empty list when
+// they could not be read); the answer lands only while `alive` holds.
 void fetchCloudSitesIntoAppState(LivenessGuard::Watch alive) {
     AppStateNotifiers& notifiers = appServices().notifiers();
     appServices().cloudAgent().fetchCloudSites(
@@ -32,11 +32,14 @@ void fetchCloudSitesIntoAppState(LivenessGuard::Watch alive) {
         });
 }
 
+// Counts the machine's network interfaces into the app state, now.
 void refreshNetworkInterfaces() {
     AppServices& services = appServices();
     services.notifiers().networkInterfaceCount.setValue(
         static_cast<int>(services.listInterfaces().size()));
 }
+
+}  // namespace
 
 MainNavigationListener::MainNavigationListener(MainNavigationState& state)
     : ScreenListener(state), shellAlive_(state.watch()) {}
@@ -439,7 +442,6 @@ void MainNavigationListener::onZones() {
         for (const Zone& zone : *zones) {
             pages.push_back(ZonePageEntry{
                 .zone = zone,
-                .page = {},
                 .scenesPage = {
                     .zoneName = zone.name,
                     .scenes = zone.scenes,

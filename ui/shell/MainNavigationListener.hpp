@@ -121,10 +121,4 @@ private:
     LivenessGuard::Watch shellAlive_;
 };
 
-// Fetches the cloud account's sites into the app state (an empty list when
-// they could not be read); the answer lands only while `alive` holds.
-void fetchCloudSitesIntoAppState(LivenessGuard::Watch alive);
-// Counts the machine's network interfaces into the app state, now.
-void refreshNetworkInterfaces();
-
 }  // namespace qr

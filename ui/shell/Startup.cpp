@@ -6,7 +6,7 @@
 
 #include "core/AppServices.hpp"
 #include "ui/kit/AppLayout.hpp"
-#include "ui/shell/RemoteApp.hpp"
+#include "ui/shell/MainWindow.hpp"
 
 namespace qr {
 

@@ -27,6 +27,7 @@
 #include "ui/kit/Navigator.hpp"
 #include "ui/lab/LabApp.hpp"
 #include "ui/shell/MainNavigation.hpp"
+#include "ui/shell/MainWindow.hpp"
 #include "ui/shell/NavigationFrame.hpp"
 #include "ui/shell/RemoteApp.hpp"
 #include "ui/support/FakeServices.hpp"

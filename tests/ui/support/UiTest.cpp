@@ -20,6 +20,7 @@
 #include <QWindow>
 
 #include "app/Screens.hpp"
+#include "ui/shell/MainWindow.hpp"
 #include "ui/shell/RemoteApp.hpp"
 #include "ui/shell/Startup.hpp"
 #include "ui/theme/Fonts.hpp"
