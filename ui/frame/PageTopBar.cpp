@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "ui/controls/ElidedText.hpp"
+#include "ui/controls/GlyphButton.hpp"
 #include "ui/controls/IconButton.hpp"
 #include "ui/frame/PageFrame.hpp"
 #include "ui/kit/Navigator.hpp"

@@ -12,6 +12,7 @@
 #include "ui/frame/PageFrame.hpp"
 #include "ui/home/Scrolling.hpp"
 #include "ui/kit/DeviceTitle.hpp"
+#include "ui/kit/RestorationScope.hpp"
 #include "ui/theme/Fonts.hpp"
 #include "ui/theme/Icons.hpp"
 #include "ui/theme/Theme.hpp"

@@ -14,7 +14,7 @@
 #include "ui/home/SceneInfo.hpp"
 #include "ui/home/ZoneCard.hpp"
 #include "ui/kit/PageState.hpp"
-#include "ui/kit/Restoration.hpp"
+#include "ui/kit/RestorableValue.hpp"
 #include "ui/theme/Theme.hpp"
 
 class QScrollArea;

@@ -15,7 +15,7 @@
 #include "ui/controls/PopupMenu.hpp"
 #include "ui/frame/ColourDot.hpp"
 #include "ui/home/Scrolling.hpp"
-#include "ui/kit/Gestures.hpp"
+#include "ui/kit/GestureRecogniser.hpp"
 #include "ui/theme/Fonts.hpp"
 #include "ui/theme/Icons.hpp"
 #include "ui/theme/Theme.hpp"

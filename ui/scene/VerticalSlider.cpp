@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ui/controls/ElidedText.hpp"
-#include "ui/kit/Gestures.hpp"
+#include "ui/kit/GestureRecogniser.hpp"
 #include "ui/theme/Fonts.hpp"
 
 namespace qr {

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <limits>
 
-#include "ui/kit/Gestures.hpp"
+#include "ui/kit/GestureRecogniser.hpp"
 #include "ui/kit/Picture.hpp"
 
 namespace qr {
