@@ -41,7 +41,7 @@
 #include "support/LabWorld.hpp"
 #include "support/Wait.hpp"
 #include "ui/controls/IconButton.hpp"
-#include "ui/dialogs/DialogBox.hpp"
+#include "ui/dialogs/DialogButton.hpp"
 #include "ui/frame/PageTopBar.hpp"
 #include "ui/kit/Navigator.hpp"
 #include "ui/settings/SettingsPage.hpp"

@@ -21,6 +21,7 @@
 #include "ui/brond/Brond3Panel.hpp"
 #include "ui/brond/Brond5Panel.hpp"
 #include "ui/brond/BrondPage.hpp"
+#include "ui/brond/PanelKey.hpp"
 #include "ui/frame/ColourDot.hpp"
 #include "ui/frame/PageFrame.hpp"
 #include "ui/kit/AppLayout.hpp"

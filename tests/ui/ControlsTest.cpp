@@ -14,6 +14,7 @@
 
 #include "support/ManualScheduler.hpp"
 #include "ui/controls/ElidedText.hpp"
+#include "ui/controls/GlyphButton.hpp"
 #include "ui/controls/IconButton.hpp"
 #include "ui/controls/NoticeBar.hpp"
 #include "ui/controls/PopupMenu.hpp"

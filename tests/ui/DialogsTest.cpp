@@ -12,7 +12,8 @@
 
 #include "ShownApp.hpp"
 #include "support/LogCapture.hpp"
-#include "ui/dialogs/DialogBox.hpp"
+#include "ui/dialogs/DialogButton.hpp"
+#include "ui/dialogs/DialogCheckBox.hpp"
 #include "ui/dialogs/DialogPatterns.hpp"
 #include "ui/dialogs/Dialogs.hpp"
 #include "ui/frame/DialogLineEdit.hpp"

@@ -11,7 +11,7 @@
 
 #include "support/ManualScheduler.hpp"
 #include "ui/PointerSteps.hpp"
-#include "ui/kit/Gestures.hpp"
+#include "ui/kit/GestureRecogniser.hpp"
 #include "ui/kit/Navigator.hpp"
 #include "ui/support/UiTest.hpp"
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ShownApp.hpp"
+#include "ui/controls/GlyphButton.hpp"
 #include "ui/controls/IconButton.hpp"
 #include "ui/frame/ColourDot.hpp"
 #include "ui/frame/DialogTextField.hpp"

@@ -6,7 +6,10 @@
 
 #include "core/Notifier.hpp"
 #include "ui/kit/PageState.hpp"
-#include "ui/kit/Restoration.hpp"
+#include "ui/kit/RestorableValue.hpp"
+#include "ui/kit/RestorationBucket.hpp"
+#include "ui/kit/RestorationScope.hpp"
+#include "ui/kit/ScreenListener.hpp"
 #include "ui/support/UiTest.hpp"
 
 namespace qr {

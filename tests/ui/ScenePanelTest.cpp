@@ -14,6 +14,7 @@
 #include "ui/SceneSteps.hpp"
 #include "ui/ShownApp.hpp"
 #include "ui/controls/ElidedText.hpp"
+#include "ui/controls/GlyphButton.hpp"
 #include "ui/controls/IconButton.hpp"
 #include "ui/frame/PageFrame.hpp"
 #include "ui/frame/PageTopBar.hpp"

@@ -11,12 +11,14 @@
 #include "ShownApp.hpp"
 #include "core/Preferences.hpp"
 #include "ui/controls/ElidedText.hpp"
+#include "ui/controls/GlyphButton.hpp"
 #include "ui/controls/IconButton.hpp"
 #include "ui/controls/Switch.hpp"
-#include "ui/dialogs/DialogBox.hpp"
+#include "ui/dialogs/DialogButton.hpp"
 #include "ui/frame/PageFrame.hpp"
 #include "ui/frame/PageTopBar.hpp"
 #include "ui/settings/SettingsPage.hpp"
+#include "ui/settings/UnderlinedTextButton.hpp"
 #include "ui/theme/Theme.hpp"
 
 namespace qr {

@@ -17,7 +17,7 @@
 #include "support/ManualScheduler.hpp"
 #include "support/MemorySecretStore.hpp"
 #include "ui/dialogs/CustomDialog.hpp"
-#include "ui/dialogs/DialogBox.hpp"
+#include "ui/dialogs/DialogButton.hpp"
 #include "ui/dialogs/MessageDialog.hpp"
 #include "ui/frame/DialogTextField.hpp"
 #include "ui/kit/AppLayout.hpp"

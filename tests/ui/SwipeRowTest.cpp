@@ -8,7 +8,7 @@
 
 #include "support/ManualScheduler.hpp"
 #include "ui/PointerSteps.hpp"
-#include "ui/kit/Gestures.hpp"
+#include "ui/kit/GestureRecogniser.hpp"
 #include "ui/kit/SwipeRow.hpp"
 #include "ui/support/UiTest.hpp"
 #include "ui/theme/Fonts.hpp"

@@ -4,7 +4,7 @@
 
 #include "device/model/Device.hpp"
 #include "ui/brond/Brond1PanelLamps.hpp"
-#include "ui/brond/PanelView.hpp"
+#include "ui/brond/BrondPanelView.hpp"
 
 namespace qr {
 

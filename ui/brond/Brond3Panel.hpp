@@ -8,7 +8,7 @@
 
 #include "core/DeviceStatus.hpp"
 #include "device/base/Scheduler.hpp"
-#include "ui/brond/PanelView.hpp"
+#include "ui/brond/BrondPanelView.hpp"
 
 namespace qr {
 

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "core/DeviceStatus.hpp"
-#include "ui/brond/PanelView.hpp"
+#include "ui/brond/BrondPanelView.hpp"
 
 namespace qr {
 

@@ -10,7 +10,7 @@
 #include "core/DeviceStatus.hpp"
 #include "device/base/Scheduler.hpp"
 #include "device/model/Device.hpp"
-#include "ui/brond/PanelView.hpp"
+#include "ui/brond/BrondPanelView.hpp"
 #include "ui/kit/PageState.hpp"
 
 namespace qr {

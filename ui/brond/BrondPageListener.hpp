@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/kit/PageState.hpp"
+#include "ui/kit/ScreenListener.hpp"
 
 namespace qr {
 

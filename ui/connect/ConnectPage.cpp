@@ -12,17 +12,22 @@
 #include <utility>
 
 #include "core/AppServices.hpp"
+#include "ui/connect/AddDeviceButton.hpp"
+#include "ui/connect/CloudHeading.hpp"
+#include "ui/connect/CloudSignInCard.hpp"
 #include "ui/connect/ConnectPageListener.hpp"
-#include "ui/connect/ConnectViews.hpp"
 #include "ui/connect/DeviceRow.hpp"
+#include "ui/connect/ListHeading.hpp"
+#include "ui/connect/NoNetworkView.hpp"
 #include "ui/controls/ElidedText.hpp"
 #include "ui/controls/IconButton.hpp"
 #include "ui/controls/NoticeBar.hpp"
 #include "ui/controls/ProgressRing.hpp"
 #include "ui/dialogs/Dialogs.hpp"
 #include "ui/frame/PageFrame.hpp"
-#include "ui/kit/Gestures.hpp"
+#include "ui/kit/GestureRecogniser.hpp"
 #include "ui/kit/Navigator.hpp"
+#include "ui/kit/SwipeRow.hpp"
 #include "ui/settings/CloudSignIn.hpp"
 #include "ui/theme/Fonts.hpp"
 #include "ui/theme/Icons.hpp"
@@ -42,10 +47,6 @@ constexpr int deleteGlyphPixels = 24;
 constexpr int deleteLabelPixels = 14;
 // Manual rows are made this far above and below the view at least.
 constexpr int manualRowsMargin = 640;
-
-QString addressText(const Device& device) {
-    return QString::fromStdString(device.address().toString());
-}
 
 ElidedText* makeSectionHeading(const QString& text, QWidget* parent) {
     ElidedText* heading = makeListHeading(text, sectionHeadingPixels, sectionHeadingWeight,
@@ -83,10 +84,6 @@ QString sectionName(ConnectPage::Section section) {
 
 std::unique_ptr<QWidget> makeConnectPage(Scheduler& scheduler) {
     return ConnectPage::makeFramed(scheduler);
-}
-
-SelectedDevice SelectedDevice::of(const Device& device) {
-    return SelectedDevice{device.serial(), addressText(device)};
 }
 
 std::unique_ptr<PageFrame> ConnectPage::makeFramed(Scheduler& scheduler) {
@@ -247,7 +244,8 @@ void ConnectPage::connectLocalDevice(const QString& address, std::int64_t serial
     AppServices& services = appServices();
     const auto find = [&](const std::vector<DevicePtr>& devices) -> DevicePtr {
         for (const DevicePtr& device : devices) {
-            if (device && device->serial() == serial && addressText(*device) == address) {
+            if (device && device->serial() == serial &&
+                SelectedDevice::addressText(*device) == address) {
                 return device;
             }
         }
@@ -265,7 +263,8 @@ void ConnectPage::connectLocalDevice(const QString& address, std::int64_t serial
         return;
     }
     if (const auto previous = settings->loadPreviousConnectedDevice()) {
-        if (previous->serial() != device->serial() && addressText(*previous) != address) {
+        if (previous->serial() != device->serial() &&
+            SelectedDevice::addressText(*previous) != address) {
             settings->removePreference(AppSettings::previousConnectedDeviceKey);
         }
     }
@@ -361,7 +360,7 @@ ConnectPage::ShownRow ConnectPage::takeRow(std::map<QString, QPointer<QWidget>>&
         old.erase(found);
     }
     const std::int64_t serial = device.serial();
-    const QString address = addressText(device);
+    const QString address = SelectedDevice::addressText(device);
     DeviceRow* row = nullptr;
     if (item == nullptr) {
         if (section == Section::manual) {
@@ -424,7 +423,7 @@ void ConnectPage::buildList() {
     std::map<QString, int> seen;
     const auto keyOf = [&seen](const QString& prefix, const Device& device) -> QString {
         const QString base = prefix + QLatin1Char('/') + QString::number(device.serial()) +
-                             QLatin1Char('/') + addressText(device);
+                             QLatin1Char('/') + SelectedDevice::addressText(device);
         return base + QLatin1Char('#') + QString::number(seen[base]++);
     };
     const auto addRow = [&](Section section, const QString& prefix, const Device& device) {
@@ -498,7 +497,7 @@ void ConnectPage::buildManualRows() {
     for (std::size_t i = 0; i < manualDevices_->size(); ++i) {
         if (const DevicePtr& device = (*manualDevices_)[i]) {
             const QString base = QStringLiteral("manual/") + QString::number(device->serial()) +
-                                 QLatin1Char('/') + addressText(*device);
+                                 QLatin1Char('/') + SelectedDevice::addressText(*device);
             manualKeys_.emplace_back(base + QLatin1Char('#') + QString::number(seen[base]++), i);
         }
     }

@@ -14,8 +14,9 @@
 
 #include "core/AppStateNotifiers.hpp"
 #include "device/base/Scheduler.hpp"
+#include "ui/connect/SelectedDevice.hpp"
 #include "ui/kit/PageState.hpp"
-#include "ui/kit/SwipeRow.hpp"
+#include "ui/kit/SwipeRowStates.hpp"
 #include "ui/theme/Theme.hpp"
 
 class QScrollArea;
@@ -34,21 +35,6 @@ class PageFrame;
 
 // The shell's "Connect" tab: the page in its frame, on the given clock.
 std::unique_ptr<QWidget> makeConnectPage(Scheduler& scheduler = Scheduler::system());
-
-// Which device the page has selected: its serial and its address text. A row
-// is selected when both equal its device's.
-struct SelectedDevice {
-    // None for a connecting device the engine did not name: such a
-    // selection matches no row.
-    std::optional<std::int64_t> serial;
-    QString address;
-
-    static SelectedDevice of(const Device& device);
-    bool matches(std::int64_t otherSerial, const QString& otherAddress) const {
-        return serial == otherSerial && address == otherAddress;
-    }
-    friend bool operator==(const SelectedDevice&, const SelectedDevice&) = default;
-};
 
 // The page state of the Connect tab, the body of its page frame: the devices
 // the user can connect to in three sections (discovered on the network,

@@ -5,6 +5,7 @@
 
 #include "core/AppServices.hpp"
 #include "ui/connect/ConnectPage.hpp"
+#include "ui/connect/SelectedDevice.hpp"
 #include "ui/dialogs/DialogPatterns.hpp"
 
 namespace qr {

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "core/AppStateNotifiers.hpp"
-#include "ui/kit/PageState.hpp"
+#include "ui/kit/ScreenListener.hpp"
 
 namespace qr {
 

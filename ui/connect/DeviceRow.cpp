@@ -8,7 +8,7 @@
 
 #include "device/model/Device.hpp"
 #include "ui/controls/ProgressRing.hpp"
-#include "ui/kit/Gestures.hpp"
+#include "ui/kit/GestureRecogniser.hpp"
 #include "ui/theme/Fonts.hpp"
 #include "ui/theme/Icons.hpp"
 #include "ui/theme/Theme.hpp"

@@ -38,17 +38,6 @@ constexpr QRgb thumbShadow = theme::switchThumbShadow;
 
 }  // namespace
 
-SwitchColours SwitchColours::fromActive(const QColor& active) {
-    QColor track = active;
-    track.setAlpha(0x80);
-    return SwitchColours{
-        .activeThumb = active,
-        .activeTrack = track,
-        .inactiveThumb = theme::color(theme::switchInactiveThumb),
-        .inactiveTrack = theme::color(theme::switchInactiveTrack),
-    };
-}
-
 Switch::Switch(QWidget* parent)
     : TapControl(parent),
       colours_(SwitchColours::fromActive(theme::color(theme::accent))),

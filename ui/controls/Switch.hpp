@@ -4,24 +4,12 @@
 
 #include <functional>
 
+#include "ui/controls/SwitchColours.hpp"
 #include "ui/controls/TapControl.hpp"
 
 class QVariantAnimation;
 
 namespace qr {
-
-// The four colours of a switch; a colour between them while the thumb moves.
-struct SwitchColours {
-    QColor activeThumb;
-    QColor activeTrack;
-    QColor inactiveThumb;
-    QColor inactiveTrack;
-
-    // The toolkit's switch in one accent colour: the thumb in the colour and
-    // the track in it at half opacity when on; a near-white thumb on a black
-    // track at 38 % when off.
-    static SwitchColours fromActive(const QColor& active);
-};
 
 // An on/off switch in the toolkit's look: a rounded track with a round thumb
 // that slides to the right when on. A tap flips it, moves the thumb in

@@ -4,7 +4,11 @@
 #include <QVBoxLayout>
 
 #include "ui/controls/ElidedText.hpp"
+#include "ui/dialogs/DialogBox.hpp"
+#include "ui/dialogs/DialogButton.hpp"
+#include "ui/dialogs/DialogCheckBox.hpp"
 #include "ui/dialogs/DialogPatterns.hpp"
+#include "ui/dialogs/DialogText.hpp"
 #include "ui/frame/DialogTextField.hpp"
 
 namespace qr {

@@ -6,10 +6,12 @@
 #include <optional>
 
 #include "core/AppStateNotifiers.hpp"
-#include "ui/dialogs/DialogBox.hpp"
+#include "ui/dialogs/DialogPage.hpp"
 
 namespace qr {
 
+class DialogButton;
+class DialogCheckBox;
 class DialogTextField;
 class ElidedText;
 

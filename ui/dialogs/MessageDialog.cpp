@@ -4,6 +4,9 @@
 #include <QVBoxLayout>
 
 #include "ui/controls/ElidedText.hpp"
+#include "ui/dialogs/DialogBox.hpp"
+#include "ui/dialogs/DialogButton.hpp"
+#include "ui/dialogs/DialogText.hpp"
 
 namespace qr {
 

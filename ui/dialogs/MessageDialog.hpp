@@ -4,10 +4,11 @@
 
 #include <functional>
 
-#include "ui/dialogs/DialogBox.hpp"
+#include "ui/dialogs/DialogPage.hpp"
 
 namespace qr {
 
+class DialogButton;
 class ElidedText;
 
 // A title, a text and "OK": every popup message of the shell, and the

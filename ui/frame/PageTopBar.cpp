@@ -10,6 +10,7 @@
 #include <memory>
 #include <utility>
 
+#include "ui/controls/GlyphButton.hpp"
 #include "ui/controls/IconButton.hpp"
 #include "ui/frame/PageFrame.hpp"
 #include "ui/frame/TopBarTitle.hpp"

@@ -2,7 +2,7 @@
 
 #include "ui/controls/IconButton.hpp"
 #include "ui/home/RunCallback.hpp"
-#include "ui/kit/Gestures.hpp"
+#include "ui/kit/GestureRecogniser.hpp"
 
 namespace qr {
 

@@ -13,6 +13,7 @@
 #include "ui/home/NoFavouritesView.hpp"
 #include "ui/home/ZoneCard.hpp"
 #include "ui/kit/DeviceTitle.hpp"
+#include "ui/kit/RestorationScope.hpp"
 
 namespace qr {
 

@@ -15,7 +15,7 @@
 #include "ui/home/SceneList.hpp"
 #include "ui/home/ZoneCardSlots.hpp"
 #include "ui/kit/PageState.hpp"
-#include "ui/kit/Restoration.hpp"
+#include "ui/kit/RestorableValue.hpp"
 #include "ui/theme/Theme.hpp"
 
 class QScrollArea;

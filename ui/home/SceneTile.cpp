@@ -8,7 +8,7 @@
 #include "ui/controls/ElidedText.hpp"
 #include "ui/frame/ColourDot.hpp"
 #include "ui/home/RunCallback.hpp"
-#include "ui/kit/Gestures.hpp"
+#include "ui/kit/GestureRecogniser.hpp"
 #include "ui/theme/Fonts.hpp"
 #include "ui/theme/Icons.hpp"
 

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "ui/kit/Gestures.hpp"
+#include "ui/kit/GestureRecogniser.hpp"
 
 namespace qr {
 

@@ -1,23 +1,11 @@
 #pragma once
 
-#include <array>
 #include <optional>
-#include <string_view>
 
 #include "core/Notifier.hpp"
-#include "device/base/EnumClass.hpp"
+#include "ui/kit/LayoutType.hpp"
 
 namespace qr {
-
-class LayoutType : public EnumClass<LayoutType> {
-public:
-    enum Value : int { portrait, landscapeVertical, landscapeHorizontal };
-    QR_ENUM_VALUE_MEMBERS(LayoutType)
-
-    static constexpr std::string_view typeName = "LayoutType";
-    static constexpr std::array<std::string_view, 3> valueNames{"portrait", "landscapeVertical",
-                                                                "landscapeHorizontal"};
-};
 
 // The window's layout mode, which every screen reads while it lays out. Only
 // the root view writes it, from the main window's height, before any page

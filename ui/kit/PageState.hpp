@@ -9,67 +9,9 @@
 
 #include "core/Notifier.hpp"
 #include "device/base/LivenessGuard.hpp"
+#include "ui/kit/ScreenListener.hpp"
 
 namespace qr {
-
-class PageState;
-
-// The part of a screen that follows the application state. It reaches its
-// page state only through `state()`, which is null once the page is being
-// disposed: every callback subscribed through `follow` checks it first, and
-// `detach` drops every subscription, so no callback of a gone page runs.
-class ScreenListenerBase {
-public:
-    virtual ~ScreenListenerBase() = default;
-    ScreenListenerBase(const ScreenListenerBase&) = delete;
-    ScreenListenerBase& operator=(const ScreenListenerBase&) = delete;
-
-    // Subscribes, in the screen's order; called once by the page state.
-    virtual void start() = 0;
-    // Forgets the page state and removes every subscription.
-    void detach() {
-        detached_ = true;
-        subscriptions_.clear();
-    }
-    bool detached() const { return detached_; }
-
-protected:
-    ScreenListenerBase() = default;
-
-    // Calls `callback` on every notification for as long as the listener is
-    // attached.
-    void follow(Listenable& notifier, std::function<void()> callback) {
-        subscriptions_.push_back(notifier.addListener([this, cb = std::move(callback)] {
-            if (!detached_) {
-                cb();
-            }
-        }));
-    }
-
-private:
-    bool detached_ = false;
-    std::vector<Subscription> subscriptions_;
-};
-
-template <typename State>
-class ScreenListener : public ScreenListenerBase {
-public:
-    explicit ScreenListener(State& state) : state_(&state) {}
-
-    State* state() const { return detached() ? nullptr : state_; }
-
-protected:
-    // A member callback, skipped once detached.
-    template <typename Self>
-    void follow(Listenable& notifier, void (Self::*callback)()) {
-        ScreenListenerBase::follow(notifier,
-                                   [this, callback] { (static_cast<Self*>(this)->*callback)(); });
-    }
-    using ScreenListenerBase::follow;
-
-private:
-    State* state_;
-};
 
 // The mutable half of a screen: the fields its build reads. Setters change
 // fields and ask for a rebuild; any number of requests in one turn of the

@@ -11,17 +11,9 @@
 #include <cmath>
 #include <utility>
 
-#include "ui/kit/Gestures.hpp"
+#include "ui/kit/GestureRecogniser.hpp"
 
 namespace qr {
-
-void SwipeRowStates::setOpen(const QString& key, bool open) {
-    if (open) {
-        open_.insert(key);
-    } else {
-        open_.remove(key);
-    }
-}
 
 SwipeRow::SwipeRow(std::unique_ptr<QWidget> content, ActionLook look, std::function<void()> action,
                    SwipeRowStates& states, QString key, QWidget* parent)

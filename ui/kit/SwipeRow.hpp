@@ -3,13 +3,13 @@
 #include <QColor>
 #include <QFont>
 #include <QRect>
-#include <QSet>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
 
+#include "ui/kit/SwipeRowStates.hpp"
 #include "ui/theme/Theme.hpp"
 
 class QPainter;
@@ -18,18 +18,6 @@ class QVariantAnimation;
 namespace qr {
 
 class GestureRecogniser;
-
-// Which swipe rows are open, by the row keys their owner gives them; the
-// owner keeps it across rebuilds so that a rebuilt row opens as it was.
-class SwipeRowStates {
-public:
-    bool isOpen(const QString& key) const { return open_.contains(key); }
-    void setOpen(const QString& key, bool open);
-    void clear() { open_.clear(); }
-
-private:
-    QSet<QString> open_;
-};
 
 // A row that holds one content widget and hides one action behind its end
 // (the right side), a quarter of the row wide. Only a horizontal drag reveals

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "ui/controls/ElidedText.hpp"
-#include "ui/kit/Gestures.hpp"
+#include "ui/kit/GestureRecogniser.hpp"
 #include "ui/scene/SliderTrackPainter.hpp"
 #include "ui/scene/VerticalSliderTrack.hpp"
 #include "ui/theme/Fonts.hpp"

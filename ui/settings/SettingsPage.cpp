@@ -1,21 +1,20 @@
 #include "ui/settings/SettingsPage.hpp"
 
-#include <QFontMetricsF>
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QVBoxLayout>
 
-#include <cmath>
 #include <memory>
 
 #include "cloud/CloudRecords.hpp"
 #include "core/AppServices.hpp"
 #include "ui/controls/ElidedText.hpp"
 #include "ui/controls/Switch.hpp"
-#include "ui/dialogs/DialogBox.hpp"
+#include "ui/dialogs/DialogButton.hpp"
 #include "ui/frame/PageFrame.hpp"
 #include "ui/frame/PageTopBar.hpp"
 #include "ui/settings/CloudSignIn.hpp"
+#include "ui/settings/SettingsPageListener.hpp"
+#include "ui/settings/UnderlinedTextButton.hpp"
 #include "ui/theme/Fonts.hpp"
 #include "ui/theme/Theme.hpp"
 
@@ -59,83 +58,7 @@ DialogButton* makeAccountButton(const QString& text, QWidget* parent) {
         SettingsPage::accountButtonLabelPixels, parent);
 }
 
-// The cloud account's box: a 2 px accent border with round corners, as wide
-// as the page allows up to its most.
-class AccountBox : public QWidget {
-public:
-    explicit AccountBox(QWidget* parent) : QWidget(parent) {
-        setAttribute(Qt::WA_TranslucentBackground);
-        setMaximumWidth(SettingsPage::maxBoxWidth);
-    }
-
-    // Placed centred: the column then gives it this width or, on a narrow
-    // page, all there is.
-    QSize sizeHint() const override {
-        return QSize(SettingsPage::maxBoxWidth, hasHeightForWidth()
-                                                    ? heightForWidth(SettingsPage::maxBoxWidth)
-                                                    : QWidget::sizeHint().height());
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPen pen(theme::color(theme::accent), SettingsPage::boxBorder);
-        painter.setPen(pen);
-        painter.setBrush(Qt::NoBrush);
-        // The stroke lies inside the box.
-        const qreal inset = SettingsPage::boxBorder / 2;
-        painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset),
-                                SettingsPage::boxCornerRadius - inset,
-                                SettingsPage::boxCornerRadius - inset);
-    }
-};
-
 }  // namespace
-
-UnderlinedTextButton::UnderlinedTextButton(const QString& text, const QFont& font,
-                                           const QColor& colour, QWidget* parent)
-    : TapControl(parent), text_(text), colour_(colour) {
-    setAttribute(Qt::WA_TranslucentBackground);
-    QFont underlined = font;
-    underlined.setUnderline(true);
-    setFont(underlined);
-}
-
-QSize UnderlinedTextButton::sizeHint() const {
-    const QFontMetricsF metrics(font());
-    return QSize(static_cast<int>(std::ceil(metrics.horizontalAdvance(text_))),
-                 static_cast<int>(std::ceil(metrics.height())));
-}
-
-void UnderlinedTextButton::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.setFont(font());
-    painter.setPen(colour_);
-    painter.drawText(rect(), Qt::AlignCenter, text_);
-}
-
-void SettingsPageListener::start() {
-    AppServices& services = appServices();
-    follow(services.notifiers().cloudSignedIn, &SettingsPageListener::onCloudSignedIn);
-    SettingsPage* page = state();
-    if (page == nullptr) {
-        return;
-    }
-    if (const AppSettings* settings = services.settings()) {
-        page->setRememberPasswords(settings->rememberPasswords());
-    }
-    page->setCloudSignedIn(services.cloudAgent().loggedIn());
-}
-
-void SettingsPageListener::onCloudSignedIn() {
-    SettingsPage* page = state();
-    if (page == nullptr) {
-        return;
-    }
-    page->setCloudSignedIn(appServices().cloudAgent().loggedIn());
-}
 
 SettingsPage::SettingsPage(QWidget* parent)
     : PageState(parent),

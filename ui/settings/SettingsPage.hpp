@@ -6,49 +6,16 @@
 #include <optional>
 #include <string>
 
-#include "ui/controls/TapControl.hpp"
 #include "ui/kit/PageState.hpp"
+#include "ui/settings/AccountBox.hpp"
 
 namespace qr {
 
 class DialogButton;
 class ElidedText;
 class PageFrame;
-class SettingsPage;
 class Switch;
-
-// A button that is only its underlined label.
-class UnderlinedTextButton : public TapControl {
-    Q_OBJECT
-
-public:
-    UnderlinedTextButton(const QString& text, const QFont& font, const QColor& colour,
-                         QWidget* parent = nullptr);
-
-    QString text() const { return text_; }
-
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QString text_;
-    QColor colour_;
-};
-
-// Follows the signed-in flag for the settings page; it reads the account's
-// own flag rather than the notifier's value.
-class SettingsPageListener : public ScreenListener<SettingsPage> {
-public:
-    using ScreenListener::ScreenListener;
-
-    // Subscribes, then takes the stored choice (when the settings are
-    // loaded) and the account's flag.
-    void start() override;
-    void onCloudSignedIn();
-};
+class UnderlinedTextButton;
 
 // The page the top bar's settings icon opens over the shell; its back arrow
 // closes it. It holds the choice to remember device passwords, the cloud
@@ -58,13 +25,11 @@ class SettingsPage : public PageState {
     Q_OBJECT
 
 public:
-    static constexpr int maxBoxWidth = 380;
+    static constexpr int maxBoxWidth = AccountBox::maxWidth;
     // "Sign In" and "Sign Out": the dialogs' button, larger.
     static constexpr int accountButtonWidth = 130;
     static constexpr int accountButtonHeight = 50;
     static constexpr int accountButtonLabelPixels = 16;
-    static constexpr qreal boxBorder = 2;
-    static constexpr qreal boxCornerRadius = 10;
     static constexpr int boxPadding = 20;
     // Between the user's name and e-mail and the buttons below them.
     static constexpr int userToButtonsGap = 27;

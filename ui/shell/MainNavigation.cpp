@@ -9,6 +9,7 @@
 #include "device/base/Scheduler.hpp"
 #include "ui/frame/PageFrame.hpp"
 #include "ui/kit/Navigator.hpp"
+#include "ui/kit/RestorationScope.hpp"
 #include "ui/shell/MainNavigationListener.hpp"
 #include "ui/shell/NavigationFrame.hpp"
 #include "ui/shell/ReconnectSplash.hpp"

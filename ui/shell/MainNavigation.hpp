@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ui/kit/PageState.hpp"
-#include "ui/kit/Restoration.hpp"
+#include "ui/kit/RestorableValue.hpp"
 #include "ui/shell/ShellBehaviour.hpp"
 #include "ui/shell/ShellPages.hpp"
 

@@ -13,7 +13,7 @@
 #include "ui/controls/ElidedText.hpp"
 #include "ui/frame/PageFrame.hpp"
 #include "ui/kit/BandedFill.hpp"
-#include "ui/kit/Gestures.hpp"
+#include "ui/kit/GestureRecogniser.hpp"
 #include "ui/shell/NavigationMetrics.hpp"
 #include "ui/theme/Theme.hpp"
 

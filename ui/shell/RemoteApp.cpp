@@ -11,7 +11,7 @@
 #include "ui/kit/AppLayout.hpp"
 #include "ui/kit/Navigator.hpp"
 #include "ui/kit/PageState.hpp"
-#include "ui/kit/Restoration.hpp"
+#include "ui/kit/RestorationScope.hpp"
 #include "ui/shell/MainNavigation.hpp"
 
 namespace qr {

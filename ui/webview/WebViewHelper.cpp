@@ -18,6 +18,8 @@
 #include "device/log/Log.hpp"
 #include "ui/webview/WebViewChannel.hpp"
 #include "ui/webview/WebViewFolder.hpp"
+#include "ui/webview/WebViewHelperLink.hpp"
+#include "ui/webview/WebViewHelperWindow.hpp"
 
 namespace qr {
 namespace {
@@ -37,11 +39,6 @@ std::uint64_t numberOf(const QJsonObject& message, const char* key) {
     return static_cast<std::uint64_t>(message.value(QLatin1String(key)).toInteger());
 }
 
-QJsonObject windowMessage(const char* op, std::uint64_t window) {
-    return QJsonObject{{QLatin1String("op"), QLatin1String(op)},
-                       {QLatin1String("window"), number(window)}};
-}
-
 // Removes a folder nothing writes into any more, and runs `done` on a later
 // turn of the loop.
 void removeFolderLater(const QString& folder, std::function<void()> done) {
@@ -56,116 +53,7 @@ void removeFolderLater(const QString& folder, std::function<void()> done) {
     });
 }
 
-class HelperWindow;
-
-}  // namespace
-
-// One run of the helper: its process, the channel to it, and what waits for
-// it. Outlives the facility's hold on it until the reports of its end are out.
-struct WebViewHelperFacility::Link {
-    struct Clearing {
-        QString folder;
-        std::function<void()> done;
-    };
-
-    QObject context;
-    std::unique_ptr<QProcess> process;
-    std::unique_ptr<WebViewChannel> channel;
-    std::map<std::uint64_t, HelperWindow*> windows;
-    std::map<std::uint64_t, Clearing> clearings;
-    std::uint64_t nextRequest = 0;
-    // Set once the helper is gone or going; `why` says how, for the log and
-    // the windows.
-    bool ended = false;
-    std::string why;
-    // Its end is reported: the process is gone, and so are its clearings.
-    bool settled = false;
-
-    void send(const QJsonObject& message) {
-        if (!ended && channel) {
-            channel->send(message);
-        }
-    }
-};
-
-namespace {
-
 using Link = WebViewHelperFacility::Link;
-
-// A window of the helper's, as the program holds it.
-class HelperWindow : public WebViewWindow {
-public:
-    HelperWindow(std::shared_ptr<Link> link, std::uint64_t id) : link_(link), id_(id) {
-        link->windows[id] = this;
-        openDeadline_.setSingleShot(true);
-    }
-
-    ~HelperWindow() override {
-        if (const std::shared_ptr<Link> link = link_.lock()) {
-            link->windows.erase(id_);
-            link->send(windowMessage(webviewop::release, id_));
-        }
-    }
-
-    void load(const std::string& address) override {
-        if (const std::shared_ptr<Link> link = link_.lock()) {
-            QJsonObject message = windowMessage(webviewop::load, id_);
-            message.insert(QLatin1String("address"), QString::fromStdString(address));
-            link->send(message);
-        }
-    }
-
-    void close() override {
-        gone_ = true;
-        openDeadline_.stop();
-        if (const std::shared_ptr<Link> link = link_.lock()) {
-            link->send(windowMessage(webviewop::close, id_));
-        }
-    }
-
-    QTimer& openDeadline() { return openDeadline_; }
-
-    void opened() { openDeadline_.stop(); }
-
-    bool navigate(const std::string& address, bool mainFrame) {
-        if (gone_) {
-            return false;
-        }
-        const NavigationCallback ask = onNavigation;
-        return ask ? ask(address, mainFrame) : true;
-    }
-
-    // The owner may let go of the window from inside any of these.
-    void closedByUser() {
-        if (gone_) {
-            return;
-        }
-        gone_ = true;
-        openDeadline_.stop();
-        const ClosedCallback closed = onClosed;
-        if (closed) {
-            closed();
-        }
-    }
-
-    void failed(const std::string& why) {
-        if (gone_) {
-            return;
-        }
-        gone_ = true;
-        openDeadline_.stop();
-        const FailedCallback failed = onFailed;
-        if (failed) {
-            failed(why);
-        }
-    }
-
-private:
-    std::weak_ptr<Link> link_;
-    std::uint64_t id_;
-    bool gone_ = false;
-    QTimer openDeadline_;
-};
 
 // The text form of the helper's failure, as log lines give an error.
 std::string failure(const std::string& what) {
@@ -225,12 +113,12 @@ void endLink(const std::shared_ptr<Link>& link, std::string why) {
 
 void handleMessage(const std::shared_ptr<Link>& link, const QJsonObject& message) {
     const QString op = message.value(QLatin1String("op")).toString();
-    const auto window = [&]() -> HelperWindow* {
+    const auto window = [&]() -> WebViewHelperWindow* {
         const auto found = link->windows.find(numberOf(message, "window"));
         return found != link->windows.end() ? found->second : nullptr;
     };
     if (op == QLatin1String(webviewop::navigation)) {
-        HelperWindow* target = window();
+        WebViewHelperWindow* target = window();
         const bool allow =
             target != nullptr &&
             target->navigate(message.value(QLatin1String("address")).toString().toStdString(),
@@ -239,11 +127,11 @@ void handleMessage(const std::shared_ptr<Link>& link, const QJsonObject& message
                                {QLatin1String("request"), message.value(QLatin1String("request"))},
                                {QLatin1String("allow"), allow}});
     } else if (op == QLatin1String(webviewop::opened)) {
-        if (HelperWindow* target = window()) {
+        if (WebViewHelperWindow* target = window()) {
             target->opened();
         }
     } else if (op == QLatin1String(webviewop::closed)) {
-        if (HelperWindow* target = window()) {
+        if (WebViewHelperWindow* target = window()) {
             target->closedByUser();
         }
     } else if (op == QLatin1String(webviewop::cleared)) {
@@ -365,8 +253,8 @@ std::unique_ptr<WebViewWindow> WebViewHelperFacility::open(const WebViewOptions&
     }
     const std::shared_ptr<Link> link = link_;
     const std::uint64_t id = ++nextWindow_;
-    auto window = std::make_unique<HelperWindow>(link, id);
-    QJsonObject message = windowMessage(webviewop::open, id);
+    auto window = std::make_unique<WebViewHelperWindow>(link, id);
+    QJsonObject message = webViewWindowMessage(webviewop::open, id);
     message.insert(QLatin1String("options"), webViewOptionsToJson(options));
     link->send(message);
     // A helper that could not start fails the window with the report of its

@@ -8,7 +8,7 @@
 
 #include "cloud/WebView.hpp"
 #include "device/base/LivenessGuard.hpp"
-#include "ui/webview/WebEngineWebView.hpp"
+#include "ui/webview/WebEngineFacility.hpp"
 #include "ui/webview/WebViewChannel.hpp"
 
 namespace qr {

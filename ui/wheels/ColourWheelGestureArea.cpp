@@ -2,7 +2,7 @@
 
 #include <QResizeEvent>
 
-#include "ui/kit/Gestures.hpp"
+#include "ui/kit/GestureRecogniser.hpp"
 
 namespace qr {
 

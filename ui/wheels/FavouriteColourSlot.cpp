@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "ui/kit/Gestures.hpp"
+#include "ui/kit/GestureRecogniser.hpp"
 #include "ui/theme/Fonts.hpp"
 #include "ui/theme/Icons.hpp"
 #include "ui/wheels/FavouriteColoursModel.hpp"

@@ -16,8 +16,9 @@
 #include "support/CloudServer.hpp"
 #include "support/LogCapture.hpp"
 #include "support/Wait.hpp"
-#include "ui/webview/WebEngineWebView.hpp"
+#include "ui/webview/WebEngineFacility.hpp"
 #include "ui/webview/WebViewTitleBar.hpp"
+#include "ui/webview/WebViewWidget.hpp"
 
 namespace qr::test {
 namespace {

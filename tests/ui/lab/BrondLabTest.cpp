@@ -24,6 +24,7 @@
 #include "ui/PointerSteps.hpp"
 #include "ui/brond/Brond3Panel.hpp"
 #include "ui/brond/BrondPage.hpp"
+#include "ui/brond/PanelKey.hpp"
 #include "ui/kit/Navigator.hpp"
 #include "ui/lab/LabApp.hpp"
 #include "ui/shell/MainNavigation.hpp"

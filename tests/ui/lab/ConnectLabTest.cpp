@@ -24,6 +24,7 @@
 #include "ui/connect/ConnectPage.hpp"
 #include "ui/connect/DeviceRow.hpp"
 #include "ui/dialogs/CustomDialog.hpp"
+#include "ui/dialogs/DialogButton.hpp"
 #include "ui/frame/DialogLineEdit.hpp"
 #include "ui/frame/DialogTextField.hpp"
 #include "ui/kit/Navigator.hpp"

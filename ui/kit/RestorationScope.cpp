@@ -1,24 +1,10 @@
-#include "ui/kit/Restoration.hpp"
+#include "ui/kit/RestorationScope.hpp"
 
 #include <QWidget>
 
+#include <utility>
+
 namespace qr {
-
-std::optional<RestorationBucket::Value> RestorationBucket::find(const std::string& id) const {
-    const auto it = values_.find(id);
-    if (it == values_.end()) {
-        return std::nullopt;
-    }
-    return it->second;
-}
-
-void RestorationBucket::set(const std::string& id, std::optional<Value> value) {
-    if (value) {
-        values_[id] = *value;
-    } else {
-        values_.erase(id);
-    }
-}
 
 RestorationScope::RestorationScope(QObject* parent, std::string id)
     : QObject(parent), id_(std::move(id)) {}

@@ -1,4 +1,4 @@
-#include "ui/kit/Gestures.hpp"
+#include "ui/kit/GestureRecogniser.hpp"
 
 #include <QApplication>
 #include <QMouseEvent>

@@ -1,52 +1,13 @@
 #pragma once
 
-#include <QObject>
-
-#include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 
-class QWidget;
+#include "ui/kit/RestorationBucket.hpp"
 
 namespace qr {
-
-// Values that a screen gets back when it is built again within the run (the
-// shell's zone page, the Home page's open scene), kept in memory only: nothing
-// here is ever written to the preferences, and a new run starts empty.
-class RestorationBucket {
-public:
-    using Value = std::variant<int, bool>;
-
-    std::optional<Value> find(const std::string& id) const;
-    void set(const std::string& id, std::optional<Value> value);
-    std::size_t size() const { return values_.size(); }
-
-private:
-    std::map<std::string, Value> values_;
-};
-
-// The root scope "root" and its buckets by id. It is a child object of the
-// view that provides it, so that views below find it with `of`.
-class RestorationScope : public QObject {
-    Q_OBJECT
-
-public:
-    static constexpr const char* rootId = "root";
-
-    explicit RestorationScope(QObject* parent = nullptr, std::string id = rootId);
-
-    const std::string& id() const { return id_; }
-    RestorationBucket& bucket(const std::string& id) { return buckets_[id]; }
-    const RestorationBucket* findBucket(const std::string& id) const;
-
-    // The scope of the nearest view, from `view` up, that provides one.
-    static RestorationScope* of(const QWidget* view);
-
-private:
-    std::string id_;
-    std::map<std::string, RestorationBucket> buckets_;
-};
 
 // One optional value under a text id. Until it is registered in a bucket it
 // holds its default; registering takes the value found in the bucket, if any.

@@ -1,7 +1,6 @@
-#include "ui/brond/PanelView.hpp"
+#include "ui/brond/BrondPanelView.hpp"
 
 #include <QPainter>
-#include <QRegion>
 
 #include <cmath>
 #include <cstdint>
@@ -10,40 +9,6 @@
 #include "ui/kit/Picture.hpp"
 
 namespace qr {
-
-namespace {
-
-QRectF toQt(const brond::Rect& r) {
-    return QRectF(r.x, r.y, r.width, r.height);
-}
-
-}  // namespace
-
-PanelKey::PanelKey(const brond::Key& key, GestureRecogniser::Options options, Scheduler& scheduler,
-                   QWidget* parent)
-    : QWidget(parent), key_(key), gestures_(new GestureRecogniser(*this, options, scheduler)) {
-    setObjectName(QString::fromLatin1(key.name.data(), static_cast<qsizetype>(key.name.size())));
-    setAttribute(Qt::WA_TranslucentBackground);
-    setCursor(Qt::PointingHandCursor);
-}
-
-void PanelKey::place(const brond::PanelPictureFit& fit) {
-    const brond::Rect box = key_.area.place(fit);
-    area_ = toQt(box);
-    const QRect covered = area_.toAlignedRect();
-    setGeometry(covered);
-    if (key_.shape == brond::Shape::circle) {
-        const QRectF circle =
-            toQt(brond::circleBounds(box)).translated(-QPointF(covered.topLeft()));
-        setMask(QRegion(circle.toRect(), QRegion::Ellipse));
-    } else {
-        clearMask();
-    }
-}
-
-QPointF PanelKey::inArea(QPointF at) const {
-    return at + QPointF(pos()) - area_.topLeft();
-}
 
 BrondPanelView::BrondPanelView(std::string_view picture, Scheduler& scheduler, QWidget* parent)
     : QWidget(parent),
@@ -68,7 +33,8 @@ QRectF BrondPanelView::pictureRect() const {
 }
 
 QRectF BrondPanelView::placed(const brond::Area& area) const {
-    return toQt(area.place(fit_));
+    const brond::Rect box = area.place(fit_);
+    return QRectF(box.x, box.y, box.width, box.height);
 }
 
 void BrondPanelView::sendBrondButton(ButtonEvent event, int code, int value) {

@@ -2,7 +2,6 @@
 
 #include <QImage>
 #include <QPixmap>
-#include <QPointF>
 #include <QRectF>
 #include <QString>
 #include <QWidget>
@@ -13,8 +12,9 @@
 #include "core/DeviceStatus.hpp"
 #include "ui/brond/LedIndicator.hpp"
 #include "ui/brond/PanelFit.hpp"
+#include "ui/brond/PanelKey.hpp"
 #include "ui/brond/PanelLayouts.hpp"
-#include "ui/kit/Gestures.hpp"
+#include "ui/kit/GestureRecogniser.hpp"
 
 namespace qr {
 
@@ -26,34 +26,6 @@ class Scheduler;
 // may overshoot 0 or 360 degrees by a rounding error.
 inline constexpr double controllerHalfTurn = 3.14159265358979;
 inline constexpr double controllerDegreesPerRadian = 57.29577951308238;
-
-// A transparent touch area over one key of a controller picture. Its box
-// comes from the same table the picture was drawn from; a round key (the
-// wheel, the hue ring) takes the pointer only inside its circle, so presses
-// in the box's corners reach whatever lies below it.
-class PanelKey : public QWidget {
-    Q_OBJECT
-
-public:
-    PanelKey(const brond::Key& key, GestureRecogniser::Options options, Scheduler& scheduler,
-             QWidget* parent);
-
-    const brond::Key& key() const { return key_; }
-    GestureRecogniser& gestures() const { return *gestures_; }
-
-    void place(const brond::PanelPictureFit& fit);
-    // The key's box on the panel, exactly (the widget covers it in whole
-    // pixels).
-    QRectF area() const { return area_; }
-    // A position of the gestures (the widget's coordinates) measured from the
-    // top-left corner of the exact box.
-    QPointF inArea(QPointF at) const;
-
-private:
-    brond::Key key_;
-    GestureRecogniser* gestures_;
-    QRectF area_;
-};
 
 // What the three Brond panels share: the controller picture fitted into the
 // panel, the touch areas and the lamps over it, laid out again at every

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include "ui/theme/Theme.hpp"
+
+namespace qr {
+
+// The colour of the web view window's title bar (opaque ARGB).
+inline constexpr unsigned int webViewTitleBarColour = theme::webViewTitleBar;
+
+// The web view window's own title bar: its colour, the (empty) title and a
+// close button; dragging it moves the window.
+class WebViewWindowTitleBar : public QWidget {
+public:
+    WebViewWindowTitleBar(const QString& title, int height, QWidget* window);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+};
+
+}  // namespace qr
