@@ -87,7 +87,9 @@ void flush() {
 std::vector<double> dragCosts(VerticalSlider& slider, int moves) {
     QWidget& track = slider.track();
     QWindow* window = track.window()->windowHandle();
-    const auto at = [&](int y) { return track.mapTo(track.window(), QPoint(track.width() / 2, y)); };
+    const auto at = [&](int y) {
+        return track.mapTo(track.window(), QPoint(track.width() / 2, y));
+    };
     QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, at(track.height() / 2));
     QTest::mouseMove(window, at(track.height() / 2 - 30));
     flush();
@@ -163,7 +165,9 @@ bool controllerLatency(const test::SimIdentity& identity, int hostIndex, int mov
     }
     QWidget& track = dimmerOf(*panel).track();
     QWindow* shown = track.window()->windowHandle();
-    const auto at = [&](int y) { return track.mapTo(track.window(), QPoint(track.width() / 2, y)); };
+    const auto at = [&](int y) {
+        return track.mapTo(track.window(), QPoint(track.width() / 2, y));
+    };
     int y = track.height() / 2;
     QTest::mousePress(shown, Qt::LeftButton, Qt::NoModifier, at(y));
     y -= 30;
@@ -187,8 +191,8 @@ bool controllerLatency(const test::SimIdentity& identity, int hostIndex, int mov
             continue;
         }
         const auto frames = sim->frames();
-        millis.push_back(std::chrono::duration<double, std::milli>(frames[before].receivedAt - moved)
-                             .count());
+        millis.push_back(
+            std::chrono::duration<double, std::milli>(frames[before].receivedAt - moved).count());
         while (Clock::now() < due) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         }
@@ -245,8 +249,7 @@ int main(int argc, char** argv) {
 
     std::printf("One pointer move on a scene slider, handled and repainted (main thread CPU):\n");
     bool met = true;
-    for (const auto& [name, slider] :
-         std::vector<std::pair<const char*, VerticalSlider*>>{
+    for (const auto& [name, slider] : std::vector<std::pair<const char*, VerticalSlider*>>{
              {"Dimmer", &main->dimmerSlider()},
              {"Hue (recolours the Sat track)", main->hueSlider()},
              {"Sat", main->saturationSlider()}}) {

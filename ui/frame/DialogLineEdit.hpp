@@ -20,10 +20,8 @@ public:
     // The password mask.
     static constexpr char16_t obscuringCharacter = 0x2022;
     // The input-method hints of an obscured editor, on top of its own.
-    static constexpr Qt::InputMethodHints sensitiveHints = Qt::ImhHiddenText |
-                                                           Qt::ImhSensitiveData |
-                                                           Qt::ImhNoPredictiveText |
-                                                           Qt::ImhNoAutoUppercase;
+    static constexpr Qt::InputMethodHints sensitiveHints =
+        Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase;
 
     explicit DialogLineEdit(QWidget* parent = nullptr);
     ~DialogLineEdit() override;

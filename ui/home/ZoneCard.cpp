@@ -249,8 +249,7 @@ void ZoneCard::syncSceneInfos() {
                 continue;
             }
             const std::optional<SceneRuntimeState>& state = live.get().state;
-            const std::optional<SceneState> playState =
-                state ? state->playState : std::nullopt;
+            const std::optional<SceneState> playState = state ? state->playState : std::nullopt;
             const std::optional<bool> modified =
                 state ? std::optional<bool>(state->modified) : std::nullopt;
             const std::optional<int> priority = state ? state->priority : std::nullopt;

@@ -11,9 +11,8 @@ namespace {
 
 // The shipped wheel picture, read once; every wheel scales its own copy.
 const QImage& colourCirclePicture() {
-    static const QImage picture =
-        readPicture(QString::fromLatin1(ColourWheel::picturePath))
-            .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    static const QImage picture = readPicture(QString::fromLatin1(ColourWheel::picturePath))
+                                      .convertToFormat(QImage::Format_ARGB32_Premultiplied);
     return picture;
 }
 
@@ -55,7 +54,8 @@ bool ColourWheel::thumbShown() const {
 void ColourWheel::showColour() {
     thumb().setVisible(thumbShown());
     const HsvColour hsv = argbToHsv(colour_);
-    thumb().setDiscs({thumbOuterRatio, thumbInnerRatio}, {opaque(thumbRingColour), opaque(colour_)});
+    thumb().setDiscs({thumbOuterRatio, thumbInnerRatio},
+                     {opaque(thumbRingColour), opaque(colour_)});
     thumb().setPosition({hsv.hue / 360.0, hsv.saturation});
 }
 

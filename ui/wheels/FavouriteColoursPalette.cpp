@@ -22,8 +22,8 @@ constexpr int slotsPerRow = 4;
 FavouriteColoursPalette::FavouriteColoursPalette(FavouriteColoursModel& model, QWidget* parent)
     : FavouriteColoursPalette(model, Scheduler::system(), parent) {}
 
-FavouriteColoursPalette::FavouriteColoursPalette(FavouriteColoursModel& model,
-                                                 Scheduler& scheduler, QWidget* parent)
+FavouriteColoursPalette::FavouriteColoursPalette(FavouriteColoursModel& model, Scheduler& scheduler,
+                                                 QWidget* parent)
     : QWidget(parent), model_(model) {
     setAttribute(Qt::WA_TranslucentBackground);
     for (std::size_t i = 0; i < slots_.size(); ++i) {

@@ -41,7 +41,9 @@ public:
     void onSlotLongPress(int slot);
     void onModelChanged();
 
-    FavouriteColourSlot& slot(int index) const { return *slots_.at(static_cast<std::size_t>(index)); }
+    FavouriteColourSlot& slot(int index) const {
+        return *slots_.at(static_cast<std::size_t>(index));
+    }
     // Shows the model's colours again.
     void rebuild();
 

@@ -7,15 +7,13 @@
 
 namespace qr {
 
-SquarePicture::SquarePicture(QWidget* parent, double largest)
-    : QWidget(parent), largest_(largest) {
+SquarePicture::SquarePicture(QWidget* parent, double largest) : QWidget(parent), largest_(largest) {
     setAttribute(Qt::WA_TranslucentBackground);
 }
 
 QRectF SquarePicture::square() const {
-    const int side = static_cast<int>(
-        std::floor(std::min({static_cast<double>(width()), static_cast<double>(height()),
-                             largest_})));
+    const int side = static_cast<int>(std::floor(
+        std::min({static_cast<double>(width()), static_cast<double>(height()), largest_})));
     // Whole pixels, so the kept pixmap is drawn without resampling.
     return {static_cast<double>((width() - side) / 2), static_cast<double>((height() - side) / 2),
             static_cast<double>(side), static_cast<double>(side)};

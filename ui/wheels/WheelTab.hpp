@@ -36,9 +36,11 @@ protected:
     void setWheel(WheelView* wheel) {
         const auto tabListener = [this] { return static_cast<Listener*>(listener()); };
         wheel->onStart = guarded([tabListener] { tabListener()->setFollowing(false); });
-        wheel->onChange = guarded([tabListener](Argb colour) { tabListener()->sendColour(colour); });
+        wheel->onChange =
+            guarded([tabListener](Argb colour) { tabListener()->sendColour(colour); });
         wheel->onEnd = guarded([tabListener] { tabListener()->setFollowing(true); });
-        palette_->onStore = guarded([tabListener](int slot) { tabListener()->storeCurrentColour(slot); });
+        palette_->onStore =
+            guarded([tabListener](int slot) { tabListener()->storeCurrentColour(slot); });
         palette_->onApply =
             guarded([tabListener](Argb colour) { tabListener()->applyFavourite(colour); });
         palette_->onClear =

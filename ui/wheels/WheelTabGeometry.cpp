@@ -34,16 +34,16 @@ WheelTabGeometry wheelTabGeometry(QSize area, LayoutType mode) {
     const int h = area.height();
     WheelTabGeometry geometry;
     if (mode == LayoutType::landscapeHorizontal) {
-        const double column =
-            std::clamp(w - static_cast<double>(wheelLargest), paletteColumnNarrowest,
-                       paletteColumnWidth);
+        const double column = std::clamp(w - static_cast<double>(wheelLargest),
+                                         paletteColumnNarrowest, paletteColumnWidth);
         const int paletteWidth = std::min(
             paletteLargestWidth, atLeastZero(column - paletteLeftInset - paletteRightInset));
         const int paletteHeight = std::min(paletteLargestHeight, std::max(0, h - paletteColumnTop));
-        geometry.palette = QRect(static_cast<int>(paletteLeftInset), paletteColumnTop,
-                                 paletteWidth, paletteHeight);
+        geometry.palette = QRect(static_cast<int>(paletteLeftInset), paletteColumnTop, paletteWidth,
+                                 paletteHeight);
         const int wheelLeft = static_cast<int>(std::lround(column));
-        const int side = std::min({wheelLargest, std::max(0, w - wheelLeft), std::max(0, h - wheelTop)});
+        const int side =
+            std::min({wheelLargest, std::max(0, w - wheelLeft), std::max(0, h - wheelTop)});
         geometry.wheel = QRect(wheelLeft, wheelTop, side, side);
         return geometry;
     }
