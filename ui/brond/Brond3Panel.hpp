@@ -71,7 +71,4 @@ private:
     LedIndicator* centreLamp_ = nullptr;
 };
 
-// The panel state under the name the screens use for it.
-using Brond3PanelState = Brond3Panel;
-
 }  // namespace qr

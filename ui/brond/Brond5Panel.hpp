@@ -75,7 +75,4 @@ private:
     ColourDot* colourDot_ = nullptr;
 };
 
-// The panel state under the name the screens use for it.
-using Brond5PanelState = Brond5Panel;
-
 }  // namespace qr

@@ -339,7 +339,7 @@ inline constexpr std::array<Key, 13> keys =
 
 // The lamp of `Brond1PanelState::blackoutLit`.
 inline constexpr Lamp blackoutLamp{centredIn(blackoutKeyArea, lampWidth, lampHeight)};
-// One per `Brond1PanelState::sceneLeds` slot.
+// One per `Brond1PanelLamps::sceneLeds` slot.
 inline constexpr std::array<Lamp, 8> sceneLeds =
     indexed<8>([](int slot) { return Lamp{sceneLampArea(slot)}; });
 // One per `Brond1PanelState::pageLeds` page 0..4.
@@ -418,7 +418,7 @@ inline constexpr std::array<Key, 11> keys{onOffKey, leftKey,       rightKey, can
                                           okKey,    dimmerConfKey, sceneKey, colorConfKey,
                                           speedKey, wheel,         undoKey};
 
-// `Brond3PanelState::wheelCentreX` and `wheelCentreY`: the wheel's centre in
+// `Brond3Panel::wheelCentreX` and `wheelCentreY`: the wheel's centre in
 // its own area.
 inline constexpr Length wheelCentreX = ofW(0.62) / 2;
 inline constexpr Length wheelCentreY = ofH(0.44) / 2;
@@ -532,12 +532,12 @@ inline constexpr std::array<Key, 13> keys =
     joined(std::array{topKey}, sceneKeys,
            std::array{dimMinusKey, dimPlusKey, satMinusKey, satPlusKey, hueRing, centreKey});
 
-// `Brond5PanelState::ringCentreX` and `ringCentreY`: the ring's centre in its
+// `Brond5Panel::ringCentreX` and `ringCentreY`: the ring's centre in its
 // own area.
 inline constexpr Length ringCentreX = ofW(0.31);
 inline constexpr Length ringCentreY = ofH(0.225);
 
-// One per `Brond5PanelState::sceneLeds` slot.
+// One per `Brond5Panel::sceneLeds` slot.
 inline constexpr std::array<Lamp, 6> sceneLeds =
     indexed<6>([](int slot) { return Lamp{sceneLampArea(slot)}; });
 

@@ -8,6 +8,7 @@
 #include <QWindow>
 
 #include "ui/kit/PlainText.hpp"
+#include "ui/theme/Theme.hpp"
 
 namespace qr {
 
@@ -17,7 +18,7 @@ WebViewWindowTitleBar::WebViewWindowTitleBar(const QString& title, int height, Q
     setFixedHeight(height);
     setAutoFillBackground(true);
     QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, QColor::fromRgba(webViewTitleBarColour));
+    palette.setColor(QPalette::Window, QColor::fromRgba(theme::webViewTitleBar));
     palette.setColor(QPalette::WindowText, theme::color(theme::webViewTitleBarText));
     palette.setColor(QPalette::ButtonText, theme::color(theme::webViewTitleBarText));
     setPalette(palette);

@@ -3,12 +3,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "ui/theme/Theme.hpp"
-
 namespace qr {
-
-// The colour of the web view window's title bar (opaque ARGB).
-inline constexpr unsigned int webViewTitleBarColour = theme::webViewTitleBar;
 
 // The web view window's own title bar: its colour, the (empty) title and a
 // close button; dragging it moves the window.
