@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
+#include <string>
 
 #include "ui/brond/PanelLayouts.hpp"
 
@@ -363,8 +365,14 @@ void groove(QPainter& painter, QPointF from, QPointF to, const PanelPictureFit& 
     painter.setPen(Qt::NoPen);
 }
 
+// The names are the drawing's own constants: a name the layout lacks is a
+// mistake in this file, and the picture build stops on it.
 const Key& keyNamed(std::span<const Key> keys, std::string_view name) {
-    return *brond::findKey(keys, name);
+    const Key* key = brond::findKey(keys, name);
+    if (key == nullptr) {
+        throw std::logic_error("The panel layout has no key named " + std::string(name));
+    }
+    return *key;
 }
 
 QPointF faceCentre(const Key& key, const PanelPictureFit& fit) {
