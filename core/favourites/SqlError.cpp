@@ -15,27 +15,27 @@ SqlError SqlError::fromSqlite(const QSqlError& error) {
         message += " (code " + std::to_string(extended) + ")";
     }
     const bool damage = code == sqliteCorrupt || code == sqliteNotADatabase;
-    return SqlError("SqliteException", std::move(message), code, damage);
+    return SqlError("SqliteException", std::move(message), damage);
 }
 
 SqlError SqlError::invalidData(std::string message) {
-    return SqlError("InvalidDataException", std::move(message), 0, false);
+    return SqlError("InvalidDataException", std::move(message), false);
 }
 
 SqlError SqlError::schemaMismatch(std::string message) {
-    return SqlError("SchemaMismatchException", std::move(message), 0, true);
+    return SqlError("SchemaMismatchException", std::move(message), true);
 }
 
 SqlError SqlError::unavailable(std::string message) {
-    return SqlError("DatabaseUnavailableException", std::move(message), 0, false);
+    return SqlError("DatabaseUnavailableException", std::move(message), false);
 }
 
 SqlError SqlError::closed() {
-    return SqlError("DatabaseClosedException", "The database connection is closed", 0, false);
+    return SqlError("DatabaseClosedException", "The database connection is closed", false);
 }
 
 SqlError SqlError::unexpected(const std::exception& error) {
-    return SqlError("UnexpectedDatabaseException", errorText(error), 0, false);
+    return SqlError("UnexpectedDatabaseException", errorText(error), false);
 }
 
 }  // namespace qr

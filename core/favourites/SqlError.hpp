@@ -27,17 +27,14 @@ public:
     static SqlError closed();
     static SqlError unexpected(const std::exception& error);
 
-    // SQLite's primary result code; 0 when the failure did not come from SQLite.
-    int resultCode() const { return resultCode_; }
     // True only when the file itself is beyond use: corrupt, not a database, or
     // holding a schema that is not ours. Busy, locked and I/O failures are not.
     bool isDamage() const { return damage_; }
 
 private:
-    SqlError(std::string kind, std::string message, int resultCode, bool damage)
-        : Error(std::move(kind), std::move(message)), resultCode_(resultCode), damage_(damage) {}
+    SqlError(std::string kind, std::string message, bool damage)
+        : Error(std::move(kind), std::move(message)), damage_(damage) {}
 
-    int resultCode_;
     bool damage_;
 };
 

@@ -11,17 +11,6 @@ namespace qr {
 GlyphButton::GlyphButton(theme::Icon icon, qreal pixels, const QColor& colour, QWidget* parent)
     : TapControl(parent), icon_(icon), pixels_(pixels), colour_(colour) {}
 
-void GlyphButton::setIcon(theme::Icon icon) {
-    icon_ = icon;
-    update();
-}
-
-void GlyphButton::setPixels(qreal pixels) {
-    pixels_ = pixels;
-    updateGeometry();
-    update();
-}
-
 void GlyphButton::setColour(const QColor& colour) {
     colour_ = colour;
     update();

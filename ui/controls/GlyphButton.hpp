@@ -17,9 +17,7 @@ public:
     explicit GlyphButton(theme::Icon icon, qreal pixels, const QColor& colour,
                          QWidget* parent = nullptr);
 
-    void setIcon(theme::Icon icon);
     theme::Icon icon() const { return icon_; }
-    void setPixels(qreal pixels);
     void setColour(const QColor& colour);
     QColor colour() const { return colour_; }
     // Drawn mirrored when the layout runs right to left (arrows).
