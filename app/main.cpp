@@ -34,9 +34,11 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationVersion(QString::fromUtf8(qr::appVersion));
     qr::StartupProbe probe;
 
-    std::error_code ec;
-    const auto exe = std::filesystem::canonical("/proc/self/exe", ec);
-    const std::filesystem::path folder = ec ? std::filesystem::current_path() : exe.parent_path();
+    // The web view helper and the build settings (a client secret, the login
+    // key) are looked up beside the program, never in the folder it was
+    // started from: a file someone left there must not be taken for ours.
+    const std::filesystem::path folder =
+        QCoreApplication::applicationDirPath().toStdU16String();
     qr::BuildSettings::load(folder);
     if (!qr::LoginKey::loadConfigured()) {
         qr::logInfo("main",
