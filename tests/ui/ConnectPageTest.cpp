@@ -568,6 +568,53 @@ TEST_F(ConnectPageTest, TheActionBehindAManualRowIsARedDeleteWithItsGlyph) {
                      0xFFFF0000, 1, "action");
 }
 
+// Open, a manual row keeps its card, name and address in sight: the action
+// takes the row's last quarter and the card the rest beside it.
+TEST_F(ConnectPageTest, ASwipedManualRowKeepsItsNameAndAddressBesideTheAction) {
+    notifiers().manualDevices.setValue(newList<DevicePtr>({attic}));
+    ConnectPage& page = open();
+    DeviceRow& row = rowAt(page, Section::manual, 0);
+    auto* swipe = qobject_cast<SwipeRow*>(row.parentWidget());
+    ASSERT_NE(swipe, nullptr);
+    const int y = swipe->height() / 2;
+    test::drag(*swipe, QPoint(swipe->width() - 40, y), QPoint(swipe->width() - 400, y));
+    test::finishAnimations(*window);
+    ASSERT_TRUE(swipe->isOpen());
+    const QRect action = swipe->actionRect();
+    EXPECT_EQ(action.right(), swipe->width() - 1);
+    EXPECT_NEAR(action.width(), swipe->width() / 4.0, 0.5);
+    EXPECT_EQ(row.geometry(), QRect(0, 0, action.left(), swipe->height()));
+
+    std::vector<std::string> shown;
+    for (const test::PaintedText& text : test::paintedTexts(*swipe)) {
+        if (text.at.x() >= 0 && text.at.x() < action.left()) {
+            shown.push_back(text.text.toStdString());
+        }
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"Attic", "5002  |  192.168.1.50"}));
+
+    // In the grab: the card's colour at its start, and the text's colour in
+    // the band of each line, all left of the action.
+    const QImage image = grab(QStringLiteral("swiped-row-content"));
+    expectColourNear(test::pixelAt(image, swipe->mapTo(window.get(), QPoint(6, y))), rowColour, 2,
+                     "card");
+    const auto textPixels = [&](int top, int bottom) {
+        int count = 0;
+        for (int py = top; py < bottom; ++py) {
+            for (int px = 0; px < action.left(); ++px) {
+                const QColor c = test::pixelAt(image, swipe->mapTo(window.get(), QPoint(px, py)));
+                if (std::abs(c.red() - 0xBF) <= 2 && std::abs(c.green() - 0xAF) <= 2 &&
+                    std::abs(c.blue() - 0xC7) <= 2) {
+                    ++count;
+                }
+            }
+        }
+        return count;
+    };
+    EXPECT_GT(textPixels(0, y), 20) << "the name";
+    EXPECT_GT(textPixels(y, swipe->height()), 20) << "the address";
+}
+
 TEST_F(ConnectPageTest, AddDialogProbesTheAddressAndAProbedDeviceIsAddedOnce) {
     ConnectPage& page = open();
     test::tap(page.addButton(), page.addButton().rect().center());

@@ -1074,5 +1074,135 @@ TEST(ZoneCard, TwoScenesOfOneNumberEachShowTheirOwnName) {
     test::grabToFile(*screens.window, QStringLiteral("home-zone-page-one-number-two-scenes"));
 }
 
+// The controller's states of a number are merged into the first scene of that
+// number in the zone: every tile of the number shows that scene's state, as
+// the card first builds it and after each copy of the reported states.
+TEST(ZoneCard, EveryTileOfANumberShowsTheStateOfTheFirstSceneOfIt) {
+    struct Case {
+        const char* name;
+        bool home;
+        std::optional<SceneState> first;
+        std::optional<SceneState> second;
+        std::vector<std::string> tiles;
+    };
+    const std::vector<std::string> running{"One stopped", "Cool white running",
+                                           "Amber glow running"};
+    const std::vector<std::string> stopped{"One stopped", "Cool white stopped",
+                                           "Amber glow stopped"};
+    const Case cases[] = {
+        {"home, the first runs", true, SceneState::running, SceneState::stopped, running},
+        {"home, only the second runs", true, SceneState::stopped, SceneState::running, stopped},
+        {"zone page, the first runs", false, SceneState::running, SceneState::stopped, running},
+        {"zone page, only the second runs", false, SceneState::stopped, SceneState::running,
+         stopped},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Screens screens;
+        screens.connect(
+            {stage({{1, "One"}, {2, "Cool white", c.first}, {2, "Amber glow", c.second}})});
+        ZoneCard& card = c.home ? screens.homeCard(0) : screens.zoneCard(0);
+        EXPECT_EQ(tileStates(card), c.tiles);
+        // A report for the number that changes nothing else.
+        screens.live(0, 0).state->playState = SceneState::stopped;
+        screens.flipScenes();
+        screens.advance(ZoneCard::syncDelayMillis);
+        EXPECT_EQ(tileStates(card), c.tiles);
+    }
+}
+
+// The user's way through two scenes of one number on the Home page: a tap on
+// the second, the controller's report (merged into the first), the panel of
+// the tapped tile under its name, and the cards the closed panel leaves.
+TEST(HomePage, TheSecondSceneOfANumberRunsOpensUnderItsNameAndStaysRunning) {
+    Screens screens;
+    screens.connect({stage({{1, "One"}, {2, "Cool white"}, {2, "Amber glow"}})});
+    screens.tapTile(screens.homeCard(0), 2);
+    EXPECT_EQ(screens.takeCalls(), CallLog{sendLine("sceneOn", 0, 2)});
+    screens.live(0, 1).state->playState = SceneState::running;
+    screens.flipScenes();
+    screens.advance(ZoneCard::syncDelayMillis);
+    const std::vector<std::string> running{"One stopped", "Cool white running",
+                                           "Amber glow running"};
+    EXPECT_EQ(tileStates(screens.homeCard(0)), running);
+
+    screens.tapOn(screens.homeCard(0).editIcon());
+    ScenePanel* panel = screens.openPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->nameText().text(), QStringLiteral("Amber glow"));
+    EXPECT_EQ(panel->scene().sceneIndex, 2);
+    EXPECT_EQ(panel->scene().state->playState, SceneState::running);
+    EXPECT_EQ(screens.home()->restoredSceneIndex(), 2);
+    EXPECT_EQ(screens.home()->restoredZoneIndex(), 0);
+    test::grabToFile(*screens.window, QStringLiteral("home-panel-second-scene-of-a-number"));
+
+    screens.navigator().maybePopWith(QVariant(true));
+    test::settle();
+    ASSERT_EQ(screens.openPanel(), nullptr);
+    EXPECT_EQ(tileStates(screens.homeCard(0)), running);
+    test::grabToFile(*screens.window, QStringLiteral("home-after-panel-one-number-two-scenes"));
+}
+
+// Both scenes of a number share one favourite mark (the store keeps it by
+// number): unmarked in the panel of the second, the number leaves the Home
+// page, and a zone left without favourites leaves no empty card behind.
+TEST(HomePage, AFavouriteUnmarkedFromTheSecondSceneOfANumberTakesBothTilesAway) {
+    Screens screens;
+    screens.connect(
+        {stage({{2, "Cool white"}, {2, "Amber glow"}}), makeZone("Hall", 1, {{4, "Lamp"}})});
+    ASSERT_EQ(screens.home()->shownCards().size(), 2u);
+    screens.tapTile(screens.homeCard(0), 1);
+    screens.tapOn(screens.homeCard(0).editIcon());
+    ScenePanel* panel = screens.openPanel();
+    ASSERT_NE(panel, nullptr);
+    screens.takeCalls();
+    screens.tapOn(panel->favouriteButton());
+    EXPECT_EQ(screens.takeCalls(), CallLog{"setFavourite(4711, scene 0/2, false)"});
+    screens.navigator().maybePopWith(QVariant(true));
+    test::settle();
+
+    const std::vector<ZoneCard*> cards = screens.home()->shownCards();
+    ASSERT_EQ(cards.size(), 1u);
+    EXPECT_EQ(cards[0]->params().zoneName, QStringLiteral("Hall"));
+}
+
+// The edit icon opens the scene under the name of the tile that was tapped;
+// without a tap, under the first tile's of the running number.
+TEST(ZoneCard, TheEditIconOpensTheTappedSceneOfANumberUnderItsTilesName) {
+    struct Case {
+        const char* name;
+        bool home;
+        std::optional<std::size_t> tap;
+        std::size_t active;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"home, the second tapped", true, 2, 2, "Amber glow"},
+        {"home, the first tapped", true, 1, 1, "Cool white"},
+        {"home, running without a tap", true, std::nullopt, 1, "Cool white"},
+        {"zone page, the second tapped", false, 2, 2, "Amber glow"},
+        {"zone page, the first tapped", false, 1, 1, "Cool white"},
+        {"zone page, running without a tap", false, std::nullopt, 1, "Cool white"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Screens screens;
+        const std::optional<SceneState> first = c.tap ? SceneState::stopped : SceneState::running;
+        screens.connect({stage({{1, "One"}, {2, "Cool white", first}, {2, "Amber glow"}})});
+        ZoneCard& card = c.home ? screens.homeCard(0) : screens.zoneCard(0);
+        if (c.tap) {
+            screens.tapTile(card, *c.tap);
+            EXPECT_EQ(screens.takeCalls(), CallLog{sendLine("sceneOn", 0, 2)});
+        }
+        EXPECT_EQ(card.activeTile(), c.active);
+        screens.tapOn(card.editIcon());
+        ScenePanel* panel = screens.openPanel();
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(panel->nameText().text(), QString::fromLatin1(c.title));
+        EXPECT_EQ(panel->scene().sceneIndex, 2);
+        EXPECT_EQ(panel->scene().zoneIndex, 0);
+    }
+}
+
 }  // namespace
 }  // namespace qr

@@ -58,15 +58,17 @@ void HomePageListener::rebuildFavouriteZones() {
         // Every run gives every card a new key, so the cards start afresh
         // with the favourite scenes of now as their tiles.
         keys.push_back(newZoneCardKey());
-        const bool anyFavourite = std::any_of(
-            zone.scenes.begin(), zone.scenes.end(),
-            [](const ZoneScene& scene) { return scene.state && scene.state->isFavourite == true; });
+        auto infos = std::make_shared<SceneInfoMap>(SceneInfoMap::ofScenes(zone.scenes, true));
+        // Read from the records, as the card picks its tiles: a number's
+        // favourite flag is that of its first scene.
+        const bool anyFavourite =
+            std::any_of(infos->begin(), infos->end(),
+                        [](const SceneInfoMap::Entry& e) { return e.second.isFavourite == true; });
         if (anyFavourite) {
             favourite.push_back(FavouriteZone{
                 .name = zone.name,
                 .scenes = liveScenes(zone.scenes),
-                .sceneInfos =
-                    std::make_shared<SceneInfoMap>(SceneInfoMap::ofScenes(zone.scenes, true)),
+                .sceneInfos = std::move(infos),
             });
         }
     }

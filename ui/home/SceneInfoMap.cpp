@@ -7,7 +7,9 @@ namespace qr {
 SceneInfoMap SceneInfoMap::ofScenes(const std::vector<ZoneScene>& scenes, bool withFavourite) {
     SceneInfoMap map;
     for (const ZoneScene& scene : scenes) {
-        map.set(scene.sceneIndex, SceneInfo::of(scene, withFavourite));
+        if (map.find(scene.sceneIndex) == nullptr) {
+            map.set(scene.sceneIndex, SceneInfo::of(scene, withFavourite));
+        }
     }
     return map;
 }

@@ -17,8 +17,10 @@ class SceneInfoMap {
 public:
     using Entry = std::pair<int, SceneInfo>;
 
-    // One record per scene, in order; a number met again replaces its record
-    // in the place it first took.
+    // One record per number, in order, made from the first scene of that
+    // number: a show map may give two scenes one number, and the controller's
+    // states are merged into the first of them (Talvo 11 merges into it
+    // alone), so its record is the one every tile of the number shows.
     static SceneInfoMap ofScenes(const std::vector<ZoneScene>& scenes, bool withFavourite);
 
     SceneInfo* find(int sceneIndex);

@@ -172,6 +172,10 @@ void ZoneCard::prepareBuild() {
 }
 
 void ZoneCard::recomputeZoneState() {
+    // Two tiles may carry one number: the active one (the one the user
+    // tapped) stays active while its number is, so the scene opens under its
+    // tile's name.
+    const std::optional<std::size_t> previous = activeTile_;
     locked_ = false;
     showReset_ = false;
     zoneState_ = SceneState::stopped;
@@ -188,10 +192,14 @@ void ZoneCard::recomputeZoneState() {
     }
     const auto& [sceneIndex, record] = *found;
     zoneState_ = *record.state;
-    for (std::size_t i = 0; i < tiles_.size(); ++i) {
-        if (tileSceneIndex(i) == sceneIndex) {
-            activeTile_ = i;
-            break;
+    if (previous && *previous < tiles_.size() && tileSceneIndex(*previous) == sceneIndex) {
+        activeTile_ = previous;
+    } else {
+        for (std::size_t i = 0; i < tiles_.size(); ++i) {
+            if (tileSceneIndex(i) == sceneIndex) {
+                activeTile_ = i;
+                break;
+            }
         }
     }
     locked_ = record.priority && *record.priority >= lockPriority;
@@ -393,7 +401,15 @@ void ZoneCard::openActiveScene() {
         return;
     }
     auto open = params_.onOpenScene;
-    open(activeTile_ ? &tileScene(*activeTile_) : nullptr);
+    if (!activeTile_) {
+        open(nullptr);
+        return;
+    }
+    // The scene as the app state holds it (that of the first scene of its
+    // number), under the name of the tile it is opened from.
+    ZoneScene opened = tileScene(*activeTile_);
+    opened.name = (*tileSource_)[tiles_[*activeTile_]].name();
+    open(&opened);
 }
 
 void ZoneCard::onDispose() {

@@ -70,6 +70,8 @@ public:
         std::function<void(const ZoneScene& scene)> onSceneOff{};
         // The active tile's scene, or none.
         std::function<void(const ZoneScene* scene)> onReset{};
+        // The same, named as its tile (two tiles may share a number); the
+        // scene lasts for the call only.
         std::function<void(const ZoneScene* scene)> onOpenScene{};
         // Optional (the Home page gives neither): the favourite icon's tap
         // and its menu's choice.

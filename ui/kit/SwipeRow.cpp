@@ -98,7 +98,11 @@ void SwipeRow::resizeEvent(QResizeEvent*) {
 
 void SwipeRow::setRevealed(double revealed) {
     revealed_ = revealed;
-    content_->setGeometry(-static_cast<int>(std::lround(revealed_)), 0, width(), height());
+    // The content keeps its start and narrows to the room left beside the
+    // action: moved aside whole, its leading part (where a row's name and
+    // address are) would leave the row.
+    content_->setGeometry(0, 0, std::max(0, width() - static_cast<int>(std::lround(revealed_))),
+                          height());
     update();
 }
 

@@ -21,10 +21,11 @@ class GestureRecogniser;
 
 // A row that holds one content widget and hides one action behind its end
 // (the right side), a quarter of the row wide. Only a horizontal drag reveals
-// it: the content follows the pointer and, on release, the row settles open
-// when the action is revealed by at least half its width, else closed (the
-// speed of the swipe plays no part). A vertical drag is handed to the
-// recogniser of an enclosing widget (a scrolling list).
+// it: the content's end follows the pointer (the content narrows and keeps
+// its start, so what it shows there stays in sight beside the action) and, on
+// release, the row settles open when the action is revealed by at least half
+// its width, else closed (the speed of the swipe plays no part). A vertical
+// drag is handed to the recogniser of an enclosing widget (a scrolling list).
 //
 // A tap on the revealed action closes the row and runs the action; a tap on
 // the content of an open row only closes it; a tap on a closed row is a row
@@ -71,7 +72,7 @@ public:
     int actionWidth() const;
     // Where the action sits when the row is open.
     QRect actionRect() const;
-    // How far the content is moved aside, 0 (closed) to actionWidth().
+    // How much of the row's end the action has, 0 (closed) to actionWidth().
     double revealed() const { return revealed_; }
 
     QSize sizeHint() const override;

@@ -118,7 +118,9 @@ void ScenePanel::start() {
 void ScenePanel::build() {
     const ZoneScene& shown = scene();
     frame_->setValues(pageBar::scenePanel(isRemote_, remoteUsers_));
-    name_->setText(QString::fromStdString(shown.name));
+    // The name the panel was opened with: a number may be shared by two
+    // scenes, and the live look-up finds the first of them.
+    name_->setText(QString::fromStdString(scene_.name()));
     const bool favourite = shown.state && shown.state->isFavourite.value_or(false);
     favourite_->setImagePath(QString::fromLatin1(favourite ? favouriteOnImage : favouriteOffImage));
     if (showPause_) {

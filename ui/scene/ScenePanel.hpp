@@ -46,7 +46,8 @@ public:
                std::function<void(int tab)> onTabChanged, QWidget* parent = nullptr);
     ~ScenePanel() override;
 
-    // The scene as the app state holds it now.
+    // The scene as the app state holds it now. The panel shows the name it
+    // was opened with, which may differ (two scenes of one number).
     const ZoneScene& scene() const { return scene_.get(); }
     ZoneScene& editScene() { return scene_.edit(); }
 
