@@ -575,6 +575,12 @@ std::size_t RemoteAgentProcessor::pollUDP() {
             !(device_ && device_->address() == datagram->senderAddress)) {
             continue;
         }
+        // A TCP device's file was asked for over its link and comes back that
+        // way; a datagram's sender address proves nothing, and one forged
+        // last block would complete the download with the forger's bytes.
+        if (isTcpDevice(device_.get()) && rxMessageAs<FileDataRXMessage>(*message)) {
+            continue;
+        }
         if (reachesMainSide(*message)) {
             postToMain(std::make_shared<RXWorkerMessage>(message, datagram->interfaceAddress,
                                                          datagram->senderAddress));

@@ -1,4 +1,7 @@
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 
 #include "device/showmap/ShowMapImporter.hpp"
 #include "engine/EngineFixture.hpp"
@@ -340,6 +343,40 @@ TEST_F(Download, ABrokenBlockEndsTheDownloadWithWordOfIt) {
     ASSERT_TRUE(waitUntil([&] { return files().size() == 2; }));
     EXPECT_TRUE(files()[1]->complete);
     EXPECT_EQ(files()[1]->bytes, content(300));
+}
+
+// The last block of the show map, carrying `data`.
+Bytes lastShowMapBlock(const std::string& data) {
+    Bytes block = ascii("Show1/show_map.xml") + zeros(14) + hex("00 00") +
+                  Bytes{static_cast<std::uint8_t>(data.size()), 0} + hex("00 00") + ascii(data);
+    block.resize(block.size() + 512 - data.size(), 0);
+    return simFrame(DeviceIdentifier::talvo11A, 32, block);
+}
+
+// Anyone on the network can send a datagram from the device's address: a
+// download asked for over the TCP link takes its blocks from the link only.
+TEST_F(Download, ABlockByDatagramDoesNotCompleteADownloadOverTheLink) {
+    connectSim(identity);
+    std::atomic<int> asked{0};
+    sim->onFrame(OpCode::readFile, [&asked](const SimFrame&) -> std::vector<Bytes> {
+        ++asked;
+        return {};
+    });
+    post<LoadShowMapWorkerMessage>("Show1/show_map.xml");
+    ASSERT_TRUE(waitUntil([&] { return asked == 1; }));
+    sim->sendUdp(host.programAddress(), 2430, lastShowMapBlock("forged"));
+    // Datagrams from one sender reach the same socket in order: once the
+    // status behind the block is in, the block has been looked at.
+    sim->sendUdp(host.programAddress(), 2430, zoneStatusFrame(7));
+    ASSERT_TRUE(waitUntil([&] { return !zonesAtMain().empty(); }));
+    settle();  // what the same pass made of the block has reached this side too
+    EXPECT_EQ(zonesAtMain(), std::vector<int>{7}) << "the device's status datagrams still count";
+    EXPECT_TRUE(files().empty());
+
+    ASSERT_TRUE(sim->sendTcp(lastShowMapBlock("genuine")));
+    ASSERT_TRUE(waitUntil([&] { return files().size() == 1; }));
+    EXPECT_EQ(files()[0]->bytes, ascii("genuine"));
+    EXPECT_TRUE(files()[0]->complete);
 }
 
 TEST_F(Download, UnrequestedBlocksAreRefusedAndADisconnectStartsOver) {
