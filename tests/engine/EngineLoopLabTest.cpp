@@ -210,6 +210,59 @@ TEST_F(LoopOnManualTime, SilentPeerGetsAlivesThenIsGivenUp) {
     EXPECT_TRUE(log.contains("TCP connection idle time limit reached - disconnecting"));
 }
 
+TXMessagePtr sceneCommand(TriggerCommand command, std::optional<std::uint32_t> value) {
+    SceneTriggerPayload payload;
+    payload.scene = 3;
+    payload.mode = 0;
+    payload.value = value;
+    return std::make_shared<SceneTriggerTXMessage>(command, payload);
+}
+
+// The cable is pulled while the user moves the dimmer: what went into the dead
+// link must not reach the controller when the cable is back, long after the
+// program gave the connection up.
+TEST_F(LoopOnManualTime, CommandsWrittenIntoADeadLinkDoNotArriveAfterTheDrop) {
+    connectSim(identity);
+    ASSERT_TRUE(sim->probeIdleLink());
+    host.setHostLinkUp(false);
+    sim->clearFrames();
+    auto sent = [&] {
+        std::size_t waiting = 1;
+        worker->inspect([&](RemoteAgentProcessor& p) { waiting = p.txQueue().length(); });
+        return waiting == 0;
+    };
+    post<TXWorkerMessage>(sceneCommand(TriggerCommand::sceneDimmerSet, 62914), "dimmerSlider");
+    advance(100);
+    post<TXWorkerMessage>(sceneCommand(TriggerCommand::sceneDimmerSet, 57015), "dimmerSlider");
+    advance(100);
+    post<TXWorkerMessage>(sceneCommand(TriggerCommand::sceneOn, std::nullopt));
+    advance(100);
+    ASSERT_TRUE(sent()) << "the commands were written into the link";
+    ASSERT_TRUE(advanceUntil(Event::deviceDisconnected, 100, 11000).has_value());
+    EXPECT_TRUE(log.contains("TCP connection idle time limit reached - disconnecting"));
+
+    host.setHostLinkUp(true);
+    const auto restored = std::chrono::steady_clock::now();
+    // The controller's probe crosses the restored link and meets the program's
+    // reset, which ends the link there: from then on nothing of it can arrive.
+    // A link that was only closed would instead deliver its queue, retransmitted
+    // within seconds, and then its FIN.
+    ASSERT_TRUE(waitUntil([&] { return !sim->clientConnected(); }));
+    const auto watched = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - restored);
+    std::vector<std::string> arrived;
+    for (const auto& frame : sim->frames()) {
+        const auto after =
+            std::chrono::duration_cast<std::chrono::milliseconds>(frame.receivedAt - restored);
+        arrived.push_back(frame.describe() + ", " + std::to_string(after.count()) +
+                          " ms after the link came back");
+    }
+    EXPECT_TRUE(arrived.empty()) << ::testing::PrintToString(arrived);
+    RecordProperty("watchedAfterRestoreMillis", static_cast<int>(watched.count()));
+    std::printf("link watched for %lld ms after it came back\n",
+                static_cast<long long>(watched.count()));
+}
+
 TEST_F(LoopOnManualTime, IdleLoopRunsTwentyPassesASecond) {
     // One second in steps of 10 ms, each run to its end before the next.
     auto passesInOneSecond = [&] {
