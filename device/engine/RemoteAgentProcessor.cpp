@@ -268,12 +268,14 @@ void RemoteAgentProcessor::reportError(const std::string& message, bool disconne
                   error ? std::optional<std::string>(errorText(*error)) : std::nullopt);
     }
     if (disconnectNow) {
-        disconnect(true, true, ProcessorState::disconnected);
+        // The link failed or the engine gave up on it: a quit would only join
+        // the unsent bytes that the reset discards.
+        disconnect(false, true, ProcessorState::disconnected, LinkEnd::reset);
     }
 }
 
 void RemoteAgentProcessor::disconnect(bool sendQuit, bool dropConnectors,
-                                      std::optional<ProcessorState> newState) {
+                                      std::optional<ProcessorState> newState, LinkEnd linkEnd) {
     if (dropConnectors) {
         connector_.reset();
         cloudConnector_.reset();
@@ -291,7 +293,11 @@ void RemoteAgentProcessor::disconnect(bool sendQuit, bool dropConnectors,
     }
     // Closed with or without a device: a failed login or cloud start leaves a
     // link without one, and it must not stay open and keep feeding the queues.
-    tcp_.close();
+    if (linkEnd == LinkEnd::reset) {
+        tcp_.reset();
+    } else {
+        tcp_.close();
+    }
     webSocket_.close();
     if (device_) {
         std::unique_ptr<Device> gone = std::move(device_);
@@ -573,6 +579,12 @@ std::size_t RemoteAgentProcessor::pollUDP() {
         }
         if (udpFilter_ == UDPRRXFilter::pollResponsesAndConnected && !message->isPollReply() &&
             !(device_ && device_->address() == datagram->senderAddress)) {
+            continue;
+        }
+        // A TCP device's file was asked for over its link and comes back that
+        // way; a datagram's sender address proves nothing, and one forged
+        // last block would complete the download with the forger's bytes.
+        if (isTcpDevice(device_.get()) && rxMessageAs<FileDataRXMessage>(*message)) {
             continue;
         }
         if (reachesMainSide(*message)) {

@@ -76,8 +76,13 @@ public:
                    std::optional<std::string> error = std::nullopt, const Device* device = nullptr);
     void reportError(const std::string& message, bool disconnect, bool sendEvent,
                      const std::exception* error = nullptr, Event event = Event::error);
+    // How the TCP link ends: `orderly` hands over what was written (a quit
+    // message) before the FIN; `reset`, for a link given up after a failure,
+    // discards what is unsent, so nothing of it reaches the controller later.
+    enum class LinkEnd { orderly, reset };
     void disconnect(bool sendQuit, bool dropConnectors,
-                    std::optional<ProcessorState> newState = std::nullopt);
+                    std::optional<ProcessorState> newState = std::nullopt,
+                    LinkEnd linkEnd = LinkEnd::orderly);
     void sendTX(const TXMessagePtr& message, const Device* device = nullptr);
     void queueTX(const TXMessagePtr& message, std::optional<std::string> key = std::nullopt,
                  TXPriority priority = TXPriority::command);

@@ -9,6 +9,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "device/engine/SocketException.hpp"
 #include "device/log/Log.hpp"
@@ -185,11 +187,16 @@ void TCPTransceiver::adopt(std::unique_ptr<QTcpSocket> socket) {
     });
     QObject::connect(
         raw, &QAbstractSocket::errorOccurred, raw, [this, raw](QAbstractSocket::SocketError error) {
-            if (error != QAbstractSocket::RemoteHostClosedError) {
+            const bool failed = error != QAbstractSocket::RemoteHostClosedError;
+            if (failed) {
                 logError(tag, "onError", "SocketException: " + raw->errorString().toStdString());
             }
-            QTimer::singleShot(0, raw, [this] {
-                close();
+            QTimer::singleShot(0, raw, [this, failed] {
+                if (failed) {
+                    reset();
+                } else {
+                    close();
+                }
                 onActivity_();
             });
         });
@@ -225,7 +232,7 @@ void TCPTransceiver::checkConnected(const std::string& operation) {
         throw SocketException("TCP socket is not connected in " + operation);
     }
     if (socket_->state() != QAbstractSocket::ConnectedState) {
-        close();
+        reset();
         throw SocketException("TCP socket is not connected in " + operation);
     }
 }
@@ -236,7 +243,7 @@ void TCPTransceiver::sendData(const Bytes& bytes) {
     if (socket_->write(reinterpret_cast<const char*>(bytes.data()), size) != size) {
         SocketException error(socket_->errorString().toStdString());
         logError(tag, "Error sending TCP data", error);
-        close();
+        reset();
         throw error;
     }
     // Hand the frame to the system now rather than at the next turn of the
@@ -296,6 +303,25 @@ void TCPTransceiver::close() {
     QObject::connect(raw, &QAbstractSocket::errorOccurred, raw, finished);
     closing_.push_back(std::move(closing));
     raw->disconnectFromHost();
+}
+
+void TCPTransceiver::reset() {
+    rxBuffer_.clear();
+    if (!socket_) {
+        return;
+    }
+    std::unique_ptr<QTcpSocket> socket = std::move(socket_);
+    socket->disconnect();
+    // A zero linger time makes the close discard the send queue and answer
+    // with a reset; without it the system goes on retransmitting the queue,
+    // and an abort alone does not change that.
+    const auto fd = static_cast<int>(socket->socketDescriptor());
+    const linger now{1, 0};
+    if (fd >= 0 && ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &now, sizeof now) != 0) {
+        logError(tag, "Cannot discard the unsent data of the TCP socket",
+                 SocketException(std::strerror(errno)));
+    }
+    socket->abort();
 }
 
 void TCPTransceiver::dropClosing(QTcpSocket* socket) {

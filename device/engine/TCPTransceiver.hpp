@@ -56,6 +56,10 @@ public:
     // Hands what was written to the system, for at most closeFlushMillis,
     // then closes; the transceiver is free for a new link at once.
     void close();
+    // Ends the link at once after a failure: what the system still holds
+    // unsent is discarded and the peer gets a reset. A dead link would
+    // otherwise deliver its stale commands whenever it came back.
+    void reset();
     // A closed link is still handing over its last bytes.
     bool isFlushing() const { return !closing_.empty(); }
 

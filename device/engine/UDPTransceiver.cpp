@@ -1,6 +1,8 @@
 #include "device/engine/UDPTransceiver.hpp"
 
+#include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <QHostAddress>
 #include <QNetworkDatagram>
@@ -9,6 +11,8 @@
 #include <QUdpSocket>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "device/engine/SocketException.hpp"
 #include "device/log/Log.hpp"
@@ -31,6 +35,46 @@ void setBroadcast(QUdpSocket& socket, bool on) {
     }
 }
 
+SocketException bindFailure(const std::string& why, Ipv4Address address) {
+    return SocketException(why + " (" + address.toString() + ":" + std::to_string(udpPort) + ")");
+}
+
+// Binds `socket` to address:2430 so that the program's own sockets, one per
+// local address and one on the any address, share the port. On Linux the
+// sharing is SO_REUSEPORT, which the kernel grants only to sockets of the same
+// user: with SO_REUSEADDR another account could bind the same address after
+// us and take the controllers' unicast replies (a Brond 1's poll reply
+// carries its password). The option must be set before the bind, so the
+// socket is made here and handed to Qt bound.
+void bindSharedPort(QUdpSocket& socket, Ipv4Address address) {
+#if defined(__linux__)
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        throw bindFailure(std::strerror(errno), address);
+    }
+    const int on = 1;
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_port = htons(udpPort);
+    local.sin_addr.s_addr = htonl(address.value());
+    if (::setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on) != 0 ||
+        ::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+        const int error = errno;
+        ::close(fd);
+        throw bindFailure(std::strerror(error), address);
+    }
+    if (!socket.setSocketDescriptor(fd, QAbstractSocket::BoundState)) {
+        ::close(fd);
+        throw bindFailure(socket.errorString().toStdString(), address);
+    }
+#else
+    if (!socket.bind(toQt(address), udpPort,
+                     QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)) {
+        throw bindFailure(socket.errorString().toStdString(), address);
+    }
+#endif
+}
+
 }  // namespace
 
 UDPTransceiver::UDPTransceiver(Ipv4Address interfaceAddress)
@@ -44,12 +88,7 @@ bool UDPTransceiver::open() {
     close();
     try {
         auto socket = std::make_unique<QUdpSocket>();
-        if (!socket->bind(toQt(interfaceAddress_), udpPort,
-                          QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)) {
-            throw SocketException(socket->errorString().toStdString() + " (" +
-                                  interfaceAddress_.toString() + ":" + std::to_string(udpPort) +
-                                  ")");
-        }
+        bindSharedPort(*socket, interfaceAddress_);
         setBroadcast(*socket, true);
         QUdpSocket* raw = socket.get();
         QObject::connect(raw, &QUdpSocket::readyRead, raw, [this] {

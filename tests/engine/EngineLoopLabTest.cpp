@@ -1,4 +1,7 @@
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 
 #include "device/showmap/ShowMapImporter.hpp"
 #include "engine/EngineFixture.hpp"
@@ -207,6 +210,59 @@ TEST_F(LoopOnManualTime, SilentPeerGetsAlivesThenIsGivenUp) {
     EXPECT_TRUE(log.contains("TCP connection idle time limit reached - disconnecting"));
 }
 
+TXMessagePtr sceneCommand(TriggerCommand command, std::optional<std::uint32_t> value) {
+    SceneTriggerPayload payload;
+    payload.scene = 3;
+    payload.mode = 0;
+    payload.value = value;
+    return std::make_shared<SceneTriggerTXMessage>(command, payload);
+}
+
+// The cable is pulled while the user moves the dimmer: what went into the dead
+// link must not reach the controller when the cable is back, long after the
+// program gave the connection up.
+TEST_F(LoopOnManualTime, CommandsWrittenIntoADeadLinkDoNotArriveAfterTheDrop) {
+    connectSim(identity);
+    ASSERT_TRUE(sim->probeIdleLink());
+    host.setHostLinkUp(false);
+    sim->clearFrames();
+    auto sent = [&] {
+        std::size_t waiting = 1;
+        worker->inspect([&](RemoteAgentProcessor& p) { waiting = p.txQueue().length(); });
+        return waiting == 0;
+    };
+    post<TXWorkerMessage>(sceneCommand(TriggerCommand::sceneDimmerSet, 62914), "dimmerSlider");
+    advance(100);
+    post<TXWorkerMessage>(sceneCommand(TriggerCommand::sceneDimmerSet, 57015), "dimmerSlider");
+    advance(100);
+    post<TXWorkerMessage>(sceneCommand(TriggerCommand::sceneOn, std::nullopt));
+    advance(100);
+    ASSERT_TRUE(sent()) << "the commands were written into the link";
+    ASSERT_TRUE(advanceUntil(Event::deviceDisconnected, 100, 11000).has_value());
+    EXPECT_TRUE(log.contains("TCP connection idle time limit reached - disconnecting"));
+
+    host.setHostLinkUp(true);
+    const auto restored = std::chrono::steady_clock::now();
+    // The controller's probe crosses the restored link and meets the program's
+    // reset, which ends the link there: from then on nothing of it can arrive.
+    // A link that was only closed would instead deliver its queue, retransmitted
+    // within seconds, and then its FIN.
+    ASSERT_TRUE(waitUntil([&] { return !sim->clientConnected(); }));
+    const auto watched = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - restored);
+    std::vector<std::string> arrived;
+    for (const auto& frame : sim->frames()) {
+        const auto after =
+            std::chrono::duration_cast<std::chrono::milliseconds>(frame.receivedAt - restored);
+        arrived.push_back(frame.describe() + ", " + std::to_string(after.count()) +
+                          " ms after the link came back");
+    }
+    EXPECT_TRUE(arrived.empty()) << ::testing::PrintToString(arrived);
+    RecordProperty("watchedAfterRestoreMillis", static_cast<int>(watched.count()));
+    std::printf("link watched for %lld ms after it came back\n",
+                static_cast<long long>(watched.count()));
+}
+
 TEST_F(LoopOnManualTime, IdleLoopRunsTwentyPassesASecond) {
     // One second in steps of 10 ms, each run to its end before the next.
     auto passesInOneSecond = [&] {
@@ -340,6 +396,40 @@ TEST_F(Download, ABrokenBlockEndsTheDownloadWithWordOfIt) {
     ASSERT_TRUE(waitUntil([&] { return files().size() == 2; }));
     EXPECT_TRUE(files()[1]->complete);
     EXPECT_EQ(files()[1]->bytes, content(300));
+}
+
+// The last block of the show map, carrying `data`.
+Bytes lastShowMapBlock(const std::string& data) {
+    Bytes block = ascii("Show1/show_map.xml") + zeros(14) + hex("00 00") +
+                  Bytes{static_cast<std::uint8_t>(data.size()), 0} + hex("00 00") + ascii(data);
+    block.resize(block.size() + 512 - data.size(), 0);
+    return simFrame(DeviceIdentifier::talvo11A, 32, block);
+}
+
+// Anyone on the network can send a datagram from the device's address: a
+// download asked for over the TCP link takes its blocks from the link only.
+TEST_F(Download, ABlockByDatagramDoesNotCompleteADownloadOverTheLink) {
+    connectSim(identity);
+    std::atomic<int> asked{0};
+    sim->onFrame(OpCode::readFile, [&asked](const SimFrame&) -> std::vector<Bytes> {
+        ++asked;
+        return {};
+    });
+    post<LoadShowMapWorkerMessage>("Show1/show_map.xml");
+    ASSERT_TRUE(waitUntil([&] { return asked == 1; }));
+    sim->sendUdp(host.programAddress(), 2430, lastShowMapBlock("forged"));
+    // Datagrams from one sender reach the same socket in order: once the
+    // status behind the block is in, the block has been looked at.
+    sim->sendUdp(host.programAddress(), 2430, zoneStatusFrame(7));
+    ASSERT_TRUE(waitUntil([&] { return !zonesAtMain().empty(); }));
+    settle();  // what the same pass made of the block has reached this side too
+    EXPECT_EQ(zonesAtMain(), std::vector<int>{7}) << "the device's status datagrams still count";
+    EXPECT_TRUE(files().empty());
+
+    ASSERT_TRUE(sim->sendTcp(lastShowMapBlock("genuine")));
+    ASSERT_TRUE(waitUntil([&] { return files().size() == 1; }));
+    EXPECT_EQ(files()[0]->bytes, ascii("genuine"));
+    EXPECT_TRUE(files()[0]->complete);
 }
 
 TEST_F(Download, UnrequestedBlocksAreRefusedAndADisconnectStartsOver) {

@@ -1,7 +1,12 @@
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QNetworkDatagram>
 #include <QTcpServer>
@@ -9,6 +14,8 @@
 #include <QUdpSocket>
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <memory>
 #include <mutex>
 
@@ -185,6 +192,159 @@ TEST(UdpLab, ClosedSocketRefusesSendAndPoll) {
         log.lines()[0].rfind("E UDPTransceiver : Unable to open UDP socket SocketException: ", 0),
         0U)
         << log.lines()[0];
+}
+
+// A process of another account (uid and gid 65534) that tries to bind port
+// 2430 the ways another program could, each on its own socket, and counts the
+// datagrams that reach the sockets it got until it is released.
+class ForeignAccount {
+public:
+    struct Attempt {
+        Ipv4Address address;
+        int option;  // SO_REUSEADDR or SO_REUSEPORT
+    };
+    static constexpr std::size_t maxAttempts = 8;
+
+    explicit ForeignAccount(const std::vector<Attempt>& attempts) : count_(attempts.size()) {
+        if (count_ > maxAttempts || ::pipe2(report_, O_CLOEXEC) != 0 ||
+            ::pipe2(release_, O_CLOEXEC) != 0) {
+            throw std::runtime_error("cannot set up the foreign account");
+        }
+        std::array<Attempt, maxAttempts> list{};
+        std::copy(attempts.begin(), attempts.end(), list.begin());
+        pid_ = ::fork();
+        if (pid_ < 0) {
+            throw std::runtime_error("cannot fork");
+        }
+        if (pid_ == 0) {
+            runChild(list);
+        }
+        ::close(report_[1]);
+        ::close(release_[0]);
+        results_.resize(count_);
+        readAll(results_.data(), count_ * sizeof(int));
+    }
+
+    ~ForeignAccount() {
+        if (release_[1] >= 0) {
+            ::close(release_[1]);
+        }
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        ::close(report_[0]);
+    }
+
+    // The errno of each bind, 0 for one that succeeded; -1 when the account
+    // could not be taken on.
+    const std::vector<int>& bindResults() const { return results_; }
+
+    // Ends the watch: the datagrams that reached the account's sockets.
+    int release() {
+        if (release_[1] >= 0) {
+            ::close(release_[1]);
+            release_[1] = -1;
+            int received = -1;
+            readAll(&received, sizeof received);
+            received_ = received;
+        }
+        return received_;
+    }
+
+private:
+    [[noreturn]] void runChild(const std::array<Attempt, maxAttempts>& list) {
+        // Only calls that are safe in the child of a threaded process.
+        ::close(report_[0]);
+        ::close(release_[1]);
+        std::array<int, maxAttempts> results{};
+        std::array<pollfd, maxAttempts + 1> watched{};
+        std::size_t bound = 0;
+        const bool dropped = ::setgroups(0, nullptr) == 0 &&
+                             ::setresgid(65534, 65534, 65534) == 0 &&
+                             ::setresuid(65534, 65534, 65534) == 0 && ::geteuid() == 65534;
+        for (std::size_t i = 0; i < count_; ++i) {
+            if (!dropped) {
+                results[i] = -1;
+                continue;
+            }
+            const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+            const int on = 1;
+            sockaddr_in local{};
+            local.sin_family = AF_INET;
+            local.sin_port = htons(udpPort);
+            local.sin_addr.s_addr = htonl(list[i].address.value());
+            if (fd < 0 || ::setsockopt(fd, SOL_SOCKET, list[i].option, &on, sizeof on) != 0 ||
+                ::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+                results[i] = errno;
+                continue;
+            }
+            watched[bound++] = pollfd{fd, POLLIN, 0};
+        }
+        (void)!::write(report_[1], results.data(), count_ * sizeof(int));
+        watched[bound] = pollfd{release_[0], POLLIN, 0};
+        int received = 0;
+        char buffer[2048];
+        for (;;) {
+            if (::poll(watched.data(), bound + 1, 60000) <= 0 || watched[bound].revents != 0) {
+                break;
+            }
+            for (std::size_t i = 0; i < bound; ++i) {
+                if ((watched[i].revents & POLLIN) != 0 &&
+                    ::recv(watched[i].fd, buffer, sizeof buffer, 0) >= 0) {
+                    ++received;
+                }
+            }
+        }
+        (void)!::write(report_[1], &received, sizeof received);
+        ::_exit(0);
+    }
+
+    void readAll(void* into, std::size_t size) {
+        auto* at = static_cast<char*>(into);
+        while (size > 0) {
+            const ssize_t n = ::read(report_[0], at, size);
+            if (n <= 0) {
+                throw std::runtime_error("the foreign account did not report");
+            }
+            at += n;
+            size -= static_cast<std::size_t>(n);
+        }
+    }
+
+    std::size_t count_;
+    int report_[2] = {-1, -1};
+    int release_[2] = {-1, -1};
+    pid_t pid_ = -1;
+    std::vector<int> results_;
+    int received_ = -1;
+};
+
+// The port is shared among the program's own sockets only: another account
+// can neither bind it beside them nor take the controllers' replies.
+TEST(UdpLab, AnotherAccountCannotTakeThePort) {
+    LabHost host(1);
+    HostUdp peer(host);
+    MultiInterfaceUDPTransceiver udp({});
+    ASSERT_TRUE(udp.open()) << "the per-interface and any-address sockets share the port";
+    ASSERT_EQ(udp.transceiverAddresses(),
+              (std::vector<Ipv4Address>{host.programAddress(), Ipv4Address::any()}));
+
+    ForeignAccount foreign({{host.programAddress(), SO_REUSEADDR},
+                            {host.programAddress(), SO_REUSEPORT},
+                            {Ipv4Address::any(), SO_REUSEADDR},
+                            {Ipv4Address::any(), SO_REUSEPORT}});
+    EXPECT_EQ(foreign.bindResults(),
+              (std::vector<int>{EADDRINUSE, EADDRINUSE, EADDRINUSE, EADDRINUSE}));
+
+    peer.sendTo(host.programAddress(), "reply");
+    bool got = false;
+    EXPECT_TRUE(waitUntil([&] {
+        while (auto d = udp.pollPacket()) {
+            got = got || (d->senderAddress == host.hostAddress() &&
+                          d->interfaceAddress == host.programAddress());
+        }
+        return got;
+    })) << "the reply reaches the program";
+    EXPECT_EQ(foreign.release(), 0) << "and nothing reaches the other account";
 }
 
 // A TCP listener on port 2431 inside a lab host.

@@ -176,6 +176,22 @@ void LabHost::removeProgramAddress(Ipv4Address address) {
     runCommand("ip addr del " + address.toString() + "/32 dev " + programLink_);
 }
 
+void LabHost::setHostLinkUp(bool up) {
+    if (!up) {
+        // The program's side keeps the host's hardware address, as it would
+        // with a switch between them: what it sends meanwhile is lost on the
+        // wire, not held back for address resolution and sent on restore.
+        runCommand("ip neigh replace " + hostAddress_.toString() + " lladdr $(ip netns exec " +
+                   nsName_ + " cat /sys/class/net/eth0/address) dev " + programLink_ +
+                   " nud permanent");
+    }
+    runCommand("ip netns exec " + nsName_ + " ip link set eth0 " + (up ? "up" : "down"));
+    if (up) {
+        // Taking the link down dropped the route that was added by hand.
+        runCommand("ip netns exec " + nsName_ + " ip route replace default dev eth0");
+    }
+}
+
 int LabHost::openNamespace() const {
     const std::string path = "/run/netns/" + nsName_;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

@@ -49,6 +49,12 @@ public:
     void addProgramAddress(Ipv4Address address);
     void removeProgramAddress(Ipv4Address address);
 
+    // Takes the host's end of the link down or up again, as when its cable is
+    // pulled and put back: nothing crosses it meanwhile, neither end hears of
+    // it (no FIN, no reset), and the program's addresses stay as they are.
+    // What the program sends meanwhile is lost, never held for later.
+    void setHostLinkUp(bool up);
+
     // Runs `body` on a new thread that lives inside the host's namespace (its
     // sockets belong to the host) and waits for it to finish.
     void runInside(const std::function<void()>& body) const;

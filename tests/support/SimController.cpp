@@ -1,5 +1,9 @@
 #include "support/SimController.hpp"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QHostAddress>
@@ -214,6 +218,25 @@ std::size_t SimController::heldFrameCount() {
 
 void SimController::closeLink() {
     runOnOwner([&] { closeHere(); });
+}
+
+bool SimController::probeIdleLink() {
+    bool set = false;
+    runOnOwner([&] {
+        if (client_ == nullptr) {
+            return;
+        }
+        const auto fd = static_cast<int>(client_->socketDescriptor());
+        const int on = 1;
+        const int idle = 1;
+        const int interval = 1;
+        const int count = 120;
+        set = fd >= 0 && ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on) == 0 &&
+              ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle) == 0 &&
+              ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval) == 0 &&
+              ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count) == 0;
+    });
+    return set;
 }
 
 void SimController::sendUdp(Ipv4Address address, std::uint16_t port, const Bytes& bytes) {

@@ -117,6 +117,11 @@ public:
     std::size_t heldFrameCount();
     // Closes the TCP link once the writes queued before have gone out.
     void closeLink();
+    // Has the system probe the TCP link once it is idle for a second, then
+    // every second for two minutes: a program that has dropped the link
+    // answers the first probe that reaches it with a reset, and the link ends
+    // here. False when no client is connected.
+    bool probeIdleLink();
     // One datagram from port 2430.
     void sendUdp(Ipv4Address address, std::uint16_t port, const Bytes& bytes);
 
