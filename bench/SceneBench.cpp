@@ -199,7 +199,7 @@ bool controllerLatency(const test::SimIdentity& identity, int hostIndex, int mov
     }
     QTest::mouseRelease(shown, Qt::LeftButton, Qt::NoModifier, at(y));
     flush();
-    agent.disconnect();
+    agent.disconnect(DisconnectCause::asked);
     test::settle();
     if (millis.empty()) {
         return false;

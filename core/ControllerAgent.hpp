@@ -21,6 +21,12 @@ namespace qr {
 //
 // The default arguments live here and nowhere else, so that every caller
 // gets the same ones whatever type it holds the agent by.
+// Why the device is disconnected: the user or the shell asked for it (the
+// device gets its quit message and an orderly close), or the link is lost
+// with the network (it is reset: nothing written into it reaches the device
+// when the network comes back).
+enum class DisconnectCause { asked, linkLost };
+
 class ControllerAgent {
 public:
     virtual ~ControllerAgent() = default;
@@ -32,7 +38,7 @@ public:
 
     // ---- Requests: each posts one message, dropped until the worker is linked ----
     virtual void startPolling() = 0;
-    virtual void disconnect() = 0;
+    virtual void disconnect(DisconnectCause cause = DisconnectCause::asked) = 0;
     virtual void connectLocal(const Device& device,
                               std::optional<std::string> password = std::nullopt) = 0;
     virtual void connectRemote(const Device& device, std::string url, std::string path,

@@ -96,8 +96,8 @@ void ControllerRemoteAgent::selectControllers() {
     selectDeviceSet();
 }
 
-void ControllerRemoteAgent::disconnect() {
-    send(std::make_shared<DisconnectWorkerMessage>());
+void ControllerRemoteAgent::disconnect(DisconnectCause cause) {
+    send(std::make_shared<DisconnectWorkerMessage>(cause == DisconnectCause::linkLost));
 }
 
 void ControllerRemoteAgent::connectLocal(const Device& device,
@@ -372,11 +372,13 @@ public:
     void visit(const ZonesEvent& /*event*/) override {}
     void visit(const RemoteStatusEvent& event) override {
         if (event.showUpdated()) {
-            agent_.disconnect();
+            agent_.disconnect(DisconnectCause::asked);
         }
     }
     void visit(const ScenesStatusEvent& event) override { agent_.applyRemoteScenes(event); }
-    void visit(const ConnectionClosedEvent& /*event*/) override { agent_.disconnect(); }
+    void visit(const ConnectionClosedEvent& /*event*/) override {
+        agent_.disconnect(DisconnectCause::asked);
+    }
     void visit(const QuotasEvent& /*event*/) override {}
     void visit(const ControllerStateChangeEvent& /*event*/) override {}
     void visit(const SceneModifierModeEvent& /*event*/) override {}
@@ -596,7 +598,7 @@ void ControllerRemoteAgent::sendStatusRequest(TXMessagePtr request) {
 }
 
 ControllerRemoteAgent::Step ControllerRemoteAgent::disconnectStep() {
-    return alive_.guard([this] { disconnect(); });
+    return alive_.guard([this] { disconnect(DisconnectCause::asked); });
 }
 
 void ControllerRemoteAgent::later(std::chrono::milliseconds delay, Step step) {

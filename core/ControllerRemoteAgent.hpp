@@ -63,7 +63,7 @@ public:
     // ---- Requests: each posts one message, dropped while unlinked ----
     void startPolling() override;
     void selectControllers();
-    void disconnect() override;
+    void disconnect(DisconnectCause cause) override;
     void connectLocal(const Device& device, std::optional<std::string> password) override;
     void connectRemote(const Device& device, std::string url, std::string path,
                        std::string token) override;

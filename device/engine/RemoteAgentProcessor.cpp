@@ -1,6 +1,7 @@
 #include "device/engine/RemoteAgentProcessor.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "device/engine/Connectors.hpp"
 #include "device/engine/SocketException.hpp"
@@ -173,9 +174,10 @@ class RemoteAgentProcessor::RequestHandler final : public ToWorkerMessageVisitor
 public:
     explicit RequestHandler(RemoteAgentProcessor& processor) : processor_(processor) {}
 
-    void visit(const DisconnectWorkerMessage& /*message*/) override {
+    void visit(const DisconnectWorkerMessage& message) override {
         if (processor_.state_.canDisconnect()) {
             processor_.state_ = ProcessorState::disconnected;
+            processor_.resetLinkOnCleanUp_ = processor_.resetLinkOnCleanUp_ || message.linkLost;
         }
     }
 
@@ -710,9 +712,11 @@ void RemoteAgentProcessor::runPassSteps(bool& busy) {
         lookAt(next);
     }
     // 10. Clean-up after a disconnect request.
-    if (state_ == ProcessorState::disconnected &&
-        (device_ || tcp_.isConnected() || webSocket_.isConnected())) {
-        disconnect(true, true);
+    if (state_ == ProcessorState::disconnected) {
+        const bool reset = std::exchange(resetLinkOnCleanUp_, false);
+        if (device_ || tcp_.isConnected() || webSocket_.isConnected()) {
+            disconnect(!reset, true, std::nullopt, reset ? LinkEnd::reset : LinkEnd::orderly);
+        }
     }
 }
 

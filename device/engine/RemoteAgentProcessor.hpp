@@ -157,6 +157,8 @@ private:
     DeviceSet selectedDeviceSet_ = DeviceSet::controllers;
     bool devicesSelected_ = false;
     ProcessorState state_ = ProcessorState::disconnected;
+    // A disconnect request for a lost link: the clean-up resets the link.
+    bool resetLinkOnCleanUp_ = false;
     UDPRRXFilter udpFilter_ = UDPRRXFilter::allowAll;
     ElapsedTimer udpReopenTimer_;
     MultiInterfaceUDPTransceiver udp_;

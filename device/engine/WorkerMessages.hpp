@@ -175,10 +175,17 @@ DeviceCopy copyForTransfer(const Device& device);
 
 // ---- Messages from the main side to the worker ----
 
+// `linkLost`: the main side gave the link up for lost (no network is left),
+// so it is reset rather than closed: a quit and whatever is still unsent
+// would otherwise reach the controller whenever the network came back.
 class DisconnectWorkerMessage final : public ToWorkerMessage {
 public:
+    explicit DisconnectWorkerMessage(bool linkLostIn = false) : linkLost(linkLostIn) {}
     void accept(ToWorkerMessageVisitor& visitor) const override { visitor.visit(*this); }
-    std::string text() const override { return "DisconnectWorkerMessage"; }
+    std::string text() const override {
+        return linkLost ? "DisconnectWorkerMessage(link lost)" : "DisconnectWorkerMessage";
+    }
+    const bool linkLost;
 };
 
 class LoadShowMapWorkerMessage final : public ToWorkerMessage {

@@ -78,7 +78,7 @@ TEST(AgentWithoutApplication, SpawnsNoWorkerAndSaysWhy) {
     });
     LogCapture log;
     agent.start();
-    agent.disconnect();
+    agent.disconnect(DisconnectCause::asked);
     EXPECT_EQ(spawns, 0);
     EXPECT_FALSE(agent.isSpawned());
     EXPECT_FALSE(agent.isLinked());
@@ -87,7 +87,7 @@ TEST(AgentWithoutApplication, SpawnsNoWorkerAndSaysWhy) {
 }
 
 TEST_F(Agent, RequestsBeforeTheLinkAreDropped) {
-    agent.disconnect();
+    agent.disconnect(DisconnectCause::asked);
     agent.startPolling();
     agent.start();
     agent.connectLocal(*makeDevice(DeviceIdentifier::talvo10A), std::nullopt);
@@ -138,9 +138,17 @@ TEST_F(Agent, EachRequestPostsOneMessage) {
              EXPECT_EQ(s->deviceSet, DeviceSet::controllers);
              EXPECT_TRUE(s->selected);
          }},
-        {"disconnect", [&] { agent.disconnect(); },
+        {"disconnect", [&] { agent.disconnect(DisconnectCause::asked); },
          [](const WorkerMessage& m) {
-             EXPECT_NE(dynamic_cast<const DisconnectWorkerMessage*>(&m), nullptr);
+             const auto* d = dynamic_cast<const DisconnectWorkerMessage*>(&m);
+             ASSERT_NE(d, nullptr);
+             EXPECT_FALSE(d->linkLost);
+         }},
+        {"disconnect a lost link", [&] { agent.disconnect(DisconnectCause::linkLost); },
+         [](const WorkerMessage& m) {
+             const auto* d = dynamic_cast<const DisconnectWorkerMessage*>(&m);
+             ASSERT_NE(d, nullptr);
+             EXPECT_TRUE(d->linkLost);
          }},
         {"connect local without password", [&] { agent.connectLocal(*device, std::nullopt); },
          [&](const WorkerMessage& m) {
@@ -343,7 +351,7 @@ TEST_F(Agent, QueriesOnTheConnectedDevice) {
                   !row.remote && row.name != std::string("pommerix"));
     }
     posted.clear();
-    agent.disconnect();
+    agent.disconnect(DisconnectCause::asked);
     drain();
     EXPECT_EQ(posted.size(), 1U) << "queries post nothing";
 }

@@ -95,7 +95,7 @@ TEST_F(ScriptedWorkerTest, AnswersConnectRequestsWhenAsked) {
     ASSERT_NE(notifiers.currentDevice.value(), nullptr);
     EXPECT_EQ(zoneLines(), std::vector<std::string>{"Stage: 1/0 Intro"});
 
-    agent.disconnect();
+    agent.disconnect(DisconnectCause::asked);
     ScriptedWorker::settle();
     EXPECT_EQ(notifiers.currentDevice.value(), nullptr);
 }

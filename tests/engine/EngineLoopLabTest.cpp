@@ -2,6 +2,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 
 #include "device/showmap/ShowMapImporter.hpp"
 #include "engine/EngineFixture.hpp"
@@ -183,6 +184,8 @@ class LoopOnManualTime : public Loop {
 protected:
     LoopOnManualTime() { useManualTime(); }
 
+    void expectNothingOfTheDeadLinkArrives(const std::function<void()>& giveUp);
+
     std::size_t alivesAtSim() {
         std::size_t n = 0;
         for (const auto& frame : sim->frames()) {
@@ -218,10 +221,10 @@ TXMessagePtr sceneCommand(TriggerCommand command, std::optional<std::uint32_t> v
     return std::make_shared<SceneTriggerTXMessage>(command, payload);
 }
 
-// The cable is pulled while the user moves the dimmer: what went into the dead
-// link must not reach the controller when the cable is back, long after the
-// program gave the connection up.
-TEST_F(LoopOnManualTime, CommandsWrittenIntoADeadLinkDoNotArriveAfterTheDrop) {
+// The cable is pulled while the user moves the dimmer, and the program gives
+// the link up: what went into the dead link must not reach the controller
+// when the cable is back. `giveUp` makes the program give it up.
+void LoopOnManualTime::expectNothingOfTheDeadLinkArrives(const std::function<void()>& giveUp) {
     connectSim(identity);
     ASSERT_TRUE(sim->probeIdleLink());
     host.setHostLinkUp(false);
@@ -238,8 +241,8 @@ TEST_F(LoopOnManualTime, CommandsWrittenIntoADeadLinkDoNotArriveAfterTheDrop) {
     post<TXWorkerMessage>(sceneCommand(TriggerCommand::sceneOn, std::nullopt));
     advance(100);
     ASSERT_TRUE(sent()) << "the commands were written into the link";
+    giveUp();
     ASSERT_TRUE(advanceUntil(Event::deviceDisconnected, 100, 11000).has_value());
-    EXPECT_TRUE(log.contains("TCP connection idle time limit reached - disconnecting"));
 
     host.setHostLinkUp(true);
     const auto restored = std::chrono::steady_clock::now();
@@ -261,6 +264,19 @@ TEST_F(LoopOnManualTime, CommandsWrittenIntoADeadLinkDoNotArriveAfterTheDrop) {
     RecordProperty("watchedAfterRestoreMillis", static_cast<int>(watched.count()));
     std::printf("link watched for %lld ms after it came back\n",
                 static_cast<long long>(watched.count()));
+}
+
+TEST_F(LoopOnManualTime, CommandsWrittenIntoADeadLinkDoNotArriveAfterTheDrop) {
+    expectNothingOfTheDeadLinkArrives([] {});
+    EXPECT_TRUE(log.contains("TCP connection idle time limit reached - disconnecting"));
+}
+
+// The shell gives the link up when the last network interface goes: it asks
+// for a disconnect of a lost link, which sends no quit and resets the link.
+TEST_F(LoopOnManualTime, ALostLinkThatTheShellDisconnectsDeliversNothingLater) {
+    expectNothingOfTheDeadLinkArrives([&] { post<DisconnectWorkerMessage>(true); });
+    EXPECT_FALSE(log.contains("TCP connection idle time limit reached - disconnecting"))
+        << "the shell's request, not the idle limit, ended the link";
 }
 
 TEST_F(LoopOnManualTime, IdleLoopRunsTwentyPassesASecond) {

@@ -639,7 +639,7 @@ TEST(ShellInterfaces, FromTwoToOneRestartsTheReconnectAndToNoneDisconnectsAndRes
                          x.fakes.interfaces.clear();
                          x.lifecycle(Qt::ApplicationActive);
                      },
-                     {"disconnect"},
+                     {"disconnect(link lost)"},
                      {false, connect, false}},
                 });
     EXPECT_EQ(h.navigator().depth(), 1);

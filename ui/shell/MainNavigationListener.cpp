@@ -187,7 +187,9 @@ void MainNavigationListener::onNetworkCount() {
         return;
     }
     reset();
-    services.agent().disconnect();
+    // With no network left the link is dead: what it still holds must not
+    // reach the device when the network returns.
+    services.agent().disconnect(DisconnectCause::linkLost);
     closeEveryDialog();
 }
 

@@ -118,7 +118,7 @@ TEST_F(CloudDeviceLink, StoredTokensToAConnectedCloudDevice) {
     EXPECT_EQ(agentServer.countOf("refused"), 0u);
     EXPECT_TRUE(agentServer.waitForPacket(R"(42["remoteControl::start"])"));
 
-    remote->disconnect();
+    remote->disconnect(DisconnectCause::asked);
     ASSERT_TRUE(waitUntil([&] { return notifiers.currentDevice.value() == nullptr; }));
 }
 

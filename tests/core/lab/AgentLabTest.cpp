@@ -148,12 +148,12 @@ TEST_F(AgentLab, NothingBeforeThePortThenSelectStartupAndPolling) {
                 std::make_shared<MarkerMessage>(notifiers.statusEvent.value().text()));
         }
     });
-    agent->disconnect();
+    agent->disconnect(DisconnectCause::asked);
     agent->start();
     // Spawned, but the worker's port has not arrived: all of these are lost.
     agent->connectLocal(*simDevice(), std::nullopt);
     agent->startPolling();
-    agent->disconnect();
+    agent->disconnect(DisconnectCause::asked);
     agent->start();
     EXPECT_EQ(spawns, 1);
     EXPECT_FALSE(agent->isLinked());
@@ -183,7 +183,7 @@ TEST_F(AgentLab, DisconnectClearsTheDeviceBeforeTheHandler) {
     startLinked();
     connectSim();
     ASSERT_TRUE(agent->sawEvent(Event::deviceConnected));
-    agent->disconnect();
+    agent->disconnect(DisconnectCause::asked);
     ASSERT_TRUE(waitUntil([&] { return agent->sawEvent(Event::deviceDisconnected); }));
     EXPECT_EQ(agent->device(), nullptr);
     for (const auto& s : agent->seen) {

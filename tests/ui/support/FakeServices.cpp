@@ -55,8 +55,8 @@ void FakeAgent::start() {
 void FakeAgent::startPolling() {
     record("startPolling");
 }
-void FakeAgent::disconnect() {
-    record("disconnect");
+void FakeAgent::disconnect(DisconnectCause cause) {
+    record(cause == DisconnectCause::linkLost ? "disconnect(link lost)" : "disconnect");
 }
 
 void FakeAgent::connectLocal(const Device& device, std::optional<std::string> password) {

@@ -32,7 +32,7 @@ public:
 
     void start() override;
     void startPolling() override;
-    void disconnect() override;
+    void disconnect(DisconnectCause cause) override;
     void connectLocal(const Device& device, std::optional<std::string> password) override;
     void connectRemote(const Device& device, std::string url, std::string path,
                        std::string token) override;
