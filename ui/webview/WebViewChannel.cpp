@@ -69,6 +69,14 @@ void WebViewChannel::send(const QJsonObject& message) {
     socket_.flush();
 }
 
+void WebViewChannel::readWaiting() {
+    if (ended_) {
+        return;
+    }
+    socket_.waitForReadyRead(0);
+    readAvailable();
+}
+
 void WebViewChannel::close() {
     ended_ = true;
     endReported_ = true;

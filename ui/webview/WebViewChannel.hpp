@@ -68,6 +68,9 @@ public:
     // Written at once as far as the socket takes it; the rest follows from
     // the event loop.
     void send(const QJsonObject& message);
+    // Reads and hands on what has come, without waiting, before the event
+    // loop would.
+    void readWaiting();
     // Ends the channel without reporting it; the other end sees its end.
     void close();
 

@@ -187,7 +187,13 @@ void beat(const std::shared_ptr<Link>& link) {
         return;
     }
     if (link->pingWaiting != 0) {
-        endLink(link, failure("it stopped answering"), Ending::killed);
+        // Its answer may have come while this loop was busy.
+        if (link->channel) {
+            link->channel->readWaiting();
+        }
+        if (!link->ended && link->pingWaiting != 0) {
+            endLink(link, failure("it stopped answering"), Ending::killed);
+        }
         return;
     }
     link->pingWaiting = ++link->nextRequest;

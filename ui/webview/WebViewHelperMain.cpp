@@ -19,7 +19,6 @@
 #include <thread>
 
 #include "device/log/Log.hpp"
-
 #include "ui/theme/Fonts.hpp"
 #include "ui/webview/WebViewChannel.hpp"
 #include "ui/webview/WebViewHost.hpp"
@@ -35,7 +34,10 @@ constexpr std::chrono::seconds endingLimit(10);
 // lines is escaped and marked as this process's, so that no text they quote
 // can break a line or pass for one of the program's. One write for them all.
 void printQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-    const std::string message = qFormatLogMessage(type, context, text).toStdString();
+    std::string message = qFormatLogMessage(type, context, text).toStdString();
+    if (!message.empty() && message.back() == '\n') {
+        message.pop_back();
+    }
     std::string out;
     std::size_t start = 0;
     while (start <= message.size()) {
