@@ -553,7 +553,8 @@ TEST(WebViewHelper, AnOverlongLineFromTheHelperEndsItsLink) {
 // What the sign-in page writes to its console, its uncaught errors among it,
 // reaches the program's output (here: the file that this process's, and so
 // the helper's, output goes to) escaped and marked as the page's, in the
-// developer's log: no text of the page starts a line of its own.
+// developer's log: no text of the page starts a line of its own, or shows
+// anywhere else.
 TEST(WebViewHelper, APagesConsoleTextCannotForgeALogLine) {
     QTemporaryDir folder;
     const QString output = folder.filePath(QStringLiteral("output.txt"));
@@ -599,12 +600,11 @@ TEST(WebViewHelper, APagesConsoleTextCannotForgeALogLine) {
     std::vector<std::string> forging;
     std::vector<std::string> pageLines;
     for (const std::string& line : linesOf(output)) {
-        if (line.rfind("E ", 0) == 0 || line.rfind("I ", 0) == 0) {
-            forging.push_back(line);
-        }
         const std::size_t marked = line.find(" [WebViewPage] ");
         if (line.rfind("D ", 0) == 0 && marked != std::string::npos) {
             pageLines.push_back(line.substr(marked + 1));
+        } else if (line.find("RemoteAgentProcessor") != std::string::npos) {
+            forging.push_back(line);
         }
     }
     EXPECT_EQ(forging, std::vector<std::string>{});
