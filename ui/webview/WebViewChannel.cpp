@@ -69,6 +69,14 @@ void WebViewChannel::send(const QJsonObject& message) {
     socket_.flush();
 }
 
+void WebViewChannel::readWaiting() {
+    if (ended_) {
+        return;
+    }
+    socket_.waitForReadyRead(0);
+    readAvailable();
+}
+
 void WebViewChannel::close() {
     ended_ = true;
     endReported_ = true;
@@ -114,21 +122,54 @@ void WebViewChannel::readAvailable() {
     if (ended_ && socket_.bytesAvailable() == 0) {
         return;
     }
-    buffer_.append(socket_.readAll());
-    qsizetype start = 0;
-    for (qsizetype end = buffer_.indexOf('\n'); end >= 0; end = buffer_.indexOf('\n', start)) {
-        QJsonParseError error{};
-        const QJsonDocument document =
-            QJsonDocument::fromJson(buffer_.mid(start, end - start), &error);
-        start = end + 1;
-        if (!document.isObject()) {
-            logError(tag, "A message of the web view could not be read",
-                     error.errorString().toStdString());
-            continue;
-        }
-        received_.push_back(document.object());
+    if (ended_ && !failure_.empty()) {
+        return;
     }
-    buffer_.remove(0, start);
+    // In pieces, so that no more than one line's worth beyond the cap is
+    // ever held.
+    while (socket_.bytesAvailable() > 0) {
+        const qsizetype before = buffer_.size();
+        buffer_.append(socket_.read(maxLineBytes));
+        qsizetype start = 0;
+        for (qsizetype end = buffer_.indexOf('\n', before); end >= 0;
+             end = buffer_.indexOf('\n', start)) {
+            if (end - start > maxLineBytes) {
+                break;
+            }
+            QJsonParseError error{};
+            const QJsonDocument document =
+                QJsonDocument::fromJson(buffer_.mid(start, end - start), &error);
+            start = end + 1;
+            if (!document.isObject()) {
+                logError(tag, "A message of the web view could not be read",
+                         error.errorString().toStdString());
+                continue;
+            }
+            const QJsonObject message = document.object();
+            if (answerPings_ &&
+                message.value(QLatin1String("op")).toString() == QLatin1String(webviewop::ping)) {
+                send(QJsonObject{
+                    {QLatin1String("op"), QLatin1String(webviewop::pong)},
+                    {QLatin1String("request"), message.value(QLatin1String("request"))}});
+                continue;
+            }
+            received_.push_back(message);
+        }
+        buffer_.remove(0, start);
+        const qsizetype lineEnd = buffer_.indexOf('\n');
+        if (buffer_.size() > maxLineBytes && (lineEnd < 0 || lineEnd > maxLineBytes)) {
+            failure_ = "a message longer than " + std::to_string(maxLineBytes) + " bytes";
+            logError(tag, "The channel to the web view ends", failure_);
+            buffer_.clear();
+            buffer_.squeeze();
+            socket_.disconnect(this);
+            socket_.abort();
+            // What was whole before it is still handed on.
+            end();
+            deliver();
+            return;
+        }
+    }
     deliver();
 }
 

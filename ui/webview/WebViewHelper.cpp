@@ -68,48 +68,176 @@ std::string endOf(const QProcess& process) {
     return failure("it ended with status " + std::to_string(process.exitCode()));
 }
 
-// Once, on a later turn of the loop: the helper goes (killed if it still
-// runs), its windows fail and the clearings waiting for it are done here.
-void endLink(const std::shared_ptr<Link>& link, std::string why) {
+bool running(const Link& link) {
+    return link.process && link.process->state() != QProcess::NotRunning;
+}
+
+void closeHelperEnd(Link& link) {
+    if (link.helperEnd >= 0) {
+        ::close(link.helperEnd);
+        link.helperEnd = -1;
+    }
+}
+
+// Once the process is gone (or could not be stopped): its windows fail, the
+// clearings waiting for it are done here, and the next helper may start.
+void settle(const std::shared_ptr<Link>& link) {
+    if (link->settled) {
+        return;
+    }
+    link->settled = true;
+    link->stopDeadline.cancel();
+    if (link->why.empty() && link->process && !running(*link)) {
+        link->why = endOf(*link->process);
+    }
+    if (!link->asked) {
+        logError(tag, "The web view helper is gone", link->why);
+    }
+    // Nothing writes into the folders any more.
+    std::map<std::uint64_t, Link::Clearing> clearings = std::move(link->clearings);
+    link->clearings.clear();
+    for (auto& [request, clearing] : clearings) {
+        removeFolderLater(clearing.folder, std::move(clearing.done));
+    }
+    std::vector<std::uint64_t> ids;
+    for (const auto& [id, window] : link->windows) {
+        ids.push_back(id);
+    }
+    for (const std::uint64_t id : ids) {
+        const auto found = link->windows.find(id);
+        if (found != link->windows.end()) {
+            found->second->failed(link->why);
+        }
+    }
+    std::vector<std::function<void()>> next = std::move(link->afterSettled);
+    link->afterSettled.clear();
+    for (const std::function<void()>& step : next) {
+        step();
+    }
+    // Let go on a later turn: this may run from the process's own report.
+    QTimer::singleShot(0, QCoreApplication::instance(), [link] { link->self.reset(); });
+}
+
+void settleLater(const std::shared_ptr<Link>& link) {
+    QTimer::singleShot(0, QCoreApplication::instance(), [link] { settle(link); });
+}
+
+enum class Ending {
+    // It closed its channel, or failed otherwise: it is on its way out.
+    onItsWay,
+    // It is asked to end, and closes its engine first.
+    asked,
+    // It cannot be used any more (it stopped answering, or its messages
+    // cannot be read): it is killed at once.
+    killed,
+};
+
+void killHelper(Link& link) {
+    link.killed = true;
+    link.process->kill();
+    // The report of its end follows; should none come, it counts as gone.
+    link.stopDeadline.setAfter(WebViewHelperFacility::stopMillis);
+}
+
+// Once: the channel closes, and the helper goes (killed if it is not gone
+// in time); its end is reported from the event loop once the process is gone.
+void endLink(const std::shared_ptr<Link>& link, std::string why, Ending ending) {
     if (link->ended) {
         return;
     }
     link->ended = true;
+    link->asked = ending == Ending::asked;
     link->why = std::move(why);
+    link->heartbeat.cancel();
+    link->idle.cancel();
+    closeHelperEnd(*link);
     if (link->channel) {
         link->channel->close();
     }
-    QTimer::singleShot(0, QCoreApplication::instance(), [link] {
-        // One that closed its channel is on its way out; one that hangs is
-        // stopped.
-        if (link->process && link->process->state() != QProcess::NotRunning &&
-            !link->process->waitForFinished(endingMillis)) {
-            link->process->kill();
-            link->process->waitForFinished(WebViewHelperFacility::stopMillis);
-        }
-        if (link->why.empty() && link->process) {
-            link->why = endOf(*link->process);
-        }
-        logError(tag, "The web view helper is gone", link->why);
-        link->settled = true;
-        // Nothing writes into the folders any more.
-        std::map<std::uint64_t, Link::Clearing> clearings = std::move(link->clearings);
-        link->clearings.clear();
-        for (auto& [request, clearing] : clearings) {
-            removeFolderLater(clearing.folder, std::move(clearing.done));
-        }
-        std::vector<std::uint64_t> ids;
-        for (const auto& [id, window] : link->windows) {
-            ids.push_back(id);
-        }
-        for (const std::uint64_t id : ids) {
-            const auto found = link->windows.find(id);
-            if (found != link->windows.end()) {
-                found->second->failed(link->why);
-            }
-        }
-    });
+    if (!running(*link)) {
+        settleLater(link);
+        return;
+    }
+    if (ending == Ending::killed) {
+        killHelper(*link);
+        return;
+    }
+    link->stopDeadline.setAfter(ending == Ending::asked ? WebViewHelperFacility::stopMillis
+                                                        : endingMillis);
 }
+
+void stopDeadlinePassed(const std::shared_ptr<Link>& link) {
+    if (link->settled) {
+        return;
+    }
+    if (link->killed || !running(*link)) {
+        logError(tag, "The web view helper could not be stopped");
+        settle(link);
+        return;
+    }
+    logError(tag, "The web view helper did not end in time");
+    if (link->why.empty()) {
+        link->why = failure("it did not end in time");
+    }
+    killHelper(*link);
+}
+
+void beat(const std::shared_ptr<Link>& link) {
+    if (link->ended) {
+        return;
+    }
+    if (link->pingWaiting != 0) {
+        // Its answer may have come while this loop was busy.
+        if (link->channel) {
+            link->channel->readWaiting();
+        }
+        if (!link->ended && link->pingWaiting != 0) {
+            endLink(link, failure("it stopped answering"), Ending::killed);
+        }
+        return;
+    }
+    link->pingWaiting = ++link->nextRequest;
+    link->send(QJsonObject{{QLatin1String("op"), QLatin1String(webviewop::ping)},
+                           {QLatin1String("request"), number(link->pingWaiting)}});
+    link->heartbeat.setAfter(WebViewHelperFacility::answerMillis);
+}
+
+}  // namespace
+
+WebViewHelperFacility::Link::Link(Scheduler& deadlines)
+    : scheduler(deadlines),
+      heartbeat(deadlines, [this] { beat(shared_from_this()); }),
+      idle(deadlines,
+           [this] {
+               logInfo(tag, "The web view helper ends, unused for " +
+                                std::to_string(WebViewHelperFacility::idleMillis / 1000) + " s");
+               endLink(shared_from_this(), {}, Ending::asked);
+           }),
+      stopDeadline(deadlines, [this] { stopDeadlinePassed(shared_from_this()); }) {}
+
+WebViewHelperFacility::Link::~Link() {
+    closeHelperEnd(*this);
+}
+
+void WebViewHelperFacility::Link::useChanged() {
+    if (ended) {
+        return;
+    }
+    if (windows.empty() && clearings.empty()) {
+        heartbeat.cancel();
+        pingWaiting = 0;
+        if (!idle.isSet()) {
+            idle.setAfter(WebViewHelperFacility::idleMillis);
+        }
+        return;
+    }
+    idle.cancel();
+    if (shown && !heartbeat.isSet()) {
+        heartbeat.setAfter(WebViewHelperFacility::pingMillis);
+    }
+}
+
+namespace {
 
 void handleMessage(const std::shared_ptr<Link>& link, const QJsonObject& message) {
     const QString op = message.value(QLatin1String("op")).toString();
@@ -127,8 +255,16 @@ void handleMessage(const std::shared_ptr<Link>& link, const QJsonObject& message
                                {QLatin1String("request"), message.value(QLatin1String("request"))},
                                {QLatin1String("allow"), allow}});
     } else if (op == QLatin1String(webviewop::opened)) {
+        link->shown = true;
+        link->useChanged();
         if (WebViewHelperWindow* target = window()) {
             target->opened();
+        }
+    } else if (op == QLatin1String(webviewop::pong)) {
+        if (link->pingWaiting != 0 && numberOf(message, "request") == link->pingWaiting) {
+            link->pingWaiting = 0;
+            link->heartbeat.cancel();
+            link->useChanged();
         }
     } else if (op == QLatin1String(webviewop::closed)) {
         if (WebViewHelperWindow* target = window()) {
@@ -139,6 +275,7 @@ void handleMessage(const std::shared_ptr<Link>& link, const QJsonObject& message
         if (found != link->clearings.end()) {
             const std::function<void()> done = std::move(found->second.done);
             link->clearings.erase(found);
+            link->useChanged();
             if (done) {
                 done();
             }
@@ -148,36 +285,19 @@ void handleMessage(const std::shared_ptr<Link>& link, const QJsonObject& message
 
 }  // namespace
 
-WebViewHelperFacility::WebViewHelperFacility(QString helperPath)
-    : helperPath_(std::move(helperPath)) {}
+WebViewHelperFacility::WebViewHelperFacility(QString helperPath, Scheduler& scheduler)
+    : helperPath_(std::move(helperPath)), scheduler_(scheduler) {}
 
 WebViewHelperFacility::~WebViewHelperFacility() {
     if (!link_) {
         return;
     }
     const std::shared_ptr<Link> link = std::move(link_);
-    const bool running = !link->ended;
-    link->ended = true;
-    if (link->channel) {
-        // The helper ends when its channel does.
-        link->channel->close();
-    }
-    if (running && link->process && link->process->state() != QProcess::NotRunning) {
-        if (!link->process->waitForFinished(stopMillis)) {
-            logError(tag, "The web view helper did not end in time");
-            link->process->kill();
-            link->process->waitForFinished(stopMillis);
-        }
-    }
-    // Whoever waits for a clearing hears of its end all the same.
-    for (auto& [request, clearing] : link->clearings) {
-        QTimer::singleShot(0, QCoreApplication::instance(), [done = std::move(clearing.done)] {
-            if (done) {
-                done();
-            }
-        });
-    }
-    link->clearings.clear();
+    // Its windows report nothing more; its clearings are done once it is
+    // gone. It ends when its channel does, and is killed if it has not
+    // within stopMillis.
+    link->windows.clear();
+    endLink(link, {}, Ending::asked);
 }
 
 std::int64_t WebViewHelperFacility::helperProcessId() const {
@@ -187,20 +307,37 @@ std::int64_t WebViewHelperFacility::helperProcessId() const {
     return link_->process->processId();
 }
 
+namespace {
+
+void launch(const std::shared_ptr<Link>& link) {
+    if (link->ended) {
+        return;
+    }
+    link->self = link;
+    link->process->start();
+    closeHelperEnd(*link);
+}
+
+}  // namespace
+
 std::shared_ptr<WebViewHelperFacility::Link> WebViewHelperFacility::startHelper() {
-    auto link = std::make_shared<Link>();
+    auto link = std::make_shared<Link>(scheduler_);
     const QFileInfo helper(helperPath_);
     if (!helper.isFile() || !helper.isExecutable()) {
-        endLink(link, failure(helperPath_.toStdString() +
-                              (helper.exists() ? " is not executable" : " is missing")));
+        endLink(link,
+                failure(helperPath_.toStdString() +
+                        (helper.exists() ? " is not executable" : " is missing")),
+                Ending::killed);
         return link;
     }
     int ends[2] = {-1, -1};
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
-        endLink(link, failure(std::string("no channel to it: ") + std::strerror(errno)));
+        endLink(link, failure(std::string("no channel to it: ") + std::strerror(errno)),
+                Ending::killed);
         return link;
     }
     const int helperEnd = ends[1];
+    link->helperEnd = helperEnd;
     link->channel = std::make_unique<WebViewChannel>(ends[0]);
     const std::weak_ptr<Link> weak = link;
     link->channel->onMessage = [weak](const QJsonObject& message) {
@@ -210,7 +347,12 @@ std::shared_ptr<WebViewHelperFacility::Link> WebViewHelperFacility::startHelper(
     };
     link->channel->onEnded = [weak] {
         if (const std::shared_ptr<Link> held = weak.lock()) {
-            endLink(held, {});
+            const std::string unreadable = held->channel ? held->channel->failure() : std::string();
+            if (unreadable.empty()) {
+                endLink(held, {}, Ending::onItsWay);
+            } else {
+                endLink(held, failure("it sent " + unreadable), Ending::killed);
+            }
         }
     };
 
@@ -233,17 +375,30 @@ std::shared_ptr<WebViewHelperFacility::Link> WebViewHelperFacility::startHelper(
                      [weak](QProcess::ProcessError error) {
                          const std::shared_ptr<Link> held = weak.lock();
                          if (held && error == QProcess::FailedToStart) {
-                             endLink(held, failure("it could not be started: " +
-                                                   held->process->errorString().toStdString()));
+                             endLink(held,
+                                     failure("it could not be started: " +
+                                             held->process->errorString().toStdString()),
+                                     Ending::killed);
                          }
                      });
     QObject::connect(&process, &QProcess::finished, &link->context, [weak] {
         if (const std::shared_ptr<Link> held = weak.lock()) {
-            endLink(held, {});
+            endLink(held, {}, Ending::onItsWay);
+            settleLater(held);
         }
     });
-    process.start();
-    ::close(helperEnd);
+    // The previous helper may still write into the folders on its way out:
+    // this one starts once it is gone. What is sent meanwhile waits in the
+    // channel.
+    if (link_ && !link_->settled) {
+        link_->afterSettled.push_back([weak] {
+            if (const std::shared_ptr<Link> held = weak.lock()) {
+                launch(held);
+            }
+        });
+    } else {
+        launch(link);
+    }
     return link;
 }
 
@@ -253,19 +408,18 @@ std::unique_ptr<WebViewWindow> WebViewHelperFacility::open(const WebViewOptions&
     }
     const std::shared_ptr<Link> link = link_;
     const std::uint64_t id = ++nextWindow_;
-    auto window = std::make_unique<WebViewHelperWindow>(link, id);
-    QJsonObject message = webViewWindowMessage(webviewop::open, id);
-    message.insert(QLatin1String("options"), webViewOptionsToJson(options));
-    link->send(message);
     // A helper that could not start fails the window with the report of its
     // end, which is still to come.
     const std::weak_ptr<Link> weak = link;
-    QObject::connect(&window->openDeadline(), &QTimer::timeout, &window->openDeadline(), [weak] {
+    auto window = std::make_unique<WebViewHelperWindow>(link, id, [weak] {
         if (const std::shared_ptr<Link> held = weak.lock()) {
-            endLink(held, failure("it did not open its window in time"));
+            endLink(held, failure("it did not open its window in time"), Ending::killed);
         }
     });
-    window->openDeadline().start(openMillis);
+    QJsonObject message = webViewWindowMessage(webviewop::open, id);
+    message.insert(QLatin1String("options"), webViewOptionsToJson(options));
+    link->send(message);
+    window->expectOpenWithin(openMillis);
     return window;
 }
 
@@ -279,6 +433,7 @@ void WebViewHelperFacility::clearBrowsingData(const std::string& dataFolder,
     // A helper on its way out may still write: the folder goes after it.
     const std::uint64_t request = ++link_->nextRequest;
     link_->clearings[request] = Link::Clearing{folder, std::move(done)};
+    link_->useChanged();
     link_->send(QJsonObject{{QLatin1String("op"), QLatin1String(webviewop::clear)},
                             {QLatin1String("request"), number(request)},
                             {QLatin1String("dataFolder"), folder}});

@@ -10,16 +10,18 @@ namespace qr {
 
 using Link = WebViewHelperFacility::Link;
 
-WebViewHelperWindow::WebViewHelperWindow(std::shared_ptr<Link> link, std::uint64_t id)
-    : link_(link), id_(id) {
+WebViewHelperWindow::WebViewHelperWindow(std::shared_ptr<Link> link, std::uint64_t id,
+                                         std::function<void()> late)
+    : link_(link), id_(id), openDeadline_(link->scheduler, std::move(late)) {
     link->windows[id] = this;
-    openDeadline_.setSingleShot(true);
+    link->useChanged();
 }
 
 WebViewHelperWindow::~WebViewHelperWindow() {
     if (const std::shared_ptr<Link> link = link_.lock()) {
         link->windows.erase(id_);
         link->send(webViewWindowMessage(webviewop::release, id_));
+        link->useChanged();
     }
 }
 
@@ -33,7 +35,7 @@ void WebViewHelperWindow::load(const std::string& address) {
 
 void WebViewHelperWindow::close() {
     gone_ = true;
-    openDeadline_.stop();
+    openDeadline_.cancel();
     if (const std::shared_ptr<Link> link = link_.lock()) {
         link->send(webViewWindowMessage(webviewop::close, id_));
     }
@@ -52,7 +54,7 @@ void WebViewHelperWindow::closedByUser() {
         return;
     }
     gone_ = true;
-    openDeadline_.stop();
+    openDeadline_.cancel();
     const ClosedCallback closed = onClosed;
     if (closed) {
         closed();
@@ -64,7 +66,7 @@ void WebViewHelperWindow::failed(const std::string& why) {
         return;
     }
     gone_ = true;
-    openDeadline_.stop();
+    openDeadline_.cancel();
     const FailedCallback failed = onFailed;
     if (failed) {
         failed(why);

@@ -1,8 +1,7 @@
 #pragma once
 
-#include <QTimer>
-
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -14,15 +13,17 @@ namespace qr {
 // A window of the helper's, as the program holds it.
 class WebViewHelperWindow : public WebViewWindow {
 public:
-    WebViewHelperWindow(std::shared_ptr<WebViewHelperFacility::Link> link, std::uint64_t id);
+    // `late` runs when the window has not opened by the deadline set with
+    // expectOpenWithin.
+    WebViewHelperWindow(std::shared_ptr<WebViewHelperFacility::Link> link, std::uint64_t id,
+                        std::function<void()> late);
     ~WebViewHelperWindow() override;
 
     void load(const std::string& address) override;
     void close() override;
 
-    QTimer& openDeadline() { return openDeadline_; }
-
-    void opened() { openDeadline_.stop(); }
+    void expectOpenWithin(int millis) { openDeadline_.setAfter(millis); }
+    void opened() { openDeadline_.cancel(); }
 
     bool navigate(const std::string& address, bool mainFrame);
 
@@ -34,7 +35,7 @@ private:
     std::weak_ptr<WebViewHelperFacility::Link> link_;
     std::uint64_t id_;
     bool gone_ = false;
-    QTimer openDeadline_;
+    Alarm openDeadline_;
 };
 
 }  // namespace qr

@@ -20,6 +20,8 @@ QJsonObject windowMessage(const char* op, std::uint64_t window) {
 
 WebViewHost::WebViewHost(WebViewChannel& channel) : channel_(channel) {
     channel_.onMessage = [this](const QJsonObject& message) { handle(message); };
+    // The program asks now and then whether this process still reads.
+    channel_.answerPings();
 }
 
 WebViewHost::~WebViewHost() {

@@ -1,14 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +22,7 @@
 #include "cloud/server/RecordingNavigator.hpp"
 #include "support/CloudServer.hpp"
 #include "support/LogCapture.hpp"
+#include "support/ManualScheduler.hpp"
 #include "support/MemorySecretStore.hpp"
 #include "support/Wait.hpp"
 #include "ui/webview/WebViewHelper.hpp"
@@ -49,6 +56,67 @@ std::vector<std::string> queries(CloudServer& server, const std::string& route) 
         out.push_back(request.value(QLatin1String("query")).toString().toStdString());
     }
     return out;
+}
+
+// Moves the clock and runs what came due.
+void advance(ManualScheduler& scheduler, std::int64_t millis) {
+    scheduler.advance(millis);
+    QCoreApplication::sendPostedEvents();
+}
+
+// An executable script in `folder`.
+QString script(const QTemporaryDir& folder, const QString& name, const QByteArray& text) {
+    const QString path = folder.filePath(name);
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(text);
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    return path;
+}
+
+// While in scope, this process's standard output and error go to a file, and
+// so do those of the processes it starts meanwhile, for good.
+class OutputToFile {
+public:
+    explicit OutputToFile(const QString& path) {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        savedOut_ = ::dup(STDOUT_FILENO);
+        savedError_ = ::dup(STDERR_FILENO);
+        const int file =
+            ::open(path.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        ::dup2(file, STDOUT_FILENO);
+        ::dup2(file, STDERR_FILENO);
+        ::close(file);
+    }
+    ~OutputToFile() {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        ::dup2(savedOut_, STDOUT_FILENO);
+        ::dup2(savedError_, STDERR_FILENO);
+        ::close(savedOut_);
+        ::close(savedError_);
+    }
+    OutputToFile(const OutputToFile&) = delete;
+    OutputToFile& operator=(const OutputToFile&) = delete;
+
+private:
+    int savedOut_ = -1;
+    int savedError_ = -1;
+};
+
+std::vector<std::string> linesOf(const QString& path) {
+    QFile file(path);
+    std::vector<std::string> lines;
+    if (!file.open(QIODevice::ReadOnly)) {
+        return lines;
+    }
+    std::istringstream text(file.readAll().toStdString());
+    for (std::string line; std::getline(text, line);) {
+        lines.push_back(line);
+    }
+    return lines;
 }
 
 // A page that goes on to /ping with `query` once its script has run.
@@ -254,7 +322,8 @@ TEST(WebViewHelper, CookiesOutliveTheHelperAndClearingReachesThem) {
         ASSERT_TRUE(server.waitForRequests("ping", 2, engineMillis));
         firstHelper = facility.helperProcessId();
     }
-    EXPECT_TRUE(processGone(firstHelper)) << "the helper ends with its facility";
+    // The helper ends with its facility, which does not wait for it.
+    EXPECT_TRUE(waitUntil([&] { return processGone(firstHelper); }, engineMillis));
 
     WebViewHelperFacility facility(helperPath());
     const auto seenCookies = [&](const std::string& step) {
@@ -287,6 +356,269 @@ TEST(WebViewHelper, CookiesOutliveTheHelperAndClearingReachesThem) {
     ASSERT_TRUE(waitUntil([&] { return cleared; }));
     EXPECT_FALSE(QFileInfo::exists(folder));
     EXPECT_EQ(idle.helperProcessId(), 0);
+}
+
+// A helper without a window goes once it has been unused for its grace, and
+// not before; a window opened meanwhile keeps it (and its grace starts
+// again), and the next window after its end starts a new one.
+TEST(WebViewHelper, AnUnusedHelperEndsAfterItsGraceAndTheNextWindowStartsANewOne) {
+    ManualScheduler scheduler;
+    LogCapture log;
+    CloudServer server;
+    QTemporaryDir data;
+    WebViewHelperFacility facility(helperPath(), scheduler);
+    WebViewOptions options;
+    options.dataFolder = data.filePath(QStringLiteral("WebView")).toStdString();
+    std::size_t pages = 0;
+    const auto showPage = [&] {
+        std::unique_ptr<WebViewWindow> window = facility.open(options);
+        window->load(server.origin() + "/ping?page=" + std::to_string(++pages));
+        EXPECT_TRUE(server.waitForRequests("ping", pages, engineMillis));
+        return window;
+    };
+
+    std::unique_ptr<WebViewWindow> window = showPage();
+    const std::int64_t first = facility.helperProcessId();
+    ASSERT_NE(first, 0);
+    window.reset();
+    advance(scheduler, WebViewHelperFacility::idleMillis - 1);
+    EXPECT_EQ(facility.helperProcessId(), first);
+    window = showPage();
+    EXPECT_EQ(facility.helperProcessId(), first);
+    window.reset();
+    advance(scheduler, WebViewHelperFacility::idleMillis - 1);
+    EXPECT_EQ(facility.helperProcessId(), first);
+    EXPECT_FALSE(processGone(first));
+
+    advance(scheduler, 1);
+    EXPECT_EQ(facility.helperProcessId(), 0);
+    ASSERT_TRUE(waitUntil([&] { return processGone(first); }, engineMillis)) << logText(log);
+    EXPECT_TRUE(log.contains("I WebView : The web view helper ends, unused for 30 s"));
+
+    window = showPage();
+    const std::int64_t second = facility.helperProcessId();
+    EXPECT_NE(second, 0);
+    EXPECT_NE(second, first);
+    EXPECT_FALSE(log.contains("The web view helper is gone")) << logText(log);
+    EXPECT_FALSE(log.contains("did not end in time"));
+}
+
+// The helper stops answering (here: it is stopped) while its sign-in page is
+// shown: once it has left a question unanswered for its time, it is killed,
+// the sign-in ends signed out, and the next one starts a new helper and
+// completes.
+TEST(WebViewHelper, AHelperThatStopsAnsweringIsEndedAndTheNextSignInWorks) {
+    ManualScheduler scheduler;
+    LogCapture log;
+    CloudServer server;
+    server.command(QJsonObject{{QLatin1String("cmd"), QLatin1String("authorize-page")},
+                               {QLatin1String("on"), true}});
+    server.hold("approve");
+    auto facility = std::make_shared<WebViewHelperFacility>(helperPath(), scheduler);
+    RecordingNavigator navigator;
+    std::vector<UserAccessState> states;
+    CloudAgent agent(server.settings(), std::make_shared<MemorySecretStore>(), facility);
+    agent.setNavigator(&navigator);
+    agent.onAccessState = [&](UserAccessState state) { states.push_back(state); };
+
+    agent.signIn();
+    // The page's script ran and its next address came through the program.
+    ASSERT_TRUE(server
+                    .waitForRecord(
+                        [](const QJsonObject& record) {
+                            return record.value(QLatin1String("kind")).toString() ==
+                                   QLatin1String("held");
+                        },
+                        engineMillis)
+                    .has_value());
+    const std::int64_t first = facility->helperProcessId();
+    ASSERT_NE(first, 0);
+    ASSERT_EQ(::kill(static_cast<pid_t>(first), SIGSTOP), 0);
+
+    advance(scheduler, WebViewHelperFacility::pingMillis);
+    advance(scheduler, WebViewHelperFacility::answerMillis - 1);
+    EXPECT_EQ(facility->helperProcessId(), first);
+    advance(scheduler, 1);
+    ASSERT_TRUE(waitUntil([&] { return states.size() == 2; }, engineMillis)) << logText(log);
+    EXPECT_EQ(states, (std::vector<UserAccessState>{UserAccessState::loggingIn,
+                                                    UserAccessState::loggedOut}));
+    EXPECT_FALSE(agent.webViewOpen());
+    EXPECT_TRUE(log.contains(
+        "E CloudAgent : The web view window failed WebViewHelperError: it stopped answering"))
+        << logText(log);
+    EXPECT_TRUE(
+        log.contains("E WebView : The web view helper is gone WebViewHelperError: it stopped "
+                     "answering"));
+    EXPECT_TRUE(waitUntil([&] { return processGone(first); }, engineMillis));
+    EXPECT_EQ(navigator.pops, 0);
+
+    server.release("approve");
+    states.clear();
+    agent.signIn();
+    const std::int64_t second = facility->helperProcessId();
+    EXPECT_NE(second, 0);
+    EXPECT_NE(second, first);
+    ASSERT_TRUE(waitUntil([&] { return agent.loggedIn(); }, engineMillis)) << logText(log);
+    EXPECT_EQ(states, (std::vector<UserAccessState>{UserAccessState::loggingIn,
+                                                    UserAccessState::loggedIn}));
+    EXPECT_EQ(navigator.pops, 1);
+}
+
+// A helper that is slow to end, after closing its channel or after the
+// facility went: the program's loop goes on turning while it still runs,
+// and it is killed once its time has passed on the program's clock.
+TEST(WebViewHelper, NothingWaitsForAHelperThatIsSlowToEnd) {
+    QTemporaryDir folder;
+    struct Case {
+        const char* what;
+        QByteArray script;
+        bool dropFacility;
+    };
+    for (const Case& c : {
+             Case{"closes its channel and stays", "#!/bin/sh\nexec 3>&-\nexec sleep 600\n", false},
+             Case{"stays after the facility went", "#!/bin/sh\nexec sleep 600\n", true},
+         }) {
+        SCOPED_TRACE(c.what);
+        ManualScheduler scheduler;
+        LogCapture log;
+        auto facility = std::make_unique<WebViewHelperFacility>(
+            script(folder, QString::fromLatin1(c.what).replace(QLatin1Char(' '), QLatin1Char('-')),
+                   c.script),
+            scheduler);
+        WebViewOptions options;
+        options.dataFolder = folder.filePath(QStringLiteral("WebView")).toStdString();
+        std::unique_ptr<WebViewWindow> window = facility->open(options);
+        std::vector<std::string> failures;
+        window->onFailed = [&](const std::string& why) { failures.push_back(why); };
+        const std::int64_t helper = facility->helperProcessId();
+        ASSERT_NE(helper, 0);
+        if (c.dropFacility) {
+            window.reset();
+            facility.reset();
+        }
+
+        // Turns of the loop seen while the helper's link has ended and the
+        // helper still runs.
+        int turns = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            if ((!facility || facility->helperProcessId() == 0) && !processGone(helper)) {
+                ++turns;
+            }
+        });
+        ticker.start(5);
+        ASSERT_TRUE(waitUntil([&] { return turns >= 50; }, engineMillis)) << logText(log);
+        EXPECT_FALSE(processGone(helper));
+
+        advance(scheduler, WebViewHelperFacility::stopMillis);
+        ASSERT_TRUE(waitUntil([&] { return processGone(helper); }, engineMillis)) << logText(log);
+        EXPECT_TRUE(log.contains("E WebView : The web view helper did not end in time"));
+        if (!c.dropFacility) {
+            ASSERT_TRUE(waitUntil([&] { return !failures.empty(); }, engineMillis));
+            EXPECT_EQ(failures,
+                      (std::vector<std::string>{"WebViewHelperError: it did not end in time"}));
+        }
+    }
+}
+
+// A helper that sends a line longer than any message, without its end, ends
+// its link: it is killed and its window fails, saying why.
+TEST(WebViewHelper, AnOverlongLineFromTheHelperEndsItsLink) {
+    QTemporaryDir folder;
+    ManualScheduler scheduler;
+    LogCapture log;
+    WebViewHelperFacility facility(
+        script(folder, QStringLiteral("chatty"),
+               "#!/bin/sh\nhead -c 4194305 /dev/zero | tr '\\000' x >&3\nexec sleep 600\n"),
+        scheduler);
+    WebViewOptions options;
+    options.dataFolder = folder.filePath(QStringLiteral("WebView")).toStdString();
+    std::unique_ptr<WebViewWindow> window = facility.open(options);
+    std::vector<std::string> failures;
+    window->onFailed = [&](const std::string& why) { failures.push_back(why); };
+    const std::int64_t helper = facility.helperProcessId();
+    ASSERT_NE(helper, 0);
+
+    ASSERT_TRUE(waitUntil([&] { return !failures.empty(); }, engineMillis)) << logText(log);
+    EXPECT_EQ(failures, (std::vector<std::string>{
+                            "WebViewHelperError: it sent a message longer than 4194304 bytes"}));
+    EXPECT_TRUE(
+        log.contains("E WebViewChannel : The channel to the web view ends a message "
+                     "longer than 4194304 bytes"))
+        << logText(log);
+    EXPECT_TRUE(waitUntil([&] { return processGone(helper); }, engineMillis));
+    EXPECT_EQ(facility.helperProcessId(), 0);
+}
+
+// What the sign-in page writes to its console, its uncaught errors among it,
+// reaches the program's output (here: the file that this process's, and so
+// the helper's, output goes to) escaped and marked as the page's, in the
+// developer's log: no text of the page starts a line of its own, or shows
+// anywhere else.
+TEST(WebViewHelper, APagesConsoleTextCannotForgeALogLine) {
+    QTemporaryDir folder;
+    const QString output = folder.filePath(QStringLiteral("output.txt"));
+    CloudServer server;
+    const std::string page =
+        "<script>var n = String.fromCharCode(10), r = String.fromCharCode(13);"
+        "console.error('first' + n + 'E RemoteAgentProcessor : forged by an error');"
+        "console.log('E RemoteAgentProcessor : forged by a log');"
+        "console.warn('warned' + r + 'E RemoteAgentProcessor : forged by a warning');"
+        "setTimeout(function () { throw new Error('thrown' + n + 'E RemoteAgentProcessor : "
+        "forged by a throw'); }, 0);"
+        "setTimeout(function () { console.error('last'); }, 20);"
+        "setTimeout(function () { location.href = '/ping?done=1'; }, 40);</script>";
+    server.script("ping", R"([{"status":200,"contentType":"text/html","body":")" + page +
+                              R"("},{"status":200,"contentType":"text/html","body":"done"}])");
+    const QByteArray devLogBefore = qgetenv("QUILLON_DEV_LOG");
+    qputenv("QUILLON_DEV_LOG", "1");
+    WebViewHelperFacility facility(helperPath());
+    WebViewOptions options;
+    options.dataFolder = folder.filePath(QStringLiteral("WebView")).toStdString();
+    std::unique_ptr<WebViewWindow> window;
+    {
+        OutputToFile captured(output);
+        window = facility.open(options);
+    }
+    if (devLogBefore.isNull()) {
+        qunsetenv("QUILLON_DEV_LOG");
+    } else {
+        qputenv("QUILLON_DEV_LOG", devLogBefore);
+    }
+    window->load(server.origin() + "/ping?start=1");
+    ASSERT_TRUE(server.waitForRequests("ping", 2, engineMillis));
+    const auto sawLast = [&] {
+        for (const std::string& line : linesOf(output)) {
+            if (line.find("last") != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(waitUntil(sawLast, engineMillis));
+
+    std::vector<std::string> forging;
+    std::vector<std::string> pageLines;
+    for (const std::string& line : linesOf(output)) {
+        const std::size_t marked = line.find(" [WebViewPage] ");
+        if (line.rfind("D ", 0) == 0 && marked != std::string::npos) {
+            pageLines.push_back(line.substr(marked + 1));
+        } else if (line.find("RemoteAgentProcessor") != std::string::npos) {
+            forging.push_back(line);
+        }
+    }
+    EXPECT_EQ(forging, std::vector<std::string>{});
+    EXPECT_EQ(pageLines,
+              (std::vector<std::string>{
+                  "[WebViewPage] console error, line 1: first\\nE RemoteAgentProcessor : forged "
+                  "by an error",
+                  "[WebViewPage] console info, line 1: E RemoteAgentProcessor : forged by a log",
+                  "[WebViewPage] console warning, line 1: warned\\rE RemoteAgentProcessor : "
+                  "forged by a warning",
+                  "[WebViewPage] console error, line 1: Uncaught Error: thrown\\nE "
+                  "RemoteAgentProcessor : forged by a throw",
+                  "[WebViewPage] console error, line 1: last",
+              }));
 }
 
 }  // namespace
