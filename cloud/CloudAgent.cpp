@@ -375,6 +375,7 @@ void CloudAgent::signIn() {
 std::optional<std::string> CloudAgent::buildAuthorizationUrl() {
     loggedIn_ = false;
     loggingIn_ = true;
+    ++signInsStarted_;
     report(UserAccessState::loggingIn);
     try {
         grant_ = std::make_shared<AuthorizationGrant>(
@@ -573,9 +574,14 @@ void CloudAgent::restoreSession(Done done) {
         return;
     }
     restoring_ = true;
+    const std::uint64_t signIns = signInsStarted_;
     readStored({cloudkeys::accessToken, cloudkeys::refreshToken},
-               guarded([this, done = std::move(done)](const StoredValues& tokens) {
+               guarded([this, signIns, done = std::move(done)](const StoredValues& tokens) {
                    restoring_ = false;
+                   if (signIns != signInsStarted_) {
+                       finish(done);
+                       return;
+                   }
                    const auto access = tokens.find(cloudkeys::accessToken);
                    if (access == tokens.end()) {
                        restoreFailed();
@@ -587,12 +593,13 @@ void CloudAgent::restoreSession(Done done) {
                                      refresh == tokens.end()
                                          ? std::nullopt
                                          : std::optional<std::string>(refresh->second),
-                                     done);
+                                     signIns, done);
                }));
 }
 
 void CloudAgent::restoreWithTokens(const std::string& accessToken,
-                                   std::optional<std::string> refreshToken, Done done) {
+                                   std::optional<std::string> refreshToken, std::uint64_t signIns,
+                                   Done done) {
     loggingIn_ = true;
     report(UserAccessState::loggingIn);
     try {
@@ -603,35 +610,43 @@ void CloudAgent::restoreWithTokens(const std::string& accessToken,
         finish(done);
         return;
     }
-    Done signedIn = [this, done = std::move(done)] {
+    Done signedIn = [this, signIns, done = std::move(done)] {
+        if (signIns != signInsStarted_) {
+            finish(done);
+            return;
+        }
         loggingIn_ = false;
         loggedIn_ = true;
         report(UserAccessState::loggedIn);
         finish(done);
     };
-    readStored(
-        {cloudkeys::uid, cloudkeys::displayName, cloudkeys::email, cloudkeys::role},
-        guarded([this, accessToken, signedIn = std::move(signedIn)](const StoredValues& stored) {
-            const auto uid = stored.find(cloudkeys::uid);
-            if (uid == stored.end()) {
-                // A fetch that fails still signs in, without a user.
-                fetchUserInfo(accessToken, guarded(signedIn));
-                return;
-            }
-            const auto text = [&](const char* key) -> std::optional<std::string> {
-                const auto it = stored.find(key);
-                return it == stored.end() ? std::nullopt : std::optional(it->second);
-            };
-            CloudUser user;
-            user.uid = uid->second;
-            user.displayName = text(cloudkeys::displayName);
-            user.email = text(cloudkeys::email);
-            if (const auto role = text(cloudkeys::role)) {
-                user.role = userRoleTypeFromJson(*role);
-            }
-            user_ = std::move(user);
-            signedIn();
-        }));
+    readStored({cloudkeys::uid, cloudkeys::displayName, cloudkeys::email, cloudkeys::role},
+               guarded([this, accessToken, signIns,
+                        signedIn = std::move(signedIn)](const StoredValues& stored) {
+                   if (signIns != signInsStarted_) {
+                       signedIn();  // ends the restore without touching the sign-in
+                       return;
+                   }
+                   const auto uid = stored.find(cloudkeys::uid);
+                   if (uid == stored.end()) {
+                       // A fetch that fails still signs in, without a user.
+                       fetchUserInfo(accessToken, guarded(signedIn));
+                       return;
+                   }
+                   const auto text = [&](const char* key) -> std::optional<std::string> {
+                       const auto it = stored.find(key);
+                       return it == stored.end() ? std::nullopt : std::optional(it->second);
+                   };
+                   CloudUser user;
+                   user.uid = uid->second;
+                   user.displayName = text(cloudkeys::displayName);
+                   user.email = text(cloudkeys::email);
+                   if (const auto role = text(cloudkeys::role)) {
+                       user.role = userRoleTypeFromJson(*role);
+                   }
+                   user_ = std::move(user);
+                   signedIn();
+               }));
 }
 
 void CloudAgent::restoreFailed() {

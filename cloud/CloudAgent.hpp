@@ -189,8 +189,10 @@ private:
     void readStored(std::vector<std::string> keys, std::function<void(StoredValues)> done);
     void runInOrder(std::vector<Step> steps, Done done);
     // The restore once the tokens are read: with the stored user, or fetching it.
+    // `signIns`: the sign-ins started when the restore began; once another
+    // has started, what the store answers for the restore is dropped.
     void restoreWithTokens(const std::string& accessToken, std::optional<std::string> refreshToken,
-                           Done done);
+                           std::uint64_t signIns, Done done);
     void restoreFailed();
     void finishSignIn(std::uint64_t window, const OAuthCredentials& credentials, Done done);
     void failSignIn(std::exception_ptr error, Done done);
@@ -226,6 +228,10 @@ private:
     // A restore reads the store before it turns loggingIn: a second one
     // started meanwhile must see it too.
     bool restoring_ = false;
+    // A slow or locked store can answer a restore after the user has signed
+    // in by hand: that answer, "none" or the old tokens, must not undo the
+    // sign-in.
+    std::uint64_t signInsStarted_ = 0;
     std::shared_ptr<AuthorizationGrant> grant_;
 
     LivenessGuard alive_;

@@ -94,7 +94,23 @@ void appendHexEscape(std::string& out, const char* prefix, unsigned value, int d
 }
 
 bool needsEscaping(unsigned char c) {
-    return c < 0x20 || c >= 0x7F;
+    return c < 0x20 || c >= 0x7F || c == '\\';
+}
+
+// Line and paragraph separators break a line in some viewers; the bidirectional
+// marks, embeddings, overrides and isolates reorder what follows them on screen.
+bool isLayoutControl(unsigned codePoint) {
+    return codePoint == 0x2028 || codePoint == 0x2029 || codePoint == 0x200E ||
+           codePoint == 0x200F || (codePoint >= 0x202A && codePoint <= 0x202E) ||
+           (codePoint >= 0x2066 && codePoint <= 0x2069);
+}
+
+// The code point of a well-formed three-byte sequence.
+unsigned threeByteCodePoint(std::string_view sequence) {
+    const auto byte = [&sequence](std::size_t i) {
+        return static_cast<unsigned>(static_cast<unsigned char>(sequence[i]));
+    };
+    return ((byte(0) & 0x0Fu) << 12) | ((byte(1) & 0x3Fu) << 6) | (byte(2) & 0x3Fu);
 }
 
 }  // namespace
@@ -115,6 +131,12 @@ std::string escapeControlCharacters(std::string_view text) {
             continue;
         }
         switch (c) {
+            // Written out so that a text holding a backslash sequence cannot
+            // read like an escaped character.
+            case '\\':
+                out.append("\\\\");
+                ++i;
+                continue;
             case '\n':
                 out.append("\\n");
                 ++i;
@@ -144,6 +166,8 @@ std::string escapeControlCharacters(std::string_view text) {
         // U+0080..U+009F, the C1 controls, are the two bytes C2 80..C2 9F.
         if (c == 0xC2 && static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
             appendHexEscape(out, "\\u", static_cast<unsigned char>(text[i + 1]), 4);
+        } else if (length == 3 && isLayoutControl(threeByteCodePoint(text.substr(i, 3)))) {
+            appendHexEscape(out, "\\u", threeByteCodePoint(text.substr(i, 3)), 4);
         } else {
             out.append(text.substr(i, length));
         }

@@ -22,10 +22,14 @@ void logError(std::string_view tag, std::string_view message);
 void logError(std::string_view tag, std::string_view message, std::string_view error);
 void logError(std::string_view tag, std::string_view message, const std::exception& error);
 
-// `text` with its control characters written out, as every log line is: "\n",
-// "\r" and "\t", "\x1b" for the other C0 controls and DEL, "\u009b" for the
-// C1 controls, and "\xff" for each byte that is not part of valid UTF-8. Other
-// text, valid UTF-8 included, is kept as it is.
+// `text` with its control characters written out, as every log line is: "\\"
+// for a backslash (so a text holding the characters "\x1b" reads differently
+// from a real ESC), "\n", "\r" and "\t", "\x1b" for the other C0 controls and
+// DEL, "\u009b" for the C1 controls, "\u" and four hex digits ("\u2028",
+// "\u202e") for the line and paragraph separators U+2028 and U+2029 and the
+// bidirectional controls U+200E, U+200F, U+202A..U+202E and U+2066..U+2069, and
+// "\xff" for each byte that is not part of valid UTF-8. Other text, valid UTF-8
+// included, is kept as it is.
 std::string escapeControlCharacters(std::string_view text);
 
 // The text form of an error object: its kind, ": " and its message.

@@ -60,7 +60,23 @@ TEST(LogLines, ControlCharactersOfOutsideTextAreEscaped) {
         {"overlong and surrogate forms", "\xc0\x8a\xed\xa0\x80", "I T : \\xc0\\x8a\\xed\\xa0\\x80"},
         {"valid UTF-8 kept", "B\xc3\xbchne \xe2\x80\x93 \xf0\x9f\x8e\xad \xc2\xa0",
          "I T : B\xc3\xbchne \xe2\x80\x93 \xf0\x9f\x8e\xad \xc2\xa0"},
-        {"backslashes and printable ASCII kept", "C:\\show ~!", "I T : C:\\show ~!"},
+        {"printable ASCII kept", "Show 1 ~!", "I T : Show 1 ~!"},
+        {"backslash written out", "C:\\show\\", "I T : C:\\\\show\\\\"},
+        {"a name spelling an escape differs from the escape", "\\x1b[2J\x1b[2J",
+         "I T : \\\\x1b[2J\\x1b[2J"},
+        {"line and paragraph separators",
+         "a\xe2\x80\xa8"
+         "b\xe2\x80\xa9"
+         "c",
+         "I T : a\\u2028b\\u2029c"},
+        {"bidirectional marks, embeddings, overrides and isolates",
+         "\xe2\x80\x8e\xe2\x80\x8f\xe2\x80\xaa\xe2\x80\xab\xe2\x80\xac\xe2\x80\xad\xe2\x80"
+         "\xae"
+         "txt\xe2\x81\xa6\xe2\x81\xa7\xe2\x81\xa8\xe2\x81\xa9",
+         "I T : \\u200e\\u200f\\u202a\\u202b\\u202c\\u202d\\u202etxt\\u2066\\u2067\\u2068\\u2069"},
+        {"their neighbours kept",
+         "\xe2\x80\x8d\xe2\x80\x90\xe2\x80\xa7\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa",
+         "I T : \xe2\x80\x8d\xe2\x80\x90\xe2\x80\xa7\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa"},
     };
     for (const Case& c : cases) {
         test::LogCapture capture;

@@ -891,6 +891,50 @@ TEST(ShellPasswords, TheRememberedPasswordIsTriedAgainAfterAnAttemptEnds) {
     }
 }
 
+// A restart with the keyring locked: the connect of the start and the one of
+// pollingFinished are both refused while the read of the remembered password
+// waits for the unlock. After it the device gets that password once; a second
+// connect would send quit, open a new link and log in again.
+TEST(ShellPasswords, RefusalsWhileTheKeyringIsLockedGetTheRememberedPasswordOnce) {
+    Harness h;
+    h.storeRecord(talvo10());
+    h.startAndSettle();
+    h.settings().setRememberPasswords(true);
+    h.store->values["4711"] = "old";
+    h.store->holdReads = true;
+    h.takeCalls();
+    h.store->asked.clear();
+
+    h.emitEvent(Event::startup);
+    EXPECT_EQ(h.takeCalls(), CallLog{"connectLocal(Talvo 10/4711)"});
+    h.notifiers().passwordRequest.emit(talvo10());
+    test::settle();
+    h.emitEvent(Event::responseStatusInvalidLoginPassword);
+    h.emitEvent(Event::pollingFinished);
+    EXPECT_EQ(h.takeCalls(), CallLog{"connectLocal(Talvo 10/4711)"});
+    h.notifiers().passwordRequest.emit(talvo10());
+    test::settle();
+    h.emitEvent(Event::responseStatusInvalidLoginPassword);
+    EXPECT_EQ(h.takeCalls(), CallLog{}) << "the keyring is still locked";
+    EXPECT_EQ(h.topDialog<CustomDialog>(), nullptr);
+
+    h.store->holdReads = false;
+    h.store->releaseReads();
+    test::settle();
+    EXPECT_EQ(h.takeCalls(), CallLog{"connectLocal(Talvo 10/4711, old)"});
+    EXPECT_EQ(h.store->asked, std::vector<std::string>{"read 4711"});
+    EXPECT_TRUE(h.listener->storedPasswordTried());
+    EXPECT_EQ(h.topDialog<CustomDialog>(), nullptr);
+
+    // Refused once more: the dialog asks, no read is made.
+    h.notifiers().passwordRequest.emit(talvo10());
+    test::settle();
+    EXPECT_EQ(h.takeCalls(), CallLog{});
+    ASSERT_NE(h.topDialog<CustomDialog>(), nullptr);
+    EXPECT_EQ(h.topDialog<CustomDialog>()->title(), QStringLiteral("Enter remote password"));
+    EXPECT_EQ(h.store->asked, std::vector<std::string>{"read 4711"});
+}
+
 TEST(ShellPasswords, CancelDisconnectsForgetsThePreviousDeviceAndShowsConnect) {
     Harness h;
     h.startAndSettle();

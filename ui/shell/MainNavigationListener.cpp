@@ -296,12 +296,16 @@ void MainNavigationListener::onPasswordRequired() {
         showPasswordDialog();
         return;
     }
-    if (!device) {
+    if (!device || passwordReadFor_ == device->serial()) {
         return;
     }
     // The remembered password is tried once; the next refusal asks.
+    passwordReadFor_ = device->serial();
     settings->loadPassword(device->serial(),
                            resumed([this, device](std::optional<std::string> password) {
+                               if (passwordReadFor_ == device->serial()) {
+                                   passwordReadFor_.reset();
+                               }
                                appServices().agent().connectLocal(*device, std::move(password));
                                storedPasswordTried_ = true;
                            }));

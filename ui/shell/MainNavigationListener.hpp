@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 #include <utility>
 
@@ -116,6 +117,11 @@ private:
     }
 
     bool storedPasswordTried_ = false;
+    // The serial whose remembered password is being read. A locked keyring
+    // holds the read until it is unlocked, and the refusals of the connects
+    // made meanwhile (the one at pollingFinished) ask again: the read under way
+    // answers them all, with one connect.
+    std::optional<std::int64_t> passwordReadFor_;
     bool reconnectHandled_ = false;
     bool appWasPaused_ = false;
     LivenessGuard::Watch shellAlive_;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,7 +50,15 @@ TEST_F(CloudDeviceLink, StoredTokensToAConnectedCloudDevice) {
     AgentServer::Options options;
     options.token = kLinkToken;
     options.certificate = &certificate;
+    // The events an agent may push before its start reply reach the program
+    // again once the device is connected, and the default ones say the show
+    // was updated, upon which the program drops the device at once: it would
+    // be connected for an instant only.
+    options.pushBeforeStart = false;
     AgentServer agentServer(options);
+    std::vector<Event> events;
+    Subscription watch =
+        notifiers.statusEvent.addListener([&] { events.push_back(notifiers.statusEvent.value()); });
 
     // Signed in from the stored tokens, without a window.
     storeUser();
@@ -118,8 +127,14 @@ TEST_F(CloudDeviceLink, StoredTokensToAConnectedCloudDevice) {
     EXPECT_EQ(agentServer.countOf("refused"), 0u);
     EXPECT_TRUE(agentServer.waitForPacket(R"(42["remoteControl::start"])"));
 
+    const auto disconnects = [&] {
+        return std::count(events.begin(), events.end(), Event::deviceDisconnected);
+    };
+    EXPECT_EQ(disconnects(), 0) << "the device stays connected";
+
     remote->disconnect(DisconnectCause::asked);
     ASSERT_TRUE(waitUntil([&] { return notifiers.currentDevice.value() == nullptr; }));
+    EXPECT_EQ(disconnects(), 1);
 }
 
 }  // namespace

@@ -112,6 +112,77 @@ TEST_F(Session, SecondRestoreWhileOneRunsDoesNothing) {
                                                     UserAccessState::loggedIn}));
 }
 
+// A slow or locked keyring answers the restore of the start only after the
+// user has signed in in the window: whatever it answers then, "none" or the
+// tokens of an earlier account, the new sign-in stays.
+TEST_F(Session, ARestoreAnsweredAfterASignInStartedChangesNothing) {
+    struct Case {
+        const char* what;
+        bool storedBefore;
+        // The tokens are answered before the window opens, the user after.
+        bool tokensBeforeSignIn;
+        std::vector<UserAccessState> states;
+    };
+    const Case cases[] = {
+        {"nothing stored", false, false, {UserAccessState::loggingIn, UserAccessState::loggedIn}},
+        {"old tokens stored", true, false, {UserAccessState::loggingIn, UserAccessState::loggedIn}},
+        {"old tokens read, the old user still due",
+         true,
+         true,
+         {UserAccessState::loggingIn, UserAccessState::loggingIn, UserAccessState::loggedIn}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        makeAgent();
+        agent->setNavigator(&navigator);
+        states.clear();
+        store->values.clear();
+        if (c.storedBefore) {
+            store->values = {{"access_token", "at-old-0a1b"},
+                             {"refresh_token", "rt-old-2c3d"},
+                             {"uid", "user-old"},
+                             {"displayName", "Old Name"},
+                             {"email", "old@example.test"},
+                             {"role", "admin"}};
+        }
+        store->holdReads = true;
+        bool restored = false;
+        agent->restoreSession([&] { restored = true; });
+        ASSERT_TRUE(waitUntil([&] { return store->heldReadCount() > 0; }));
+        if (c.tokensBeforeSignIn) {
+            // The store answers one key at a time, up to the first of the user.
+            ASSERT_TRUE(waitUntil([&] {
+                if (!states.empty()) {
+                    return true;
+                }
+                store->releaseReads();
+                return false;
+            }));
+            ASSERT_EQ(store->heldReadCount(), 1u);
+        }
+
+        agent->signIn();
+        ASSERT_TRUE(waitUntil([&] { return agent->loggedIn(); }));
+        const std::string issued = lastIssuedAccessToken();
+        ASSERT_EQ(store->value("access_token"), issued);
+        EXPECT_FALSE(restored);
+
+        store->holdReads = false;
+        store->releaseReads();
+        ASSERT_TRUE(waitUntil([&] { return restored; }));
+        EXPECT_EQ(states, c.states);
+        EXPECT_TRUE(agent->loggedIn());
+        EXPECT_FALSE(agent->loggingIn());
+        ASSERT_NE(agent->client(), nullptr);
+        EXPECT_EQ(agent->client()->credentials().accessToken, issued);
+        ASSERT_TRUE(agent->user().has_value());
+        EXPECT_EQ(agent->user()->uid, "user-1");
+        EXPECT_EQ(agent->user()->displayName, "Ada L");
+        EXPECT_EQ(store->value("access_token"), issued);
+        EXPECT_EQ(store->value("uid"), "user-1");
+    }
+}
+
 TEST_F(Session, SignOutRevokesOnceClearsTheBrowserAndForgetsAllSixKeys) {
     signIn();
 
