@@ -935,6 +935,52 @@ TEST(ShellPasswords, RefusalsWhileTheKeyringIsLockedGetTheRememberedPasswordOnce
     EXPECT_EQ(h.store->asked, std::vector<std::string>{"read 4711"});
 }
 
+// Skip, or the network gone, while the locked keyring holds the read of the
+// remembered password: its answer after the unlock connects nothing.
+TEST(ShellPasswords, AReadAnsweredAfterTheReconnectWasGivenUpConnectsNothing) {
+    struct Case {
+        const char* what;
+        std::function<void(Harness&)> giveUp;
+        CallLog calls;
+    };
+    const std::vector<Case> cases{
+        {"Skip", [](Harness& x) { x.listener->skipReconnect(); }, {"disconnect"}},
+        {"no interface left",
+         [](Harness& x) {
+             x.fakes.interfaces.clear();
+             x.lifecycle(Qt::ApplicationActive);
+         },
+         {"disconnect(link lost)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Harness h;
+        h.storeRecord(talvo10());
+        h.startAndSettle();
+        h.settings().setRememberPasswords(true);
+        h.store->values["4711"] = "old";
+        h.store->holdReads = true;
+        h.takeCalls();
+        h.store->asked.clear();
+
+        h.emitEvent(Event::startup);
+        EXPECT_EQ(h.takeCalls(), CallLog{"connectLocal(Talvo 10/4711)"});
+        h.notifiers().passwordRequest.emit(talvo10());
+        test::settle();
+        ASSERT_EQ(h.store->asked, std::vector<std::string>{"read 4711"});
+
+        c.giveUp(h);
+        test::settle();
+        EXPECT_EQ(h.takeCalls(), c.calls);
+
+        h.store->holdReads = false;
+        h.store->releaseReads();
+        test::settle();
+        EXPECT_EQ(h.takeCalls(), CallLog{}) << "the answer came after the reconnect was given up";
+        EXPECT_EQ(h.topDialog<CustomDialog>(), nullptr);
+    }
+}
+
 TEST(ShellPasswords, CancelDisconnectsForgetsThePreviousDeviceAndShowsConnect) {
     Harness h;
     h.startAndSettle();

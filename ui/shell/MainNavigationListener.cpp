@@ -187,6 +187,7 @@ void MainNavigationListener::onNetworkCount() {
         return;
     }
     reset();
+    passwordReadFor_.reset();
     // With no network left the link is dead: what it still holds must not
     // reach the device when the network returns.
     services.agent().disconnect(DisconnectCause::linkLost);
@@ -303,9 +304,12 @@ void MainNavigationListener::onPasswordRequired() {
     passwordReadFor_ = device->serial();
     settings->loadPassword(device->serial(),
                            resumed([this, device](std::optional<std::string> password) {
-                               if (passwordReadFor_ == device->serial()) {
-                                   passwordReadFor_.reset();
+                               // Skip, or the network gone, while the keyring
+                               // held the read: nothing is to connect now.
+                               if (passwordReadFor_ != device->serial()) {
+                                   return;
                                }
+                               passwordReadFor_.reset();
                                appServices().agent().connectLocal(*device, std::move(password));
                                storedPasswordTried_ = true;
                            }));
@@ -479,6 +483,7 @@ void MainNavigationListener::skipReconnect() {
         return;
     }
     reconnectHandled_ = true;
+    passwordReadFor_.reset();
     appServices().agent().disconnect();
     reset();
     s->setSplashShown(false);

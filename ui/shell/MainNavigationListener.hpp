@@ -120,7 +120,8 @@ private:
     // The serial whose remembered password is being read. A locked keyring
     // holds the read until it is unlocked, and the refusals of the connects
     // made meanwhile (the one at pollingFinished) ask again: the read under way
-    // answers them all, with one connect.
+    // answers them all, with one connect. Skip and the loss of every network
+    // interface forget it, so that its late answer connects nothing.
     std::optional<std::int64_t> passwordReadFor_;
     bool reconnectHandled_ = false;
     bool appWasPaused_ = false;
