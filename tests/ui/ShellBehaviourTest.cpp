@@ -891,12 +891,9 @@ TEST(ShellPasswords, TheRememberedPasswordIsTriedAgainAfterAnAttemptEnds) {
     }
 }
 
-// A restart with the keyring locked: the connect of the start and the one of
-// pollingFinished are both refused while the read of the remembered password
-// waits for the unlock. After it the device gets that password once; a second
-// connect would send quit, open a new link and log in again.
-TEST(ShellPasswords, RefusalsWhileTheKeyringIsLockedGetTheRememberedPasswordOnce) {
-    Harness h;
+// A start whose connect is refused while the keyring is locked: the read of
+// the remembered password waits for the unlock.
+void refusedWhileTheKeyringIsLocked(Harness& h) {
     h.storeRecord(talvo10());
     h.startAndSettle();
     h.settings().setRememberPasswords(true);
@@ -909,6 +906,15 @@ TEST(ShellPasswords, RefusalsWhileTheKeyringIsLockedGetTheRememberedPasswordOnce
     EXPECT_EQ(h.takeCalls(), CallLog{"connectLocal(Talvo 10/4711)"});
     h.notifiers().passwordRequest.emit(talvo10());
     test::settle();
+}
+
+// A restart with the keyring locked: the connect of the start and the one of
+// pollingFinished are both refused while the read of the remembered password
+// waits for the unlock. After it the device gets that password once; a second
+// connect would send quit, open a new link and log in again.
+TEST(ShellPasswords, RefusalsWhileTheKeyringIsLockedGetTheRememberedPasswordOnce) {
+    Harness h;
+    refusedWhileTheKeyringIsLocked(h);
     h.emitEvent(Event::responseStatusInvalidLoginPassword);
     h.emitEvent(Event::pollingFinished);
     EXPECT_EQ(h.takeCalls(), CallLog{"connectLocal(Talvo 10/4711)"});
@@ -955,18 +961,7 @@ TEST(ShellPasswords, AReadAnsweredAfterTheReconnectWasGivenUpConnectsNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Harness h;
-        h.storeRecord(talvo10());
-        h.startAndSettle();
-        h.settings().setRememberPasswords(true);
-        h.store->values["4711"] = "old";
-        h.store->holdReads = true;
-        h.takeCalls();
-        h.store->asked.clear();
-
-        h.emitEvent(Event::startup);
-        EXPECT_EQ(h.takeCalls(), CallLog{"connectLocal(Talvo 10/4711)"});
-        h.notifiers().passwordRequest.emit(talvo10());
-        test::settle();
+        refusedWhileTheKeyringIsLocked(h);
         ASSERT_EQ(h.store->asked, std::vector<std::string>{"read 4711"});
 
         c.giveUp(h);

@@ -58,6 +58,17 @@ std::vector<std::string> queries(CloudServer& server, const std::string& route) 
     return out;
 }
 
+// Waits until the server holds a request of a route it was told to hold.
+bool requestHeldAt(CloudServer& server) {
+    return server
+        .waitForRecord(
+            [](const QJsonObject& record) {
+                return record.value(QLatin1String("kind")).toString() == QLatin1String("held");
+            },
+            engineMillis)
+        .has_value();
+}
+
 // Moves the clock and runs what came due.
 void advance(ManualScheduler& scheduler, std::int64_t millis) {
     scheduler.advance(millis);
@@ -268,14 +279,7 @@ TEST(WebViewHelper, AHelperThatEndsMidSignInEndsItAndTheNextStartsAnew) {
     agent.onAccessState = [&](UserAccessState state) { states.push_back(state); };
 
     agent.signIn();
-    ASSERT_TRUE(server
-                    .waitForRecord(
-                        [](const QJsonObject& record) {
-                            return record.value(QLatin1String("kind")).toString() ==
-                                   QLatin1String("held");
-                        },
-                        engineMillis)
-                    .has_value());
+    ASSERT_TRUE(requestHeldAt(server));
     const std::int64_t first = facility->helperProcessId();
     ASSERT_NE(first, 0);
     ASSERT_EQ(::kill(static_cast<pid_t>(first), SIGKILL), 0);
@@ -423,14 +427,7 @@ TEST(WebViewHelper, AHelperThatStopsAnsweringIsEndedAndTheNextSignInWorks) {
 
     agent.signIn();
     // The page's script ran and its next address came through the program.
-    ASSERT_TRUE(server
-                    .waitForRecord(
-                        [](const QJsonObject& record) {
-                            return record.value(QLatin1String("kind")).toString() ==
-                                   QLatin1String("held");
-                        },
-                        engineMillis)
-                    .has_value());
+    ASSERT_TRUE(requestHeldAt(server));
     const std::int64_t first = facility->helperProcessId();
     ASSERT_NE(first, 0);
     ASSERT_EQ(::kill(static_cast<pid_t>(first), SIGSTOP), 0);
