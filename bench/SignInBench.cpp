@@ -36,8 +36,8 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <memory>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -263,12 +263,7 @@ public:
         }
         times.asked = millisOf(timer);
         if (whileShown) {
-            const auto held = world.cloudServer().waitForRecord(
-                [](const QJsonObject& record) {
-                    return record.value(QLatin1String("kind")).toString() == QLatin1String("held");
-                },
-                waitMillis);
-            if (!held) {
+            if (!world.cloudServer().waitForHeld(waitMillis)) {
                 std::fprintf(stderr, "the sign-in page never went on\n");
                 return false;
             }

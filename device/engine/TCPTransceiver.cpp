@@ -26,6 +26,15 @@ std::string target(Ipv4Address address, std::uint16_t port) {
 
 }  // namespace
 
+bool setTcpKeepAlive(int fd, int idleSeconds, int intervalSeconds, int probeCount) {
+    const int on = 1;
+    return fd >= 0 && ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on) == 0 &&
+           ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idleSeconds, sizeof idleSeconds) == 0 &&
+           ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &intervalSeconds, sizeof intervalSeconds) ==
+               0 &&
+           ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &probeCount, sizeof probeCount) == 0;
+}
+
 struct TCPTransceiver::Closing {
     std::unique_ptr<QTcpSocket> socket;
     std::unique_ptr<Alarm> deadline;
@@ -210,15 +219,8 @@ void TCPTransceiver::adopt(std::unique_ptr<QTcpSocket> socket) {
 }
 
 void TCPTransceiver::setKeepAliveOptions() {
-    const auto fd = static_cast<int>(socket_->socketDescriptor());
-    const int on = 1;
-    const int idle = keepAliveIdleSeconds;
-    const int interval = keepAliveIntervalSeconds;
-    const int count = keepAliveProbeCount;
-    if (fd < 0 || ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on) != 0 ||
-        ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle) != 0 ||
-        ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval) != 0 ||
-        ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count) != 0) {
+    if (!setTcpKeepAlive(static_cast<int>(socket_->socketDescriptor()), keepAliveIdleSeconds,
+                         keepAliveIntervalSeconds, keepAliveProbeCount)) {
         throw SocketException("Cannot set the TCP keep-alive options");
     }
 }

@@ -19,6 +19,11 @@ class QTcpSocket;
 
 namespace qr {
 
+// Turns on the system's keep-alive probes of a TCP socket: after `idleSeconds`
+// of silence, every `intervalSeconds`, `probeCount` of them. False when the
+// system refuses one of the options.
+bool setTcpKeepAlive(int fd, int idleSeconds, int intervalSeconds, int probeCount);
+
 // The one TCP link to the connected local controller. Never blocks: connecting
 // completes through a callback, socket events only fill its buffer, and the
 // engine polls it.

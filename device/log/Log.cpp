@@ -163,11 +163,12 @@ std::string escapeControlCharacters(std::string_view text) {
             ++i;
             continue;
         }
+        const unsigned codePoint = length == 3 ? threeByteCodePoint(text.substr(i, 3)) : 0;
         // U+0080..U+009F, the C1 controls, are the two bytes C2 80..C2 9F.
         if (c == 0xC2 && static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
             appendHexEscape(out, "\\u", static_cast<unsigned char>(text[i + 1]), 4);
-        } else if (length == 3 && isLayoutControl(threeByteCodePoint(text.substr(i, 3)))) {
-            appendHexEscape(out, "\\u", threeByteCodePoint(text.substr(i, 3)), 4);
+        } else if (isLayoutControl(codePoint)) {
+            appendHexEscape(out, "\\u", codePoint, 4);
         } else {
             out.append(text.substr(i, length));
         }

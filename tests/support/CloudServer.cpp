@@ -137,6 +137,15 @@ bool CloudServer::waitForRequests(const std::string& route, std::size_t count, i
     return waitUntil([&] { return requests(route).size() >= count; }, timeoutMillis);
 }
 
+bool CloudServer::waitForHeld(int timeoutMillis) {
+    return waitForRecord(
+               [](const QJsonObject& r) {
+                   return r.value(QLatin1String("kind")) == QLatin1String("held");
+               },
+               timeoutMillis)
+        .has_value();
+}
+
 std::vector<std::pair<std::string, std::string>> pairsOf(const QJsonValue& value) {
     std::vector<std::pair<std::string, std::string>> out;
     for (const QJsonValue& pair : value.toArray()) {

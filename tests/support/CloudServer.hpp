@@ -67,6 +67,8 @@ public:
                                              int timeoutMillis = waitLimitMillis);
     bool waitForRequests(const std::string& route, std::size_t count,
                          int timeoutMillis = waitLimitMillis);
+    // Until a request of a route it was told to hold is held.
+    bool waitForHeld(int timeoutMillis = waitLimitMillis);
 
 private:
     Options options_;

@@ -1,9 +1,5 @@
 #include "support/SimController.hpp"
 
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QHostAddress>
@@ -22,6 +18,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "device/engine/TCPTransceiver.hpp"
 #include "support/Lab.hpp"
 
 namespace qr::test {
@@ -226,15 +223,7 @@ bool SimController::probeIdleLink() {
         if (client_ == nullptr) {
             return;
         }
-        const auto fd = static_cast<int>(client_->socketDescriptor());
-        const int on = 1;
-        const int idle = 1;
-        const int interval = 1;
-        const int count = 120;
-        set = fd >= 0 && ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on) == 0 &&
-              ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle) == 0 &&
-              ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval) == 0 &&
-              ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count) == 0;
+        set = setTcpKeepAlive(static_cast<int>(client_->socketDescriptor()), 1, 1, 120);
     });
     return set;
 }

@@ -613,6 +613,13 @@ TEST_F(ConnectPageTest, ASwipedManualRowKeepsItsNameAndAddressBesideTheAction) {
     };
     EXPECT_GT(textPixels(0, y), 20) << "the name";
     EXPECT_GT(textPixels(y, swipe->height()), 20) << "the address";
+
+    // In the other layout mode the open row keeps its card beside the action.
+    const QString mode = useLayout(800);
+    ASSERT_TRUE(swipe->isOpen());
+    EXPECT_EQ(row.geometry(), QRect(0, 0, swipe->actionRect().left(), swipe->height()));
+    grab(mode + QStringLiteral("-swiped-row-content"));
+    useLayout(600);
 }
 
 TEST_F(ConnectPageTest, AddDialogProbesTheAddressAndAProbedDeviceIsAddedOnce) {

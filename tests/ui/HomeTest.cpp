@@ -1134,13 +1134,17 @@ TEST(HomePage, TheSecondSceneOfANumberRunsOpensUnderItsNameAndStaysRunning) {
     EXPECT_EQ(panel->scene().state->playState, SceneState::running);
     EXPECT_EQ(screens.home()->restoredSceneIndex(), 2);
     EXPECT_EQ(screens.home()->restoredZoneIndex(), 0);
-    test::grabToFile(*screens.window, QStringLiteral("home-panel-second-scene-of-a-number"));
+    for (int height : {800, 600}) {
+        screens.grab(QStringLiteral("home-panel-second-scene-of-a-number-%1").arg(height), height);
+    }
 
     screens.navigator().maybePopWith(QVariant(true));
     test::settle();
     ASSERT_EQ(screens.openPanel(), nullptr);
     EXPECT_EQ(tileStates(screens.homeCard(0)), running);
-    test::grabToFile(*screens.window, QStringLiteral("home-after-panel-one-number-two-scenes"));
+    for (int height : {800, 600}) {
+        screens.grab(QStringLiteral("home-after-panel-one-number-two-scenes-%1").arg(height), height);
+    }
 }
 
 // Both scenes of a number share one favourite mark (the store keeps it by

@@ -232,9 +232,7 @@ TEST_F(CloudConnect, LookupEndingAfterTheAgentIsGoneIsDropped) {
     server.hold("instance");
     bool called = false;
     remote->connectCloudDevice(*roofDevice(), [&](bool) { called = true; });
-    ASSERT_TRUE(server.waitForRecord([](const QJsonObject& r) {
-        return r.value(QLatin1String("kind")) == QLatin1String("held");
-    }));
+    ASSERT_TRUE(server.waitForHeld());
     remote.reset();
     server.release("instance");
     // The account hears the reply just before it hands it on.

@@ -99,9 +99,7 @@ TEST_F(RestClient, ConcurrentUnauthorisedCallsShareOneRefresh) {
         agent->send(request, [&](std::optional<HttpResponse> r) { responses.push_back(r); });
     }
     // Both refusals have reached the agent while the one refresh is held.
-    ASSERT_TRUE(server.waitForRecord([](const QJsonObject& r) {
-        return r.value(QLatin1String("kind")) == QLatin1String("held");
-    }));
+    ASSERT_TRUE(server.waitForHeld());
     ASSERT_TRUE(waitUntil([&] { return linesWith("Status code not authorized").size() == 2; }));
     server.release("refresh");
     ASSERT_TRUE(waitUntil([&] { return responses.size() == 2; }, 20000));

@@ -215,9 +215,7 @@ TEST_F(TokenRefresh, RefreshEndingAfterSignOutStoresNothing) {
     std::optional<std::optional<HttpResponse>> response;
     agent->send(buildCloudControlSummaryRequest(agent->settings(), seedAccess),
                 [&](std::optional<HttpResponse> r) { response = std::move(r); });
-    ASSERT_TRUE(server.waitForRecord([](const QJsonObject& r) {
-        return r.value(QLatin1String("kind")) == QLatin1String("held");
-    }));
+    ASSERT_TRUE(server.waitForHeld());
 
     bool signedOut = false;
     agent->signOut({.revoke = false}, [&] { signedOut = true; });

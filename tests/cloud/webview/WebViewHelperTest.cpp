@@ -58,17 +58,6 @@ std::vector<std::string> queries(CloudServer& server, const std::string& route) 
     return out;
 }
 
-// Waits until the server holds a request of a route it was told to hold.
-bool requestHeldAt(CloudServer& server) {
-    return server
-        .waitForRecord(
-            [](const QJsonObject& record) {
-                return record.value(QLatin1String("kind")).toString() == QLatin1String("held");
-            },
-            engineMillis)
-        .has_value();
-}
-
 // Moves the clock and runs what came due.
 void advance(ManualScheduler& scheduler, std::int64_t millis) {
     scheduler.advance(millis);
@@ -136,27 +125,57 @@ std::string pageGoingTo(const std::string& script, const std::string& query) {
            R"(location.href = '/ping?)" + query + R"(';</script>"})";
 }
 
+// A cloud agent that signs in through `facility` against `server`, with the
+// states it reports in order.
+struct SigningIn {
+    SigningIn(CloudServer& server, std::shared_ptr<WebViewFacility> facility,
+              std::shared_ptr<MemorySecretStore> storeIn = std::make_shared<MemorySecretStore>())
+        : store(std::move(storeIn)), agent(server.settings(), store, std::move(facility)) {
+        agent.setNavigator(&navigator);
+        agent.onAccessState = [this](UserAccessState state) { states.push_back(state); };
+    }
+
+    RecordingNavigator navigator;
+    std::vector<UserAccessState> states;
+    std::shared_ptr<MemorySecretStore> store;
+    CloudAgent agent;
+};
+
+// After a sign-in that failed with the helper `first`, the server no longer
+// holding `route`: the next sign-in starts another helper and completes.
+void expectTheNextSignInStartsANewHelper(SigningIn& s, CloudServer& server,
+                                         const WebViewHelperFacility& facility,
+                                         const std::string& route, std::int64_t first,
+                                         const LogCapture& log) {
+    server.release(route);
+    s.states.clear();
+    s.agent.signIn();
+    const std::int64_t second = facility.helperProcessId();
+    EXPECT_NE(second, 0);
+    EXPECT_NE(second, first);
+    ASSERT_TRUE(waitUntil([&] { return s.agent.loggedIn(); }, engineMillis)) << logText(log);
+    EXPECT_EQ(s.states, (std::vector<UserAccessState>{UserAccessState::loggingIn,
+                                                      UserAccessState::loggedIn}));
+    EXPECT_EQ(s.navigator.pops, 1);
+}
+
 TEST(WebViewHelper, SignsInThroughTheHelperStartedForTheWindow) {
     LogCapture log;
     CloudServer server;
     server.command(QJsonObject{{QLatin1String("cmd"), QLatin1String("authorize-page")},
                                {QLatin1String("on"), true}});
     auto facility = std::make_shared<WebViewHelperFacility>(helperPath());
-    RecordingNavigator navigator;
-    std::vector<UserAccessState> states;
     auto store = std::make_shared<MemorySecretStore>();
-    CloudAgent agent(server.settings(), store, facility);
-    agent.setNavigator(&navigator);
-    agent.onAccessState = [&](UserAccessState state) { states.push_back(state); };
+    SigningIn s(server, facility, store);
     // Nothing of the engine runs before a window is asked for.
     EXPECT_EQ(facility->helperProcessId(), 0);
 
-    agent.signIn();
+    s.agent.signIn();
 
     EXPECT_NE(facility->helperProcessId(), 0);
-    ASSERT_TRUE(waitUntil([&] { return agent.loggedIn(); }, engineMillis)) << logText(log);
-    EXPECT_EQ(states, (std::vector<UserAccessState>{UserAccessState::loggingIn,
-                                                    UserAccessState::loggedIn}));
+    ASSERT_TRUE(waitUntil([&] { return s.agent.loggedIn(); }, engineMillis)) << logText(log);
+    EXPECT_EQ(s.states, (std::vector<UserAccessState>{UserAccessState::loggingIn,
+                                                      UserAccessState::loggedIn}));
     // The page was shown and its script went on; the redirect came back
     // through the program, which kept it from loading and exchanged the code.
     EXPECT_EQ(server.requests("authorize").size(), 1u);
@@ -165,9 +184,9 @@ TEST(WebViewHelper, SignsInThroughTheHelperStartedForTheWindow) {
     ASSERT_EQ(exchanges.size(), 1u);
     EXPECT_EQ(exchanges[0].value(QLatin1String("problems")).toArray().size(), 0);
     EXPECT_TRUE(store->values.contains("access_token"));
-    ASSERT_TRUE(waitUntil([&] { return !agent.webViewOpen(); }));
-    EXPECT_EQ(navigator.pops, 1);
-    EXPECT_TRUE(navigator.dialogs.empty());
+    ASSERT_TRUE(waitUntil([&] { return !s.agent.webViewOpen(); }));
+    EXPECT_EQ(s.navigator.pops, 1);
+    EXPECT_TRUE(s.navigator.dialogs.empty());
     EXPECT_FALSE(log.contains("The web view helper is gone"));
 }
 
@@ -234,29 +253,25 @@ TEST(WebViewHelper, AHelperThatCannotRunEndsTheSignInSignedOut) {
         LogCapture log;
         CloudServer server;
         auto facility = std::make_shared<WebViewHelperFacility>(c.helper);
-        RecordingNavigator navigator;
-        std::vector<UserAccessState> states;
         auto store = std::make_shared<MemorySecretStore>();
         store->values["uid"] = "user-0";
-        CloudAgent agent(server.settings(), store, facility);
-        agent.setNavigator(&navigator);
-        agent.onAccessState = [&](UserAccessState state) { states.push_back(state); };
+        SigningIn s(server, facility, store);
 
         for (int attempt = 0; attempt < 2; ++attempt) {
-            states.clear();
-            agent.signIn();
-            ASSERT_TRUE(waitUntil([&] { return states.size() == 2; }, engineMillis));
-            EXPECT_EQ(states, (std::vector<UserAccessState>{UserAccessState::loggingIn,
-                                                            UserAccessState::loggedOut}));
-            EXPECT_FALSE(agent.webViewOpen());
-            EXPECT_FALSE(agent.loggingIn());
-            EXPECT_FALSE(agent.loggedIn());
+            s.states.clear();
+            s.agent.signIn();
+            ASSERT_TRUE(waitUntil([&] { return s.states.size() == 2; }, engineMillis));
+            EXPECT_EQ(s.states, (std::vector<UserAccessState>{UserAccessState::loggingIn,
+                                                              UserAccessState::loggedOut}));
+            EXPECT_FALSE(s.agent.webViewOpen());
+            EXPECT_FALSE(s.agent.loggingIn());
+            EXPECT_FALSE(s.agent.loggedIn());
         }
         EXPECT_TRUE(log.contains("E CloudAgent : The web view window failed")) << logText(log);
         EXPECT_TRUE(log.contains("E CloudAgent : The web view window failed " + c.why));
         EXPECT_TRUE(log.contains("E WebView : The web view helper is gone " + c.why));
-        EXPECT_EQ(navigator.pops, 0);
-        EXPECT_TRUE(navigator.dialogs.empty());
+        EXPECT_EQ(s.navigator.pops, 0);
+        EXPECT_TRUE(s.navigator.dialogs.empty());
         EXPECT_EQ(store->values, (std::map<std::string, std::string>{{"uid", "user-0"}}));
         EXPECT_TRUE(server.requests("authorize").empty());
         EXPECT_EQ(facility->helperProcessId(), 0);
@@ -272,38 +287,25 @@ TEST(WebViewHelper, AHelperThatEndsMidSignInEndsItAndTheNextStartsAnew) {
                                {QLatin1String("on"), true}});
     server.hold("authorize");
     auto facility = std::make_shared<WebViewHelperFacility>(helperPath());
-    RecordingNavigator navigator;
-    std::vector<UserAccessState> states;
-    CloudAgent agent(server.settings(), std::make_shared<MemorySecretStore>(), facility);
-    agent.setNavigator(&navigator);
-    agent.onAccessState = [&](UserAccessState state) { states.push_back(state); };
+    SigningIn s(server, facility);
 
-    agent.signIn();
-    ASSERT_TRUE(requestHeldAt(server));
+    s.agent.signIn();
+    ASSERT_TRUE(server.waitForHeld(engineMillis));
     const std::int64_t first = facility->helperProcessId();
     ASSERT_NE(first, 0);
     ASSERT_EQ(::kill(static_cast<pid_t>(first), SIGKILL), 0);
 
-    ASSERT_TRUE(waitUntil([&] { return states.size() == 2; }, engineMillis));
-    EXPECT_EQ(states, (std::vector<UserAccessState>{UserAccessState::loggingIn,
-                                                    UserAccessState::loggedOut}));
-    EXPECT_FALSE(agent.webViewOpen());
+    ASSERT_TRUE(waitUntil([&] { return s.states.size() == 2; }, engineMillis));
+    EXPECT_EQ(s.states, (std::vector<UserAccessState>{UserAccessState::loggingIn,
+                                                      UserAccessState::loggedOut}));
+    EXPECT_FALSE(s.agent.webViewOpen());
     EXPECT_TRUE(log.contains("The web view window failed"));
     EXPECT_TRUE(
         log.contains("E CloudAgent : The web view window failed WebViewHelperError: it crashed"));
-    EXPECT_EQ(navigator.pops, 0);
+    EXPECT_EQ(s.navigator.pops, 0);
     EXPECT_TRUE(processGone(first));
 
-    server.release("authorize");
-    states.clear();
-    agent.signIn();
-    const std::int64_t second = facility->helperProcessId();
-    EXPECT_NE(second, 0);
-    EXPECT_NE(second, first);
-    ASSERT_TRUE(waitUntil([&] { return agent.loggedIn(); }, engineMillis));
-    EXPECT_EQ(states, (std::vector<UserAccessState>{UserAccessState::loggingIn,
-                                                    UserAccessState::loggedIn}));
-    EXPECT_EQ(navigator.pops, 1);
+    expectTheNextSignInStartsANewHelper(s, server, *facility, "authorize", first, log);
 }
 
 // The engine's data outlives the helper, which writes it on its way out; a
@@ -419,15 +421,11 @@ TEST(WebViewHelper, AHelperThatStopsAnsweringIsEndedAndTheNextSignInWorks) {
                                {QLatin1String("on"), true}});
     server.hold("approve");
     auto facility = std::make_shared<WebViewHelperFacility>(helperPath(), scheduler);
-    RecordingNavigator navigator;
-    std::vector<UserAccessState> states;
-    CloudAgent agent(server.settings(), std::make_shared<MemorySecretStore>(), facility);
-    agent.setNavigator(&navigator);
-    agent.onAccessState = [&](UserAccessState state) { states.push_back(state); };
+    SigningIn s(server, facility);
 
-    agent.signIn();
+    s.agent.signIn();
     // The page's script ran and its next address came through the program.
-    ASSERT_TRUE(requestHeldAt(server));
+    ASSERT_TRUE(server.waitForHeld(engineMillis));
     const std::int64_t first = facility->helperProcessId();
     ASSERT_NE(first, 0);
     ASSERT_EQ(::kill(static_cast<pid_t>(first), SIGSTOP), 0);
@@ -436,10 +434,10 @@ TEST(WebViewHelper, AHelperThatStopsAnsweringIsEndedAndTheNextSignInWorks) {
     advance(scheduler, WebViewHelperFacility::answerMillis - 1);
     EXPECT_EQ(facility->helperProcessId(), first);
     advance(scheduler, 1);
-    ASSERT_TRUE(waitUntil([&] { return states.size() == 2; }, engineMillis)) << logText(log);
-    EXPECT_EQ(states, (std::vector<UserAccessState>{UserAccessState::loggingIn,
-                                                    UserAccessState::loggedOut}));
-    EXPECT_FALSE(agent.webViewOpen());
+    ASSERT_TRUE(waitUntil([&] { return s.states.size() == 2; }, engineMillis)) << logText(log);
+    EXPECT_EQ(s.states, (std::vector<UserAccessState>{UserAccessState::loggingIn,
+                                                      UserAccessState::loggedOut}));
+    EXPECT_FALSE(s.agent.webViewOpen());
     EXPECT_TRUE(log.contains(
         "E CloudAgent : The web view window failed WebViewHelperError: it stopped answering"))
         << logText(log);
@@ -447,18 +445,9 @@ TEST(WebViewHelper, AHelperThatStopsAnsweringIsEndedAndTheNextSignInWorks) {
         log.contains("E WebView : The web view helper is gone WebViewHelperError: it stopped "
                      "answering"));
     EXPECT_TRUE(waitUntil([&] { return processGone(first); }, engineMillis));
-    EXPECT_EQ(navigator.pops, 0);
+    EXPECT_EQ(s.navigator.pops, 0);
 
-    server.release("approve");
-    states.clear();
-    agent.signIn();
-    const std::int64_t second = facility->helperProcessId();
-    EXPECT_NE(second, 0);
-    EXPECT_NE(second, first);
-    ASSERT_TRUE(waitUntil([&] { return agent.loggedIn(); }, engineMillis)) << logText(log);
-    EXPECT_EQ(states, (std::vector<UserAccessState>{UserAccessState::loggingIn,
-                                                    UserAccessState::loggedIn}));
-    EXPECT_EQ(navigator.pops, 1);
+    expectTheNextSignInStartsANewHelper(s, server, *facility, "approve", first, log);
 }
 
 // A helper that is slow to end, after closing its channel or after the
