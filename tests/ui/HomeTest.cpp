@@ -1143,7 +1143,8 @@ TEST(HomePage, TheSecondSceneOfANumberRunsOpensUnderItsNameAndStaysRunning) {
     ASSERT_EQ(screens.openPanel(), nullptr);
     EXPECT_EQ(tileStates(screens.homeCard(0)), running);
     for (int height : {800, 600}) {
-        screens.grab(QStringLiteral("home-after-panel-one-number-two-scenes-%1").arg(height), height);
+        screens.grab(QStringLiteral("home-after-panel-one-number-two-scenes-%1").arg(height),
+                     height);
     }
 }
 
