@@ -298,13 +298,19 @@ void CloudAgent::rebuildClient(Done done) {
 }
 
 void CloudAgent::fetchUserInfo(std::string accessToken, Done done) {
+    fetchUser(std::move(accessToken), std::nullopt, std::move(done));
+}
+
+void CloudAgent::fetchUser(std::string accessToken, std::optional<std::uint64_t> restoreSignIns,
+                           Done done) {
     if (!client_) {
         finish(done);
         return;
     }
     send(buildUserInfoRequest(settings_, accessToken),
-         guarded([this, done = std::move(done)](std::optional<HttpResponse> response) {
-             if (!response) {
+         guarded([this, restoreSignIns,
+                  done = std::move(done)](std::optional<HttpResponse> response) {
+             if (!response || (restoreSignIns && *restoreSignIns != signInsStarted_)) {
                  finish(done);
                  return;
              }
@@ -630,7 +636,7 @@ void CloudAgent::restoreWithTokens(const std::string& accessToken,
                    const auto uid = stored.find(cloudkeys::uid);
                    if (uid == stored.end()) {
                        // A fetch that fails still signs in, without a user.
-                       fetchUserInfo(accessToken, guarded(signedIn));
+                       fetchUser(accessToken, signIns, guarded(signedIn));
                        return;
                    }
                    const auto text = [&](const char* key) -> std::optional<std::string> {

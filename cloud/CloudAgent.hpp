@@ -194,6 +194,10 @@ private:
     void restoreWithTokens(const std::string& accessToken, std::optional<std::string> refreshToken,
                            std::uint64_t signIns, Done done);
     void restoreFailed();
+    // The user fetch of fetchUserInfo. `restoreSignIns`: the sign-ins started
+    // when the restore that asks began; a reply that comes after another has
+    // started belongs to the account the new sign-in replaces, and is dropped.
+    void fetchUser(std::string accessToken, std::optional<std::uint64_t> restoreSignIns, Done done);
     void finishSignIn(std::uint64_t window, const OAuthCredentials& credentials, Done done);
     void failSignIn(std::exception_ptr error, Done done);
     // The window `window` closed by its user.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <concepts>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -107,6 +108,10 @@ public:
     ValueNotifier<std::optional<SceneRuntimeState>> activeSceneState{std::nullopt};
     ValueNotifier<RXMessagePtr> lastDeviceStatus{nullptr};
     ValueNotifier<std::optional<int>> networkInterfaceCount{std::nullopt};
+    // Goes up by one with every disconnect asked of the agent, by whoever
+    // asks: what was still under way for the attempt it ends (the read of a
+    // remembered password) must connect nothing when it completes.
+    ValueNotifier<std::uint64_t> disconnectsAsked{0};
     // Tops of the dimmer slider's and of the speed and extra-colour sliders'
     // ranges; readers take 100 for none. Not observable.
     std::optional<int> dimmerRange;

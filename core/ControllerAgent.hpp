@@ -38,6 +38,7 @@ public:
 
     // ---- Requests: each posts one message, dropped until the worker is linked ----
     virtual void startPolling() = 0;
+    // Also counted in AppStateNotifiers::disconnectsAsked, posted or not.
     virtual void disconnect(DisconnectCause cause = DisconnectCause::asked) = 0;
     virtual void connectLocal(const Device& device,
                               std::optional<std::string> password = std::nullopt) = 0;

@@ -98,6 +98,7 @@ void ControllerRemoteAgent::selectControllers() {
 
 void ControllerRemoteAgent::disconnect(DisconnectCause cause) {
     send(std::make_shared<DisconnectWorkerMessage>(cause == DisconnectCause::linkLost));
+    notifiers_.disconnectsAsked.setValue(notifiers_.disconnectsAsked.value() + 1);
 }
 
 void ControllerRemoteAgent::connectLocal(const Device& device,

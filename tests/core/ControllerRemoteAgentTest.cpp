@@ -101,6 +101,23 @@ TEST_F(Agent, RequestsBeforeTheLinkAreDropped) {
         << "only what the link itself asks for";
 }
 
+// Whatever waits for the attempt a disconnect ends hears of it, also of one
+// asked before the worker is linked (nothing is posted then).
+TEST_F(Agent, EveryDisconnectAskedIsCountedInTheAppStateLinkedOrNot) {
+    int heard = 0;
+    Subscription token = notifiers.disconnectsAsked.addListener([&] { ++heard; });
+    agent.disconnect(DisconnectCause::asked);
+    EXPECT_EQ(notifiers.disconnectsAsked.value(), 1u);
+    link(agent);
+    agent.connectLocal(*makeDevice(DeviceIdentifier::talvo10A), std::nullopt);
+    agent.startPolling();
+    EXPECT_EQ(notifiers.disconnectsAsked.value(), 1u);
+    agent.disconnect(DisconnectCause::linkLost);
+    agent.disconnect(DisconnectCause::asked);
+    EXPECT_EQ(notifiers.disconnectsAsked.value(), 3u);
+    EXPECT_EQ(heard, 3);
+}
+
 TEST_F(Agent, LinkSelectsThenReportsStartupThenPolls) {
     Subscription token = notifiers.statusEvent.addListener([&] {
         capture.sendPort().post(

@@ -51,9 +51,10 @@
 //       the next requests of the route get these replies, in order, instead
 //   {"cmd":"token-reply","contentType":"...","omitRt":true,"exp":N,"raw":"..."}
 //       how token replies are written from now on (unset fields: defaults)
-//   {"cmd":"hold","route":"..."} / {"cmd":"release","route":"..."}
+//   {"cmd":"hold","route":"...","count":N} / {"cmd":"release","route":"..."}
+//       keep the route's requests (only the next N of them, with "count") unanswered
+//       until released
 //   {"cmd":"authorize-page","on":true}       answer authorize with a page, as a browser sees it
-//       keep the route's requests unanswered until released
 //   {"cmd":"summary","data":{"sites":[...]}}  the sites and devices from now on
 // The server ends when its standard input closes.
 
@@ -85,7 +86,7 @@ const accessTokens = new Map(); // token -> 'valid' | 'expired' | 'revoked'
 const refreshTokens = new Set();
 const codes = new Map(); // code -> {challenge, redirectUri, used}
 const scripts = new Map(); // route -> [reply]
-const holds = new Set();
+const holds = new Map(); // route -> how many more requests to hold
 const held = new Map(); // route -> [() => void]
 const approvals = new Map(); // ticket -> redirect target
 let authorizePage = false;
@@ -471,6 +472,12 @@ function handle(listener, req, res, body) {
   };
 
   if (holds.has(route)) {
+    const left = holds.get(route) - 1;
+    if (left > 0) {
+      holds.set(route, left);
+    } else {
+      holds.delete(route);
+    }
     record({ kind: 'held', seq, route });
     if (!held.has(route)) {
       held.set(route, []);
@@ -519,7 +526,7 @@ function command(cmd) {
       }
       break;
     case 'hold':
-      holds.add(cmd.route);
+      holds.set(cmd.route, cmd.count === undefined ? Infinity : cmd.count);
       break;
     case 'authorize-page':
       authorizePage = Boolean(cmd.on);

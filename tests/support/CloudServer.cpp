@@ -105,8 +105,12 @@ void CloudServer::tokenReply(std::string_view format) {
     command(std::move(c));
 }
 
-void CloudServer::hold(const std::string& route) {
-    command(commandOf("hold", {{"route", toQString(route)}}));
+void CloudServer::hold(const std::string& route, std::optional<int> count) {
+    QJsonObject c = commandOf("hold", {{"route", toQString(route)}});
+    if (count) {
+        c.insert(QLatin1String("count"), *count);
+    }
+    command(std::move(c));
 }
 
 void CloudServer::release(const std::string& route) {

@@ -57,7 +57,9 @@ public:
     void script(const std::string& route, std::string_view replies);
     // The format as JSON text: {"omitRt":true}.
     void tokenReply(std::string_view format);
-    void hold(const std::string& route);
+    // Holds the route's requests until released; only the next `count` of
+    // them when given.
+    void hold(const std::string& route, std::optional<int> count = std::nullopt);
     void release(const std::string& route);
 
     std::vector<QJsonObject> records();

@@ -1209,5 +1209,57 @@ TEST(ZoneCard, TheEditIconOpensTheTappedSceneOfANumberUnderItsTilesName) {
     }
 }
 
+// The controller starts another scene by itself (a wall panel, another
+// remote): with no tap, the active tile follows the reported number, and the
+// pencil opens the scene that now runs, not the one that ran before.
+TEST(HomePage, TheActiveTileFollowsTheNumberAReportSetsRunningAndThePencilOpensIt) {
+    struct Case {
+        const char* name;
+        std::optional<std::size_t> tapFirst;
+        std::size_t before;
+        // The scene whose state is the number's, running after the report.
+        std::size_t nowRunning;
+        std::size_t after;
+        const char* title;
+        int number;
+    };
+    const Case cases[] = {
+        {"from One to the number of Cool white", std::nullopt, 0, 1, 1, "Cool white", 2},
+        {"from the tapped Amber glow to One", 2, 2, 0, 0, "One", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Screens screens;
+        const std::optional<SceneState> one =
+            c.tapFirst ? SceneState::stopped : SceneState::running;
+        screens.connect({stage({{1, "One", one}, {2, "Cool white"}, {2, "Amber glow"}})});
+        ZoneCard& card = screens.homeCard(0);
+        if (c.tapFirst) {
+            screens.tapTile(card, *c.tapFirst);
+            EXPECT_EQ(screens.takeCalls(), CallLog{sendLine("sceneOn", 0, 2)});
+            screens.live(0, 1).state->playState = SceneState::running;
+            screens.flipScenes();
+            screens.advance(ZoneCard::syncDelayMillis);
+        }
+        ASSERT_EQ(card.activeTile(), c.before);
+
+        for (std::size_t i = 0; i < 3; ++i) {
+            screens.live(0, i).state->playState =
+                i == c.nowRunning ? SceneState::running : SceneState::stopped;
+        }
+        screens.flipScenes();
+        screens.advance(ZoneCard::syncDelayMillis);
+        EXPECT_EQ(screens.takeCalls(), CallLog{}) << "nothing was tapped";
+        EXPECT_EQ(card.activeTile(), c.after);
+
+        screens.tapOn(card.editIcon());
+        ScenePanel* panel = screens.openPanel();
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(panel->nameText().text().toStdString(), c.title);
+        EXPECT_EQ(panel->scene().sceneIndex, c.number);
+        EXPECT_EQ(panel->scene().state->playState, SceneState::running);
+    }
+}
+
 }  // namespace
 }  // namespace qr

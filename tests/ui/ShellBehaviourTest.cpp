@@ -13,15 +13,23 @@
 #include <vector>
 
 #include "app/Screens.hpp"
+#include "device/engine/WorkerMessages.hpp"
 #include "device/model/DeviceCreator.hpp"
 #include "support/ManualScheduler.hpp"
 #include "support/MemorySecretStore.hpp"
+#include "ui/connect/ConnectPage.hpp"
+#include "ui/connect/DeviceRow.hpp"
+#include "ui/controls/IconButton.hpp"
 #include "ui/dialogs/CustomDialog.hpp"
 #include "ui/dialogs/DialogButton.hpp"
 #include "ui/dialogs/MessageDialog.hpp"
 #include "ui/frame/DialogTextField.hpp"
+#include "ui/frame/PageFrame.hpp"
+#include "ui/frame/PageTopBar.hpp"
+#include "ui/home/HomePage.hpp"
 #include "ui/kit/AppLayout.hpp"
 #include "ui/kit/Navigator.hpp"
+#include "ui/settings/SettingsPage.hpp"
 #include "ui/shell/MainNavigation.hpp"
 #include "ui/shell/MainNavigationListener.hpp"
 #include "ui/shell/MainWindow.hpp"
@@ -150,8 +158,10 @@ public:
 
     // The shell's start step and nothing after it.
     void start() {
-        ShellPages pages = test::placeholderShellPages();
-        pages.zone = zonePage;
+        ShellPages pages = programPages ? appShellPages(scheduler) : test::placeholderShellPages();
+        if (!programPages || zonePage) {
+            pages.zone = zonePage;
+        }
         pages.scheduler = &scheduler;
         window = startMainWindow(fakes.services(), std::move(pages));
         shell = qobject_cast<MainNavigation*>(navigator().routeContent(0));
@@ -209,7 +219,37 @@ public:
         return file;
     }
 
+    // The shown Connect tab's page; none while another one shows.
+    ConnectPage* connectPage() const {
+        return shell->shownPage() != nullptr ? ConnectPage::in(*shell->shownPage()) : nullptr;
+    }
+    // The Connect page's row of the device with that name; none when it shows
+    // no such row.
+    DeviceRow* rowNamed(const QString& name) const {
+        ConnectPage* page = connectPage();
+        if (page == nullptr) {
+            return nullptr;
+        }
+        for (const ConnectPage::Section section :
+             {ConnectPage::Section::local, ConnectPage::Section::cloud}) {
+            for (DeviceRow* row : page->rows(section)) {
+                if (row->look().name == name) {
+                    return row;
+                }
+            }
+        }
+        return nullptr;
+    }
+    void tapRow(const QString& name) {
+        DeviceRow* row = rowNamed(name);
+        ASSERT_NE(row, nullptr) << name.toStdString();
+        test::tap(*row, QPoint(row->width() / 3, row->height() / 2));
+        test::settle();
+    }
+
     test::ManualScheduler scheduler;
+    // The program's own pages instead of placeholders; set before start.
+    bool programPages = false;
     // How the shell makes its zone pages; set before start.
     ZonePageFactory zonePage;
     std::shared_ptr<RecordingSecretStore> store = std::make_shared<RecordingSecretStore>();
@@ -941,27 +981,71 @@ TEST(ShellPasswords, RefusalsWhileTheKeyringIsLockedGetTheRememberedPasswordOnce
     EXPECT_EQ(h.store->asked, std::vector<std::string>{"read 4711"});
 }
 
-// Skip, or the network gone, while the locked keyring holds the read of the
-// remembered password: its answer after the unlock connects nothing.
+// The user's tap on the Connect page's row of a device whose login is refused
+// while the keyring is locked: the read of the remembered password waits for
+// the unlock, and the row is no longer selected.
+void tappedAndRefusedWhileTheKeyringIsLocked(Harness& h) {
+    h.programPages = true;
+    h.startAndSettle();
+    h.settings().setRememberPasswords(true);
+    h.store->values["4711"] = "old";
+    h.store->holdReads = true;
+    h.notifiers().localDevices.setValue(newList<DevicePtr>({talvo10(), brond1()}));
+    test::settle();
+    ASSERT_EQ(h.shell->tabIndex(), connect);
+    h.takeCalls();
+    h.store->asked.clear();
+
+    h.tapRow(QStringLiteral("Talvo 10"));
+    EXPECT_EQ(h.takeCalls(), (CallLog{"disconnect", "connectLocal(Talvo 10/4711)"}));
+    // Refused, as the agent reports it.
+    h.notifiers().passwordRequest.emit(talvo10());
+    h.emitEvent(Event::responseStatusInvalidLoginPassword);
+    ASSERT_NE(h.rowNamed(QStringLiteral("Talvo 10")), nullptr);
+    EXPECT_FALSE(h.rowNamed(QStringLiteral("Talvo 10"))->look().selected);
+}
+
+// Skip, the network gone, or a tap on the Connect page while the locked
+// keyring holds the read of the remembered password: its answer after the
+// unlock connects nothing.
 TEST(ShellPasswords, AReadAnsweredAfterTheReconnectWasGivenUpConnectsNothing) {
     struct Case {
         const char* what;
+        std::function<void(Harness&)> refused;
         std::function<void(Harness&)> giveUp;
         CallLog calls;
     };
     const std::vector<Case> cases{
-        {"Skip", [](Harness& x) { x.listener->skipReconnect(); }, {"disconnect"}},
+        {"Skip",
+         refusedWhileTheKeyringIsLocked,
+         [](Harness& x) { x.listener->skipReconnect(); },
+         {"disconnect"}},
         {"no interface left",
+         refusedWhileTheKeyringIsLocked,
          [](Harness& x) {
              x.fakes.interfaces.clear();
              x.lifecycle(Qt::ApplicationActive);
          },
          {"disconnect(link lost)"}},
+        // Tapped again, then tapped off while it connects.
+        {"a tap on the connecting row",
+         tappedAndRefusedWhileTheKeyringIsLocked,
+         [](Harness& x) {
+             x.tapRow(QStringLiteral("Talvo 10"));
+             ASSERT_TRUE(x.rowNamed(QStringLiteral("Talvo 10"))->look().connecting);
+             x.tapRow(QStringLiteral("Talvo 10"));
+             EXPECT_FALSE(x.rowNamed(QStringLiteral("Talvo 10"))->look().selected);
+         },
+         {"disconnect", "connectLocal(Talvo 10/4711)", "disconnect"}},
+        {"a tap on another device's row",
+         tappedAndRefusedWhileTheKeyringIsLocked,
+         [](Harness& x) { x.tapRow(QStringLiteral("Brond 1")); },
+         {"disconnect", "connectLocal(Brond 1/815)"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Harness h;
-        refusedWhileTheKeyringIsLocked(h);
+        c.refused(h);
         ASSERT_EQ(h.store->asked, std::vector<std::string>{"read 4711"});
 
         c.giveUp(h);
@@ -1107,6 +1191,90 @@ TEST(ShellCloud, SigningInTwiceFetchesTheSitesOnceAndEachSignInAfterASignOutAgai
     EXPECT_TRUE(h.notifiers().cloudSites.value()->empty()) << "none read: an empty list";
     cloud.onAccessState(UserAccessState::loggedOut);
     EXPECT_FALSE(h.notifiers().cloudSignedIn.value());
+}
+
+// A sign-out, the user's Sign Out on the settings page or the account's own
+// after its tokens were refused (both end in the account's loggedOut
+// report), ends the connection to the account's cloud device: the Connect
+// page then offers "Connect to the cloud" and no row is left connected. A
+// local device stays connected, and so does the cloud device while the
+// account only restores its session.
+TEST(ShellCloud, ASignOutDisconnectsTheCloudDeviceAndLeavesALocalDeviceConnected) {
+    using State = UserAccessState;
+    struct Case {
+        const char* what;
+        DevicePtr device;
+        bool tapSignOut;
+        std::vector<UserAccessState> reports;
+        bool staysConnected;
+    };
+    const Case cases[] = {
+        {"Sign Out, a cloud device connected", cloudTalvo11(), true, {State::loggedOut}, false},
+        {"the tokens refused, a cloud device connected",
+         cloudTalvo11(),
+         false,
+         {State::loggedOut},
+         false},
+        {"Sign Out, a local device connected", localTalvo11(), true, {State::loggedOut}, true},
+        {"a restore, a cloud device connected",
+         cloudTalvo11(),
+         false,
+         {State::loggingIn, State::loggedIn},
+         true},
+    };
+    installSettingsPage();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Harness h(test::FakeServices::Agent::scripted);
+        h.programPages = true;
+        h.startAndSettle();
+        test::FakeCloudAccount& cloud = h.fakes.cloud();
+        cloud.sites = std::vector<CloudSite>{{"Home", {cloudTalvo11()}}};
+        cloud.setLoggedIn(true);
+        cloud.onAccessState(State::loggedIn);
+        test::settle();
+        test::ScriptedWorker& worker = h.fakes.worker();
+        worker.answerConnects({});
+        worker.playConnectedDevice(*c.device, {{"Stage", {{1, "Intro"}}}});
+        ASSERT_EQ(h.shell->tabIndex(), home);
+        worker.clearPosted();
+        h.takeCalls();
+
+        if (c.tapSignOut) {
+            HomePage* homePage = HomePage::in(*h.shell->shownPage());
+            ASSERT_NE(homePage, nullptr);
+            IconButton& icon = homePage->frame()->topBar().settingsButton();
+            test::tap(icon, icon.rect().center());
+            auto* settingsPage = qobject_cast<SettingsPage*>(h.navigator().topContent());
+            ASSERT_NE(settingsPage, nullptr);
+            test::tap(settingsPage->signOutButton(), settingsPage->signOutButton().rect().center());
+            EXPECT_EQ(h.takeCalls(), CallLog{"signOut(revoke, clearcache)"});
+        }
+        // The account's reports, as it makes them.
+        for (const State report : c.reports) {
+            cloud.setLoggedIn(report == State::loggedIn);
+            cloud.onAccessState(report);
+        }
+        test::settle();
+
+        EXPECT_EQ(worker.postedOf<DisconnectWorkerMessage>().size(), c.staysConnected ? 0u : 1u);
+        if (c.staysConnected) {
+            EXPECT_NE(h.notifiers().currentDevice.value(), nullptr);
+            EXPECT_TRUE(h.shell->deviceConnected());
+            EXPECT_EQ(h.shell->tabIndex(), home);
+            continue;
+        }
+        EXPECT_EQ(h.notifiers().currentDevice.value(), nullptr);
+        EXPECT_FALSE(h.shell->deviceConnected());
+        ASSERT_EQ(h.shell->tabIndex(), connect);
+        ASSERT_EQ(h.navigator().depth(), 1) << "the settings page closed with the device";
+        ConnectPage* page = h.connectPage();
+        ASSERT_NE(page, nullptr);
+        EXPECT_TRUE(page->rows(ConnectPage::Section::cloud).empty());
+        EXPECT_TRUE(page->shownItems().contains(QStringLiteral("card Connect to the cloud")));
+        h.grab(QStringLiteral("shell-signed-out-cloud-device-disconnected"), 600);
+    }
+    PageTopBar::setSettingsPageFactory({});
 }
 
 TEST(ShellCloud, AfterTheShellHasGoneItsCallbacksAndTheCloudHooksDoNothing) {

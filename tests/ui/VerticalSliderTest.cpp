@@ -12,6 +12,7 @@
 
 #include "ui/PointerSteps.hpp"
 #include "ui/SceneSteps.hpp"
+#include "ui/controls/ElidedText.hpp"
 #include "ui/scene/VerticalSlider.hpp"
 #include "ui/support/UiTest.hpp"
 
@@ -27,7 +28,9 @@ public:
         window_.resize(300, 700);
         slider_ = new VerticalSlider(std::move(options), &window_);
         slider_->move(20, 20);
-        slider_->onDragStart = [this](int index) { log.push_back("start " + std::to_string(index)); };
+        slider_->onDragStart = [this](int index) {
+            log.push_back("start " + std::to_string(index));
+        };
         slider_->onChanged = [this](double value, int index) {
             values.push_back(value);
             log.push_back("changed " + std::to_string(index));
@@ -157,12 +160,85 @@ TEST(VerticalSlider, OnlyAFractionalSliderShowsItsValueAsAPercentOfItsMaximum) {
     EXPECT_TRUE(saturation.slider().valueText().isEmpty());
 }
 
+constexpr QRgb background = 0xFF123456;
+
+// A window of 300 x 700 filled with `background`, for a slider put in it.
+void onPlainBackground(QWidget& window) {
+    window.resize(300, 700);
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, QColor::fromRgba(background));
+    window.setPalette(palette);
+    window.setAutoFillBackground(true);
+}
+
+// A slider starts at 0, and a fractional one says so from the start: "0%"
+// above its track before its owner sets any value (a Dimmer or Speed slider
+// whose scene has not reported one yet).
+TEST(VerticalSlider, ANewSliderShowsItsValueTextBeforeAnyValueIsSet) {
+    struct Case {
+        const char* what;
+        VerticalSliderType type;
+        int maxValue;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"dimmer", VerticalSliderType::fractional, 100, QStringLiteral("0%")},
+        {"speed of a range of 600", VerticalSliderType::fractional, 600, QStringLiteral("0%")},
+        {"hue", VerticalSliderType::hue, 100, QString()},
+        {"saturation", VerticalSliderType::saturation, 100, QString()},
+    };
+    constexpr QRgb textColour = 0xFFBFAFC7;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget window;
+        onPlainBackground(window);
+        VerticalSlider::Options options = optionsOf(c.type, 490);
+        options.maxValue = c.maxValue;
+        auto* slider = new VerticalSlider(options, &window);
+        slider->move(20, 20);
+        test::showAndWait(window);
+        test::settle();
+
+        // The text box above the track, the first line of the column.
+        const ElidedText* valueBox = nullptr;
+        for (const ElidedText* text : slider->findChildren<ElidedText*>()) {
+            if (text->geometry().bottom() < slider->trackRect().top()) {
+                valueBox = text;
+            }
+        }
+        ASSERT_NE(valueBox, nullptr);
+        EXPECT_EQ(valueBox->shownLines().join(QLatin1Char('\n')), c.shown);
+
+        const QImage shown = test::grabToFile(
+            window, QStringLiteral("slider-unset-") +
+                        QString::fromLatin1(c.what).replace(QLatin1Char(' '), QLatin1Char('-')));
+        int inked = 0;
+        const QRect box(slider->mapTo(&window, valueBox->geometry().topLeft()),
+                        valueBox->geometry().size());
+        for (int y = box.top(); y <= box.bottom(); ++y) {
+            for (int x = box.left(); x <= box.right(); ++x) {
+                const QColor p = test::pixelAt(shown, QPoint(x, y));
+                if (std::abs(p.red() - qRed(textColour)) <= 24 &&
+                    std::abs(p.green() - qGreen(textColour)) <= 24 &&
+                    std::abs(p.blue() - qBlue(textColour)) <= 24) {
+                    ++inked;
+                }
+            }
+        }
+        if (c.shown.isEmpty()) {
+            EXPECT_EQ(inked, 0);
+        } else {
+            EXPECT_GT(inked, 10) << "the value text is painted";
+        }
+    }
+}
+
 // The pixel of the track picture at a fraction of its height, in the
 // picture's own device pixels.
 QColor trackPixel(const VerticalSlider& slider, double fraction) {
     const QImage& picture = slider.trackImage();
-    const int row = std::min(picture.height() - 1,
-                             static_cast<int>(std::lround(fraction * picture.height())));
+    const int row =
+        std::min(picture.height() - 1, static_cast<int>(std::lround(fraction * picture.height())));
     return picture.pixelColor(picture.width() / 2, row);
 }
 
@@ -273,13 +349,8 @@ TEST(VerticalSlider, AfterEachMoveTheScreenShowsTheTrackAsAFreshPaintDoes) {
 }
 
 TEST(VerticalSlider, UntilItsPictureIsPaintedTheTrackIsAnEmptyBox) {
-    constexpr QRgb background = 0xFF123456;
     QWidget window;
-    window.resize(300, 700);
-    QPalette palette = window.palette();
-    palette.setColor(QPalette::Window, QColor::fromRgba(background));
-    window.setPalette(palette);
-    window.setAutoFillBackground(true);
+    onPlainBackground(window);
     test::showAndWait(window);
     auto* slider = new VerticalSlider(optionsOf(VerticalSliderType::fractional, 490), &window);
     slider->move(20, 20);

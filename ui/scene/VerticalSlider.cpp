@@ -53,6 +53,8 @@ VerticalSlider::VerticalSlider(Options options, QWidget* parent)
         text->setMaxLines(options_.twoLineLabel ? 2 : 4);
     }
     valueText_->setTextColour(theme::color(theme::textSecondary));
+    // A slider starts at 0 and shows it ("0%") before its owner sets a value.
+    valueText_->setText(valueText());
     label_->setTextColour(theme::color(theme::textPrimary));
 
     gestures_->onDragStart = [this](const DragEvent& drag) {

@@ -53,6 +53,7 @@ void MainNavigationListener::start() {
     follow(notifiers.zones, &MainNavigationListener::onZones);
     follow(notifiers.popupMessage, &MainNavigationListener::onMessage);
     follow(notifiers.networkInterfaceCount, &MainNavigationListener::onNetworkCount);
+    follow(notifiers.disconnectsAsked, &MainNavigationListener::onDisconnectAsked);
 
     attachCloudAgent();
     services.agent().start();
@@ -187,7 +188,6 @@ void MainNavigationListener::onNetworkCount() {
         return;
     }
     reset();
-    passwordReadFor_.reset();
     // With no network left the link is dead: what it still holds must not
     // reach the device when the network returns.
     services.agent().disconnect(DisconnectCause::linkLost);
@@ -304,8 +304,8 @@ void MainNavigationListener::onPasswordRequired() {
     passwordReadFor_ = device->serial();
     settings->loadPassword(device->serial(),
                            resumed([this, device](std::optional<std::string> password) {
-                               // Skip, or the network gone, while the keyring
-                               // held the read: nothing is to connect now.
+                               // A disconnect was asked while the keyring held
+                               // the read: nothing is to connect now.
                                if (passwordReadFor_ != device->serial()) {
                                    return;
                                }
@@ -313,6 +313,12 @@ void MainNavigationListener::onPasswordRequired() {
                                appServices().agent().connectLocal(*device, std::move(password));
                                storedPasswordTried_ = true;
                            }));
+}
+
+void MainNavigationListener::onDisconnectAsked() {
+    // Skip, the loss of every network interface, a tap on the Connect page:
+    // the attempt the read was for has ended.
+    passwordReadFor_.reset();
 }
 
 void MainNavigationListener::showPasswordDialog(bool cloudDevice) {
@@ -424,6 +430,13 @@ void MainNavigationListener::onCloudAccessState(UserAccessState access) {
         return;
     }
     notifiers.cloudSignedIn.setValue(false);
+    // Signed out, by the user or after the account's tokens were refused:
+    // the account's device goes with it, or it would stay controllable with
+    // no row left to tap it off. A local device stays connected.
+    const DevicePtr& device = notifiers.currentDevice.value();
+    if (access == UserAccessState::loggedOut && device && isCloudDevice(*device)) {
+        appServices().agent().disconnect();
+    }
 }
 
 void MainNavigationListener::onCloudResult(const std::optional<HttpResponse>&, std::optional<int>,
@@ -483,7 +496,6 @@ void MainNavigationListener::skipReconnect() {
         return;
     }
     reconnectHandled_ = true;
-    passwordReadFor_.reset();
     appServices().agent().disconnect();
     reset();
     s->setSplashShown(false);

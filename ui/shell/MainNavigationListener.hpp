@@ -61,6 +61,9 @@ public:
     void reconnectPrevious(ReconnectOptions options = {});
 
     void onPasswordRequired();
+    // Any disconnect asked of the agent forgets the remembered password being
+    // read.
+    void onDisconnectAsked();
     // Opens the password dialog unless one is open already.
     void showPasswordDialog(bool cloudDevice = false);
     void submitPassword(const QString& password);
@@ -120,8 +123,9 @@ private:
     // The serial whose remembered password is being read. A locked keyring
     // holds the read until it is unlocked, and the refusals of the connects
     // made meanwhile (the one at pollingFinished) ask again: the read under way
-    // answers them all, with one connect. Skip and the loss of every network
-    // interface forget it, so that its late answer connects nothing.
+    // answers them all, with one connect. Every disconnect asked (Skip, the
+    // loss of every network interface, a tap on the Connect page) forgets it,
+    // so that its late answer connects nothing.
     std::optional<std::int64_t> passwordReadFor_;
     bool reconnectHandled_ = false;
     bool appWasPaused_ = false;

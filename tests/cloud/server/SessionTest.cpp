@@ -183,6 +183,41 @@ TEST_F(Session, ARestoreAnsweredAfterASignInStartedChangesNothing) {
     }
 }
 
+// The restore of the start has tokens but no user, and its fetch of the user
+// is slow; meanwhile the user signs in as someone else in the window. The
+// late reply, the earlier account's user, neither replaces the new user nor
+// is stored in its place.
+TEST_F(Session, ARestoresUserReplyAfterASignInStartedNeitherReplacesNorStoresTheUser) {
+    server.addToken(seedAccess, seedRefresh);
+    store->values = {{"access_token", seedAccess}, {"refresh_token", seedRefresh}};
+    server.hold("userInfo", 1);
+    bool restored = false;
+    agent->restoreSession([&] { restored = true; });
+    ASSERT_TRUE(server.waitForHeld());
+
+    agent->signIn();
+    ASSERT_TRUE(waitUntil([&] { return agent->loggedIn(); }));
+    ASSERT_EQ(store->value("uid"), "user-1");
+    server.script("userInfo", R"([{"status":200,"contentType":"application/json",
+        "body":"{\"data\":{\"user\":{\"uid\":\"user-old\",\"displayName\":\"Old\",\"role\":null}}}"}])");
+    server.release("userInfo");
+    ASSERT_TRUE(waitUntil([&] { return restored; }));
+
+    EXPECT_EQ(server.requests("userInfo").size(), 2u);
+    EXPECT_EQ(states,
+              (std::vector<UserAccessState>{UserAccessState::loggingIn, UserAccessState::loggingIn,
+                                            UserAccessState::loggedIn}));
+    EXPECT_TRUE(agent->loggedIn());
+    ASSERT_TRUE(agent->user().has_value());
+    EXPECT_EQ(agent->user()->uid, "user-1");
+    EXPECT_EQ(agent->user()->displayName, "Ada L");
+    EXPECT_EQ(store->value("uid"), "user-1");
+    EXPECT_EQ(store->value("displayName"), "Ada L");
+    EXPECT_EQ(store->value("email"), "ada@example.test");
+    EXPECT_EQ(store->value("role"), "admin");
+    EXPECT_EQ(store->value("access_token"), lastIssuedAccessToken());
+}
+
 TEST_F(Session, SignOutRevokesOnceClearsTheBrowserAndForgetsAllSixKeys) {
     signIn();
 

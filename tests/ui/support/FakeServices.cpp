@@ -57,6 +57,8 @@ void FakeAgent::startPolling() {
 }
 void FakeAgent::disconnect(DisconnectCause cause) {
     record(cause == DisconnectCause::linkLost ? "disconnect(link lost)" : "disconnect");
+    // Announced as the real agent announces it.
+    notifiers_.disconnectsAsked.setValue(notifiers_.disconnectsAsked.value() + 1);
 }
 
 void FakeAgent::connectLocal(const Device& device, std::optional<std::string> password) {
@@ -190,7 +192,7 @@ FakeServices::FakeServices(Agent agentKind) {
         if (agentKind == Agent::scripted) {
             return std::make_unique<ControllerRemoteAgent>(notifiers, worker_.spawner());
         }
-        auto agent = std::make_unique<FakeAgent>(calls_);
+        auto agent = std::make_unique<FakeAgent>(calls_, notifiers);
         agent_ = agent.get();
         return agent;
     };

@@ -23,11 +23,12 @@ namespace qr::test {
 // Wiring tests compare these lists with literal expectations.
 using CallLog = std::vector<std::string>;
 
-// The agent as the screens see it, without a worker: it only records. Tests
-// play the device's side through the notifiers (AppServices::notifiers).
+// The agent as the screens see it, without a worker: it records, and counts
+// the disconnects asked in the app state as the real one does. Tests play the
+// device's side through the notifiers (AppServices::notifiers).
 class FakeAgent : public ControllerAgent {
 public:
-    explicit FakeAgent(CallLog& log) : log_(log) {}
+    FakeAgent(CallLog& log, AppStateNotifiers& notifiers) : log_(log), notifiers_(notifiers) {}
     ~FakeAgent() override { record("~agent"); }
 
     void start() override;
@@ -65,6 +66,7 @@ private:
     void record(std::string line) { log_.push_back(std::move(line)); }
 
     CallLog& log_;
+    AppStateNotifiers& notifiers_;
     DevicePtr device_;
 };
 
