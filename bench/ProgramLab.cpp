@@ -65,15 +65,27 @@ std::optional<int> programPid(const LabProgram& program) {
     return std::nullopt;
 }
 
-double residentMegabytes(int pid) {
+namespace {
+
+double statusMegabytes(int pid, const std::string& field) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     std::string line;
     while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) {
-            return std::atof(line.c_str() + 6) / 1024.0;
+        if (line.rfind(field, 0) == 0) {
+            return std::atof(line.c_str() + field.size()) / 1024.0;
         }
     }
     return 0;
+}
+
+}  // namespace
+
+double residentMegabytes(int pid) {
+    return statusMegabytes(pid, "VmRSS:");
+}
+
+double peakMegabytes(int pid) {
+    return statusMegabytes(pid, "VmHWM:");
 }
 
 double cpuSeconds(int pid) {

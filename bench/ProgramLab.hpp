@@ -21,6 +21,8 @@ namespace qr::bench {
 std::optional<int> programPid(const test::LabProgram& program);
 
 double residentMegabytes(int pid);
+// The most it was resident at any time so far.
+double peakMegabytes(int pid);
 
 // User and system time of the whole process, every thread, in seconds.
 double cpuSeconds(int pid);

@@ -668,7 +668,8 @@ LabController::LabController(int hostIndex, LabControllerSetup setup, const std:
     logins_ = installLogin(sim, SimLogin{.key = loginKey, .password = setup_.password});
     answerAsAController(sim);
     if (family == Family::talvo11 || family == Family::brond3) {
-        installFileServer(sim, SimFile{.content = showMapFile(scriptedZones(setup_.zones))});
+        installFileServer(sim, SimFile{.content = showMapFile(scriptedZones(setup_.zones),
+                                                              setup_.showMapLayout)});
     }
     if (family == Family::talvo11) {
         handle(OpCode::sceneStatus, &Behaviour::onSceneStatus);

@@ -8,6 +8,7 @@
 
 #include "device/protocol/ProtocolValues.hpp"
 #include "support/Lab.hpp"
+#include "support/ScriptedWorker.hpp"
 #include "support/SimController.hpp"
 #include "support/SimServices.hpp"
 
@@ -33,6 +34,7 @@ struct LabControllerSetup {
     SimIdentity identity;
     std::string password{};
     std::vector<LabZone> zones{};
+    ShowMapLayout showMapLayout = ShowMapLayout::device;
 };
 
 // A Brond 1 cannot tell its zones: the program gives it five zones "A".."E"
