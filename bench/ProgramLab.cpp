@@ -97,6 +97,22 @@ double mainThreadCpuSeconds(int pid) {
     return statCpuSeconds("/proc/" + id + "/task/" + id + "/stat");
 }
 
+namespace {
+
+LabWorld::Options oneControllerOptions(LabControllerSetup setup) {
+    LabWorld::Options options;
+    options.controllers = {std::move(setup)};
+    options.cloud = false;
+    return options;
+}
+
+}  // namespace
+
+OneControllerLab::OneControllerLab(LabControllerSetup setup)
+    : world_(oneControllerOptions(std::move(setup))), root_(work_.path().toStdString()) {
+    world_.writeBuildSettings(root_ / "build-settings.ini");
+}
+
 ProgramRun::ProgramRun(LabController& controller, const std::filesystem::path& root)
     : controller_(controller) {
     controller.sim().clearFrames();

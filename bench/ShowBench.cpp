@@ -191,17 +191,9 @@ Tap tapTile(const bench::XScreen& screen, LabController& controller, QPoint targ
 
 // The 64 x 64 show: Home shown, then taps during the status sweep.
 int runSweep(const std::vector<int>& taps, const bench::XScreen& screen) {
-    LabWorld::Options options;
-    options.controllers = {largeShow()};
-    options.cloud = false;
-    LabWorld world(options);
-    LabController& controller = world.controller(0);
-
-    QTemporaryDir work;
-    const std::filesystem::path root(work.path().toStdString());
-    world.writeBuildSettings(root / "build-settings.ini");
-
-    bench::ProgramRun run(controller, root);
+    bench::OneControllerLab lab(largeShow());
+    LabController& controller = lab.controller();
+    bench::ProgramRun run(controller, lab.root());
     const std::optional<int> pid = run.pid();
     if (!pid) {
         return 1;
@@ -299,18 +291,6 @@ std::vector<LabZone> manyZones(int count) {
     return zones;
 }
 
-std::size_t showMapBytes(const std::vector<LabZone>& zones) {
-    std::vector<ScriptedZone> scripted;
-    for (const LabZone& zone : zones) {
-        ScriptedZone out{zone.name, {}};
-        for (const LabScene& scene : zone.scenes) {
-            out.scenes.push_back(ScriptedScene{scene.index, scene.name});
-        }
-        scripted.push_back(std::move(out));
-    }
-    return showMapFile(scripted, ShowMapLayout::tight).size();
-}
-
 // The left edge of a tile on the Home page: a column of the tile colour as
 // tall as a tile, right of the rail.
 std::optional<QPoint> findCardTile(const QImage& window) {
@@ -346,7 +326,7 @@ int runManyZones(int zoneTotal, const bench::XScreen& screen) {
         talvo11GridShow(0, 0, 70000 + static_cast<std::uint32_t>(zoneTotal % 10000));
     setup.zones = manyZones(zoneTotal);
     setup.showMapLayout = ShowMapLayout::tight;
-    const std::size_t bytes = showMapBytes(setup.zones);
+    const std::size_t bytes = labShowMap(setup).size();
     const int scened = std::min(zoneTotal, zonesWithScenes);
     std::printf(
         "Program on a simulated Talvo 11 with a show of %d zones (%d with one scene), "
@@ -356,16 +336,9 @@ int runManyZones(int zoneTotal, const bench::XScreen& screen) {
         std::printf("  beyond the download cap: not measured\n");
         return 0;
     }
-    LabWorld::Options options;
-    options.controllers = {std::move(setup)};
-    options.cloud = false;
-    LabWorld world(options);
-    LabController& controller = world.controller(0);
-    QTemporaryDir work;
-    const std::filesystem::path root(work.path().toStdString());
-    world.writeBuildSettings(root / "build-settings.ini");
-
-    bench::ProgramRun run(controller, root);
+    bench::OneControllerLab lab(std::move(setup));
+    LabController& controller = lab.controller();
+    bench::ProgramRun run(controller, lab.root());
     const std::optional<int> pid = run.pid();
     if (!pid) {
         return 1;
@@ -407,6 +380,14 @@ int runManyZones(int zoneTotal, const bench::XScreen& screen) {
     }
     std::printf("    main thread busy meanwhile %.2f s, %.0f %% of one core\n", mainSeconds,
                 seconds > 0 ? mainSeconds * 100.0 / seconds : 0.0);
+    // The program asks for the scenes' states once it has published the
+    // zones: what came before that is reading the map and the favourites.
+    if (const auto asked = frameArrival(controller, OpCode::sceneStatus, 0)) {
+        std::printf(
+            "    of which the map read and the favourites stored, up to the first status "
+            "request: %.2f s\n",
+            millisBetween(downloadedAt, *asked) / 1000.0);
+    }
     if (tile) {
         spinFor(1000);
         const QPoint target = window->topLeft() + *tile + QPoint(2, tileHeight / 2);

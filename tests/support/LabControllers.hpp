@@ -37,6 +37,10 @@ struct LabControllerSetup {
     ShowMapLayout showMapLayout = ShowMapLayout::device;
 };
 
+// The show map file a lab controller of the Talvo 11 or Brond 3 family
+// serves, made from its zones.
+Bytes labShowMap(const LabControllerSetup& setup);
+
 // A Brond 1 cannot tell its zones: the program gives it five zones "A".."E"
 // of 40 numbered scenes, eight per panel page, and so does the lab.
 std::vector<LabZone> brond1Zones();
