@@ -898,14 +898,16 @@ std::vector<CardWork> workOf(const std::vector<ZoneCard*>& cards) {
     return out;
 }
 
-// Zones of eight scenes each, numbered from 1 in zone order, all favourites.
-std::vector<Zone> eightSceneZones(int count) {
+// Zones "Zone n" of `perZone` scenes each, numbered from 1 in zone order and
+// named `prefix` and their number, all favourites.
+std::vector<Zone> numberedZones(int count, int perZone, const std::string& prefix = "") {
     std::vector<Zone> zones;
+    zones.reserve(static_cast<std::size_t>(count));
     for (int z = 0; z < count; ++z) {
         std::vector<SceneRow> rows;
-        for (int i = 0; i < 8; ++i) {
-            const int index = z * 8 + i + 1;
-            rows.push_back({.index = index, .name = std::to_string(index)});
+        for (int i = 0; i < perZone; ++i) {
+            const int index = z * perZone + i + 1;
+            rows.push_back({.index = index, .name = prefix + std::to_string(index)});
         }
         zones.push_back(makeZone("Zone " + std::to_string(z + 1), z, rows));
     }
@@ -916,7 +918,7 @@ std::vector<Zone> eightSceneZones(int count) {
 // after the connection): each may cost only the card and tile of its scene.
 TEST(HomePage, UpdatesOfOneSceneRebuildOnlyItsCardAndRestyleOnlyItsTile) {
     Screens screens;
-    screens.connect(eightSceneZones(6));
+    screens.connect(numberedZones(6, 8));
     HomePage* home = screens.home();
     ASSERT_NE(home, nullptr);
     const std::vector<ZoneCard*> cards = home->shownCards();
@@ -960,23 +962,13 @@ TEST(HomePage, UpdatesOfOneSceneRebuildOnlyItsCardAndRestyleOnlyItsTile) {
     EXPECT_EQ(tileStates(*page->card())[5], "30 paused");
 }
 
-// A show of many zones, one favourite scene "Scene n" each (number n).
-std::vector<Zone> oneSceneZones(int count) {
-    std::vector<Zone> zones;
-    zones.reserve(static_cast<std::size_t>(count));
-    for (int z = 0; z < count; ++z) {
-        zones.push_back(makeZone("Zone " + std::to_string(z + 1), z,
-                                 {{.index = z + 1, .name = "Scene " + std::to_string(z + 1)}}));
-    }
-    return zones;
-}
-
 // A card is 31 + 80 high and 20 from the next: 131 a card. The page builds
 // the cards in view and within three views of it, no more however many zones
 // the show has; a card built late shows the states reported meanwhile.
 TEST(HomePage, AShowOfManyZonesBuildsOnlyTheCardsNearTheViewAndEachAnswersItsTaps) {
     Screens screens;
-    screens.connect(oneSceneZones(2000));
+    // One favourite scene "Scene n" in each zone n.
+    screens.connect(numberedZones(2000, 1, "Scene "));
     HomePage* home = screens.home();
     ASSERT_NE(home, nullptr);
     ASSERT_EQ(home->list().viewport()->height(), 520);
