@@ -34,6 +34,11 @@ void HomeCardList::setTileCounts(std::vector<std::size_t> counts) {
     place();
 }
 
+void HomeCardList::setTileCount(std::size_t position, std::size_t count) {
+    counts_.at(position) = count;
+    place();
+}
+
 QRect HomeCardList::cardRect(std::size_t position) const {
     return QRect(0, tops_[position], viewport()->width(),
                  tops_[position + 1] - tops_[position] - cardGap);

@@ -29,6 +29,7 @@ public:
 
     // The cards' tile counts, in order.
     void setTileCounts(std::vector<std::size_t> counts);
+    void setTileCount(std::size_t position, std::size_t count);
     std::size_t cardCount() const { return counts_.size(); }
     // Where card `position` lies in the column.
     QRect cardRect(std::size_t position) const;

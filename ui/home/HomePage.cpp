@@ -185,6 +185,12 @@ void HomePage::placeCards() {
     std::vector<ZoneCard*> shown;
     for (const std::size_t a : built) {
         ZoneCard& card = buildCard(a);
+        if (card.tiles().size() != favouriteZones_[a].tileCount) {
+            // A card built while the scene panel over the page changed a
+            // favourite has the tiles of now: its place follows them.
+            favouriteZones_[a].tileCount = card.tiles().size();
+            list_->setTileCount(a, card.tiles().size());
+        }
         card.setGeometry(list_->cardRect(a));
         used.push_back(cardKeys_[a]);
         shown.push_back(&card);
