@@ -5,6 +5,9 @@
 #include <QSqlError>
 
 #include <algorithm>
+#include <cstdint>
+#include <set>
+#include <utility>
 
 namespace qr {
 
@@ -224,14 +227,21 @@ void FavouritesDatabase::insertDefaultRows(std::int64_t serial, bool insertDevic
                 const SqlStatement emptyTemperature =
                     schema.favouriteTemperatureColours.insertStatement({});
                 const SqlStatement emptyWheel = schema.favouriteWheelColours.insertStatement({});
+                // A scene row that exists already (stored earlier, or an
+                // earlier scene of this batch with the same indexes) keeps
+                // its palettes; a second insert would only fail on the key.
+                // The stored ones are read once: a large show has many.
+                std::set<std::pair<std::int64_t, std::int64_t>> stored;
+                const SqlStatement ofDevice = schema.sceneIndexes.selectStatement(
+                    {{QStringLiteral("serial"), QVariant(static_cast<qlonglong>(serial))}});
+                for (const SqlRow& found :
+                     session.select(ofDevice, schema.sceneIndexes.resultNames(false))) {
+                    const SceneIndexe row = schema.sceneIndexes.map(found, false);
+                    stored.emplace(row.sceneIndex, row.zoneIndex);
+                }
                 int written = 0;
                 for (const SceneRowKey& key : keys) {
-                    // A scene row that exists already (stored earlier, or an
-                    // earlier scene of this batch with the same indexes) keeps
-                    // its palettes; a second insert would only fail on the key.
-                    const SqlStatement exists =
-                        schema.sceneIndexes.selectStatement(sceneRowWhere(serial, key));
-                    if (!session.select(exists, schema.sceneIndexes.resultNames(false)).empty()) {
+                    if (!stored.emplace(key.sceneIndex, key.zoneIndex).second) {
                         continue;
                     }
                     const std::int64_t temperature = session.insert(emptyTemperature);
