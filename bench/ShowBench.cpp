@@ -20,8 +20,12 @@
 // spent meanwhile, a tap on the first tile to its tile lit and its frame at
 // the controller, and the peak resident memory.
 //
+// Last a show of the most scenes: 30 zones of 2,000 scenes each, all
+// favourites (the most scenes a show map may give a zone).
+//
 //   show_bench [--taps 1,10,60]          seconds after the Home page is shown
 //              [--zones 1000,10000,100000]  the sizes of the many-zone shows
+//              [--scene-heavy-zones 30]  the zones of that last show (0: none)
 
 #include <unistd.h>
 
@@ -278,13 +282,23 @@ constexpr QRgb zoneColour = 0xFFBFAFC7;
 // The page begins after the rail and the Home page's inset.
 constexpr int homeCardsLeft = 272 + 72;
 
-std::vector<LabZone> manyZones(int count) {
+// A show of many zones "Zone n", the first `withScenes` of them with
+// `scenesPerZone` scenes "Scene n" each, numbered from 1 in zone order.
+struct ManyZones {
+    int zones = 0;
+    int withScenes = 0;
+    int scenesPerZone = 1;
+};
+
+std::vector<LabZone> manyZones(const ManyZones& show) {
     std::vector<LabZone> zones;
-    zones.reserve(static_cast<std::size_t>(count));
-    for (int z = 0; z < count; ++z) {
+    zones.reserve(static_cast<std::size_t>(show.zones));
+    int index = 0;
+    for (int z = 0; z < show.zones; ++z) {
         LabZone zone{.name = "Zone " + std::to_string(z + 1)};
-        if (z < zonesWithScenes) {
-            zone.scenes.push_back({.index = z + 1, .name = "Scene " + std::to_string(z + 1)});
+        for (int i = 0; z < show.withScenes && i < show.scenesPerZone; ++i) {
+            ++index;
+            zone.scenes.push_back({.index = index, .name = "Scene " + std::to_string(index)});
         }
         zones.push_back(std::move(zone));
     }
@@ -321,17 +335,15 @@ bool railShowsZones(const QImage& window) {
     return false;
 }
 
-int runManyZones(int zoneTotal, const bench::XScreen& screen) {
-    LabControllerSetup setup =
-        talvo11GridShow(0, 0, 70000 + static_cast<std::uint32_t>(zoneTotal % 10000));
-    setup.zones = manyZones(zoneTotal);
+int runManyZones(const ManyZones& show, const bench::XScreen& screen) {
+    LabControllerSetup setup = talvo11GridShow(0, 0, 70000);
+    setup.zones = manyZones(show);
     setup.showMapLayout = ShowMapLayout::tight;
     const std::size_t bytes = labShowMap(setup).size();
-    const int scened = std::min(zoneTotal, zonesWithScenes);
     std::printf(
-        "Program on a simulated Talvo 11 with a show of %d zones (%d with one scene), "
+        "Program on a simulated Talvo 11 with a show of %d zones (%d with %d scenes), "
         "a show map of %zu bytes (the cap admits %zu), on Xvfb:\n",
-        zoneTotal, scened, bytes, downloadCapBytes);
+        show.zones, show.withScenes, show.scenesPerZone, bytes, downloadCapBytes);
     if (bytes > downloadCapBytes) {
         std::printf("  beyond the download cap: not measured\n");
         return 0;
@@ -421,6 +433,7 @@ int runManyZones(int zoneTotal, const bench::XScreen& screen) {
 int main(int argc, char** argv) {
     const std::vector<int> taps = numberList(argc, argv, "--taps", "1,10,60");
     const std::vector<int> sizes = numberList(argc, argv, "--zones", "1000,10000,100000");
+    const int sceneHeavyZones = numberList(argc, argv, "--scene-heavy-zones", "30").at(0);
     if (geteuid() != 0) {
         std::printf("not root: no lab network, so no large-show figures\n");
         return 0;
@@ -447,7 +460,11 @@ int main(int argc, char** argv) {
     }
     int failed = runSweep(taps, screen);
     for (const int zones : sizes) {
-        failed |= runManyZones(zones, screen);
+        failed |= runManyZones({zones, std::min(zones, zonesWithScenes), 1}, screen);
+    }
+    if (sceneHeavyZones > 0) {
+        // As many scenes in each zone as a show map may give one.
+        failed |= runManyZones({sceneHeavyZones, sceneHeavyZones, 2000}, screen);
     }
     return failed;
 }
