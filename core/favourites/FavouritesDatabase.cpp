@@ -239,13 +239,9 @@ void FavouritesDatabase::insertDefaultRows(std::int64_t serial, bool insertDevic
                     const SceneIndexe row = schema.sceneIndexes.map(found, false);
                     stored.emplace(row.sceneIndex, row.zoneIndex);
                 }
-                int written = 0;
-                for (const SceneRowKey& key : keys) {
-                    if (!stored.emplace(key.sceneIndex, key.zoneIndex).second) {
-                        continue;
-                    }
-                    const std::int64_t temperature = session.insert(emptyTemperature);
-                    const std::int64_t wheel = session.insert(emptyWheel);
+                const auto rowOf = [serial, insertDevice](const SceneRowKey& key,
+                                                          std::int64_t wheel,
+                                                          std::int64_t temperature) {
                     SceneIndexesCompanion row;
                     row.sceneIndex = key.sceneIndex;
                     row.zoneIndex = key.zoneIndex;
@@ -254,7 +250,24 @@ void FavouritesDatabase::insertDefaultRows(std::int64_t serial, bool insertDevic
                     row.favouriteWheelColours = ColumnValue<std::optional<std::int64_t>>(wheel);
                     row.favouriteTemperatureColours =
                         ColumnValue<std::optional<std::int64_t>>(temperature);
-                    session.insert(schema.sceneIndexes.insertStatement(row.toColumns()));
+                    return row.toColumns();
+                };
+                // Every row has the same columns: the statement is written
+                // once and takes each row's values.
+                SqlStatement insertRow =
+                    schema.sceneIndexes.insertStatement(rowOf(SceneRowKey{}, 0, 0));
+                int written = 0;
+                for (const SceneRowKey& key : keys) {
+                    if (!stored.emplace(key.sceneIndex, key.zoneIndex).second) {
+                        continue;
+                    }
+                    const std::int64_t temperature = session.insert(emptyTemperature);
+                    const std::int64_t wheel = session.insert(emptyWheel);
+                    insertRow.values.clear();
+                    for (const auto& column : rowOf(key, wheel, temperature)) {
+                        insertRow.values.append(column.second);
+                    }
+                    session.insert(insertRow);
                     ++written;
                 }
                 return written;
