@@ -1,12 +1,13 @@
-// Times FavouritesRepository::loadForDevice for a controller of 200 scenes on a
-// real file, from the call to its completion on the main thread:
+// Times FavouritesRepository::loadForDevice for a controller of 200 scenes
+// (or as many as asked for: a large show's) on a real file, from the call to its completion on the
+// main thread:
 //   first connection  no file yet: opening, the schema, the device row and
 //                     three rows per scene in one transaction
 //   later connection  the controller is known: one lookup and the joined select
 // The later connection is timed twice: on the running repository, and on a new
 // one (as after a restart), which also opens the file and checks its schema.
 //
-//   favourites_bench [--runs N] [--dir FOLDER]
+//   favourites_bench [--runs N] [--dir FOLDER] [--zones 10 --scenes 20]
 
 #include <QCoreApplication>
 #include <QDir>
@@ -29,15 +30,15 @@ namespace {
 using qr::FavouritesRepository;
 using qr::ZoneList;
 
-constexpr int kZones = 10;
-constexpr int kScenesPerZone = 20;
+int zoneCount = 10;
+int scenesPerZone = 20;
 constexpr std::int64_t kSerial = 4711;
 
 ZoneList controllerZones() {
     ZoneList zones;
-    for (int z = 0; z < kZones; ++z) {
+    for (int z = 0; z < zoneCount; ++z) {
         qr::Zone zone("Zone " + std::to_string(z + 1));
-        for (int s = 0; s < kScenesPerZone; ++s) {
+        for (int s = 0; s < scenesPerZone; ++s) {
             qr::ZoneScene scene;
             scene.name = "Scene " + std::to_string(s + 1);
             scene.sceneIndex = s + 1;
@@ -103,10 +104,15 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
             runs = std::max(1, std::atoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "--zones") == 0 && i + 1 < argc) {
+            zoneCount = std::max(1, std::atoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "--scenes") == 0 && i + 1 < argc) {
+            scenesPerZone = std::max(1, std::atoi(argv[++i]));
         } else if (std::strcmp(argv[i], "--dir") == 0 && i + 1 < argc) {
             base = QString::fromLocal8Bit(argv[++i]);
         } else {
-            std::fprintf(stderr, "usage: %s [--runs N] [--dir FOLDER]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--runs N] [--dir FOLDER] [--zones N --scenes N]\n",
+                         argv[0]);
             return 2;
         }
     }
@@ -117,7 +123,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("favourites.sqlite under %s; %d zones x %d scenes\n", qPrintable(temporary.path()),
-                kZones, kScenesPerZone);
+                zoneCount, scenesPerZone);
 
     std::vector<double> first;
     for (int run = 0; run < runs; ++run) {
@@ -145,7 +151,9 @@ int main(int argc, char** argv) {
         settle(*repository);
     }
 
-    report("first connection (200 scenes)", first);
+    const std::string firstLabel =
+        "first connection (" + std::to_string(zoneCount * scenesPerZone) + " scenes)";
+    report(firstLabel.c_str(), first);
     report("later connection", later);
     report("later connection, new repository", afterRestart);
     return 0;

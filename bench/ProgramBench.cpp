@@ -208,19 +208,12 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    LabWorld::Options options;
-    options.controllers = {standardLabControllers()[1]};
-    options.cloud = false;
-    LabWorld world(options);
-    LabController& controller = world.controller(0);
-
-    QTemporaryDir work;
-    const std::filesystem::path root(work.path().toStdString());
-    world.writeBuildSettings(root / "build-settings.ini");
+    OneControllerLab lab(standardLabControllers()[1]);
+    LabController& controller = lab.controller();
 
     qputenv("QT_QPA_PLATFORM", "offscreen");
     {
-        ProgramRun run(controller, root);
+        ProgramRun run(controller, lab.root());
         const std::optional<int> pid = run.settled();
         if (!pid) {
             return 1;
@@ -259,7 +252,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> bareGl;
     for (int round = 0; round < rounds; ++round) {
         {
-            ProgramRun run(controller, root);
+            ProgramRun run(controller, lab.root());
             const std::optional<int> pid = run.settled();
             if (!pid) {
                 return 1;

@@ -65,15 +65,27 @@ std::optional<int> programPid(const LabProgram& program) {
     return std::nullopt;
 }
 
-double residentMegabytes(int pid) {
+namespace {
+
+double statusMegabytes(int pid, const std::string& field) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     std::string line;
     while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) {
-            return std::atof(line.c_str() + 6) / 1024.0;
+        if (line.rfind(field, 0) == 0) {
+            return std::atof(line.c_str() + field.size()) / 1024.0;
         }
     }
     return 0;
+}
+
+}  // namespace
+
+double residentMegabytes(int pid) {
+    return statusMegabytes(pid, "VmRSS:");
+}
+
+double peakMegabytes(int pid) {
+    return statusMegabytes(pid, "VmHWM:");
 }
 
 double cpuSeconds(int pid) {
@@ -83,6 +95,22 @@ double cpuSeconds(int pid) {
 double mainThreadCpuSeconds(int pid) {
     const std::string id = std::to_string(pid);
     return statCpuSeconds("/proc/" + id + "/task/" + id + "/stat");
+}
+
+namespace {
+
+LabWorld::Options oneControllerOptions(LabControllerSetup setup) {
+    LabWorld::Options options;
+    options.controllers = {std::move(setup)};
+    options.cloud = false;
+    return options;
+}
+
+}  // namespace
+
+OneControllerLab::OneControllerLab(LabControllerSetup setup)
+    : world_(oneControllerOptions(std::move(setup))), root_(work_.path().toStdString()) {
+    world_.writeBuildSettings(root_ / "build-settings.ini");
 }
 
 ProgramRun::ProgramRun(LabController& controller, const std::filesystem::path& root)

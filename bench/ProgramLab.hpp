@@ -6,6 +6,7 @@
 
 #include <QProcess>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <filesystem>
 #include <memory>
@@ -13,6 +14,7 @@
 
 #include "support/LabControllers.hpp"
 #include "support/LabProgram.hpp"
+#include "support/LabWorld.hpp"
 
 namespace qr::bench {
 
@@ -21,11 +23,28 @@ namespace qr::bench {
 std::optional<int> programPid(const test::LabProgram& program);
 
 double residentMegabytes(int pid);
+// The most it was resident at any time so far.
+double peakMegabytes(int pid);
 
 // User and system time of the whole process, every thread, in seconds.
 double cpuSeconds(int pid);
 // The same for its main thread only (the one whose id is the process's).
 double mainThreadCpuSeconds(int pid);
+
+// A lab of one simulated controller and no cloud, beside a folder for the
+// program's profiles that holds its build-settings.ini.
+class OneControllerLab {
+public:
+    explicit OneControllerLab(test::LabControllerSetup setup);
+
+    test::LabController& controller() { return world_.controller(0); }
+    const std::filesystem::path& root() const { return root_; }
+
+private:
+    test::LabWorld world_;
+    QTemporaryDir work_;
+    std::filesystem::path root_;
+};
 
 // The program started in a profile of its own under `root` whose preferences
 // name `controller` as the one connected last, so it reconnects it at start;

@@ -5,6 +5,9 @@
 #include <QSqlError>
 
 #include <algorithm>
+#include <cstdint>
+#include <set>
+#include <utility>
 
 namespace qr {
 
@@ -224,18 +227,21 @@ void FavouritesDatabase::insertDefaultRows(std::int64_t serial, bool insertDevic
                 const SqlStatement emptyTemperature =
                     schema.favouriteTemperatureColours.insertStatement({});
                 const SqlStatement emptyWheel = schema.favouriteWheelColours.insertStatement({});
-                int written = 0;
-                for (const SceneRowKey& key : keys) {
-                    // A scene row that exists already (stored earlier, or an
-                    // earlier scene of this batch with the same indexes) keeps
-                    // its palettes; a second insert would only fail on the key.
-                    const SqlStatement exists =
-                        schema.sceneIndexes.selectStatement(sceneRowWhere(serial, key));
-                    if (!session.select(exists, schema.sceneIndexes.resultNames(false)).empty()) {
-                        continue;
-                    }
-                    const std::int64_t temperature = session.insert(emptyTemperature);
-                    const std::int64_t wheel = session.insert(emptyWheel);
+                // A scene row that exists already (stored earlier, or an
+                // earlier scene of this batch with the same indexes) keeps
+                // its palettes; a second insert would only fail on the key.
+                // The stored ones are read once: a large show has many.
+                std::set<std::pair<std::int64_t, std::int64_t>> stored;
+                const SqlStatement ofDevice = schema.sceneIndexes.selectStatement(
+                    {{QStringLiteral("serial"), QVariant(static_cast<qlonglong>(serial))}});
+                for (const SqlRow& found :
+                     session.select(ofDevice, schema.sceneIndexes.resultNames(false))) {
+                    const SceneIndexe row = schema.sceneIndexes.map(found, false);
+                    stored.emplace(row.sceneIndex, row.zoneIndex);
+                }
+                const auto rowOf = [serial, insertDevice](const SceneRowKey& key,
+                                                          std::int64_t wheel,
+                                                          std::int64_t temperature) {
                     SceneIndexesCompanion row;
                     row.sceneIndex = key.sceneIndex;
                     row.zoneIndex = key.zoneIndex;
@@ -244,7 +250,24 @@ void FavouritesDatabase::insertDefaultRows(std::int64_t serial, bool insertDevic
                     row.favouriteWheelColours = ColumnValue<std::optional<std::int64_t>>(wheel);
                     row.favouriteTemperatureColours =
                         ColumnValue<std::optional<std::int64_t>>(temperature);
-                    session.insert(schema.sceneIndexes.insertStatement(row.toColumns()));
+                    return row.toColumns();
+                };
+                // Every row has the same columns: the statement is written
+                // once and takes each row's values.
+                SqlStatement insertRow =
+                    schema.sceneIndexes.insertStatement(rowOf(SceneRowKey{}, 0, 0));
+                int written = 0;
+                for (const SceneRowKey& key : keys) {
+                    if (!stored.emplace(key.sceneIndex, key.zoneIndex).second) {
+                        continue;
+                    }
+                    const std::int64_t temperature = session.insert(emptyTemperature);
+                    const std::int64_t wheel = session.insert(emptyWheel);
+                    insertRow.values.clear();
+                    for (const auto& column : rowOf(key, wheel, temperature)) {
+                        insertRow.values.append(column.second);
+                    }
+                    session.insert(insertRow);
                     ++written;
                 }
                 return written;

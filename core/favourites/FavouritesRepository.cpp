@@ -7,9 +7,12 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cstdint>
+#include <map>
 #include <string>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "device/log/Log.hpp"
 
@@ -299,16 +302,29 @@ void FavouritesRepository::readFavourites(std::int64_t serial, ZoneList zones,
                 }
                 return;
             }
+            // A row's values go to the first scene of its numbers in each
+            // zone; found through an index, since a large show has as many
+            // rows as scenes.
+            std::map<std::pair<std::int64_t, std::int64_t>,
+                     std::vector<std::pair<const Zone*, ZoneScene*>>>
+                byNumbers;
+            for (Zone& zone : *list) {
+                for (ZoneScene& scene : zone.scenes) {
+                    auto& found = byNumbers[{scene.sceneIndex, scene.zoneIndex}];
+                    if (found.empty() || found.back().first != &zone) {
+                        found.emplace_back(&zone, &scene);
+                    }
+                }
+            }
             for (const SceneIndexeWithColours& row : rows.value()) {
+                const auto found = byNumbers.find({row.scene.sceneIndex, row.scene.zoneIndex});
+                if (found == byNumbers.end()) {
+                    continue;
+                }
                 const FavouriteColourMap wheel = colourMapOf(row.wheelColours);
                 const FavouriteColourMap temperature = colourMapOf(row.temperatureColours);
-                for (Zone& zone : *list) {
-                    const auto scene = std::find_if(
-                        zone.scenes.begin(), zone.scenes.end(), [&row](const ZoneScene& s) {
-                            return s.sceneIndex == row.scene.sceneIndex &&
-                                   s.zoneIndex == row.scene.zoneIndex;
-                        });
-                    if (scene != zone.scenes.end() && scene->state) {
+                for (const auto& [zone, scene] : found->second) {
+                    if (scene->state) {
                         scene->state->isFavourite = row.scene.isFavourite;
                         scene->state->favouriteWheelColours = wheel;
                         scene->state->favouriteTemperatureColours = temperature;

@@ -6,6 +6,7 @@
 #include <QVariant>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <type_traits>
 #include <utility>
@@ -43,7 +44,10 @@ private:
 // statement at once and throws SqlError on failure.
 class SqlSession {
 public:
-    explicit SqlSession(QSqlDatabase database) : database_(std::move(database)) {}
+    explicit SqlSession(QSqlDatabase database);
+    ~SqlSession();
+    SqlSession(const SqlSession&) = delete;
+    SqlSession& operator=(const SqlSession&) = delete;
 
     QSqlDatabase& database() { return database_; }
 
@@ -80,11 +84,21 @@ public:
 
 private:
     void run(QSqlQuery& query, const SqlStatement& statement);
+    static void bindAndExecute(QSqlQuery& query, const SqlStatement& statement);
+    // Runs the statement and hands its query to `use`: inside a transaction
+    // the query of a statement text is prepared once (a large show stores
+    // three rows per scene in one), outside it is made for the call.
+    template <typename Use>
+    auto withQuery(const SqlStatement& statement, Use&& use)
+        -> decltype(use(std::declval<QSqlQuery&>()));
     void begin();
     void commit();
     void rollback();
 
     QSqlDatabase database_;
+    bool inTransaction_ = false;
+    // Only while a transaction runs: none outlives it.
+    std::map<QString, std::unique_ptr<QSqlQuery>> prepared_;
 };
 
 }  // namespace qr

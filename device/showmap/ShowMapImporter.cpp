@@ -204,6 +204,19 @@ std::optional<bool> yesNo(const std::optional<QString>& text) {
     return std::nullopt;
 }
 
+// A name, refused when it is longer than any real show has.
+std::string checkedName(const QString& name, std::string_view list) {
+    const auto lowSurrogates =
+        std::count_if(name.begin(), name.end(), [](QChar c) { return c.isLowSurrogate(); });
+    const auto characters = static_cast<std::size_t>(name.size() - lowSurrogates);
+    if (characters > ShowMapImporter::maxNameLength) {
+        throw Error("ShowMapLimitException",
+                    "A name in \"" + std::string(list) + "\" has " + std::to_string(characters) +
+                        " characters, more than " + std::to_string(ShowMapImporter::maxNameLength));
+    }
+    return name.toStdString();
+}
+
 const std::vector<std::size_t>& entriesOf(const ShowMapImporter::Document& doc,
                                           std::optional<std::size_t> list) {
     static const std::vector<std::size_t> none;
@@ -239,6 +252,13 @@ std::optional<ShowMap> ShowMapImporter::import(const Bytes& bytes) {
             throw importError();
         }
         attachScenes(result, *pages, *scenes);
+        for (const Zone& zone : result) {
+            if (zone.scenes.size() > maxScenesPerZone) {
+                throw Error("ShowMapLimitException",
+                            "A zone has " + std::to_string(zone.scenes.size()) +
+                                " scenes, more than " + std::to_string(maxScenesPerZone));
+            }
+        }
         return ShowMap{std::move(result)};
     } catch (const std::exception& error) {
         logError(kTag, errorText(error));
@@ -263,7 +283,7 @@ std::optional<std::vector<ShowMapZone>> ShowMapImporter::readZones(
         if (!index || !name) {
             return std::nullopt;
         }
-        records.push_back(ShowMapZone{*index, name->toStdString()});
+        records.push_back(ShowMapZone{*index, checkedName(*name, "Zones")});
     }
     std::stable_sort(records.begin(), records.end(),
                      [](const ShowMapZone& a, const ShowMapZone& b) { return a.index < b.index; });
@@ -296,7 +316,7 @@ std::optional<std::vector<ShowMapPage>> ShowMapImporter::readPages(
             return std::nullopt;
         }
         records.push_back(
-            ShowMapPage{name->toStdString(), *enabled, *userActionAllowed, *affectedZone});
+            ShowMapPage{checkedName(*name, "Pages"), *enabled, *userActionAllowed, *affectedZone});
     }
     return records;
 }
@@ -321,8 +341,8 @@ std::optional<std::vector<ShowMapScene>> ShowMapImporter::readScenes(
         if (!hasPicture) {
             return std::nullopt;
         }
-        records.push_back(
-            ShowMapScene{*index, name->toStdString(), *hasPicture, affectedPage, affectedZone});
+        records.push_back(ShowMapScene{*index, checkedName(*name, "Scenes"), *hasPicture,
+                                       affectedPage, affectedZone});
     }
     std::stable_sort(
         records.begin(), records.end(),

@@ -50,6 +50,11 @@ struct ShowMap {
 // missing "root" is logged under "ShowMapImporter".
 class ShowMapImporter {
 public:
+    // Far beyond any real show, and refused beyond: a zone's scenes are all
+    // built as tiles on its page, and a name is laid out wherever it shows.
+    static constexpr std::size_t maxScenesPerZone = 2000;
+    static constexpr std::size_t maxNameLength = 256;  // characters
+
     ShowMapImporter() = delete;
 
     static std::optional<ShowMap> import(const Bytes& bytes);

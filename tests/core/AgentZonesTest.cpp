@@ -417,6 +417,52 @@ TEST_F(AgentZones, ShowMapFileGivesZonesWithStatesOrAnError) {
     expectOneShowErrorThatDisconnects();
 }
 
+// A show map of one zone named `zoneName` with `scenes` scenes.
+Bytes oneZoneShow(const std::string& zoneName, int scenes) {
+    std::string xml = "<root><Scenes>";
+    for (int i = 1; i <= scenes; ++i) {
+        xml += R"(<E index=")" + std::to_string(i) + R"("><Scene name="S" affectedZone="0"/></E>)";
+    }
+    xml += R"(</Scenes><Zones><E index="0"><Zone name=")" + zoneName + R"("/></E></Zones></root>)";
+    return Bytes(xml.begin(), xml.end());
+}
+
+// A show beyond any real one is refused as an unusable file is; up to the
+// limits it shows.
+TEST_F(AgentZones, AShowMapBeyondTheLimitsOfARealShowGivesTheShowError) {
+    struct Case {
+        const char* what;
+        std::string zoneName;
+        int scenes;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"2,000 scenes in a zone", "Stage", 2000, true},
+        {"2,001 scenes in a zone", "Stage", 2001, false},
+        {"a name of 256 characters", std::string(256, 'n'), 1, true},
+        {"a name of 257 characters", std::string(257, 'n'), 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        popups.clear();
+        connect(createDevice(DeviceIdentifier::talvo11A));
+        posted.clear();
+        LogCapture log;
+        agentPort.post(std::make_shared<FileWorkerMessage>("Show1/show_map.xml",
+                                                           oneZoneShow(c.zoneName, c.scenes)));
+        drain();
+        if (c.shown) {
+            EXPECT_TRUE(popups.empty());
+            ASSERT_EQ(zones().size(), 1U);
+            EXPECT_EQ(zones()[0].name, c.zoneName);
+            EXPECT_EQ(zones()[0].scenes.size(), static_cast<std::size_t>(c.scenes));
+        } else {
+            expectOneShowErrorThatDisconnects();
+        }
+        report(Event::deviceDisconnected, device.get());
+    }
+}
+
 TEST_F(AgentZones, AShowMapTheEngineGaveUpGivesTheSameError) {
     connect(createDevice(DeviceIdentifier::talvo11A));
     posted.clear();

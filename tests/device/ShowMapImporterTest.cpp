@@ -153,6 +153,68 @@ TEST(ShowMapImporter, AttachRulesTable) {
     }
 }
 
+// A scene entry of a zone position (no pages).
+std::string scene(int index, const std::string& name, int zoneAt = 0) {
+    return R"(<E index=")" + std::to_string(index) + R"("><Scene name=")" + name +
+           R"(" affectedZone=")" + std::to_string(zoneAt) + R"("/></E>)";
+}
+
+// Scenes "S" numbered from `from` on.
+std::string scenes(int from, int count, int zoneAt = 0) {
+    std::string out;
+    for (int i = from; i < from + count; ++i) {
+        out += scene(i, "S", zoneAt);
+    }
+    return out;
+}
+
+TEST(ShowMapImporter, ShowsBeyondTheLimitsOfAnyRealShowAreRefused) {
+    const std::string twoZones = "<Zones>" + zone("0", "A") + zone("1", "B") + "</Zones>";
+    const std::string longest(256, 'n');
+    const std::string tooLong(257, 'n');
+    // 255 letters and one character outside the 16-bit range: 256 characters.
+    const std::string longestWithMask = std::string(255, 'n') + "\xF0\x9F\x8E\xAD";
+    struct Case {
+        const char* what;
+        Bytes file;
+        std::string line;  // empty: read
+    };
+    const Case cases[] = {
+        {"2,000 scenes in a zone", show("<Scenes>" + scenes(1, 2000) + "</Scenes>" + twoZones), ""},
+        {"2,000 scenes in each of two zones",
+         show("<Scenes>" + scenes(1, 2000) + scenes(2001, 2000, 1) + "</Scenes>" + twoZones), ""},
+        {"2,001 scenes in a zone", show("<Scenes>" + scenes(1, 2001) + "</Scenes>" + twoZones),
+         "E ShowMapImporter : ShowMapLimitException: A zone has 2001 scenes, more than 2000 "},
+        {"a zone name of 256 characters", show("<Zones>" + zone("0", longest.c_str()) + "</Zones>"),
+         ""},
+        {"a zone name of 256 characters, one beyond 16 bits",
+         show("<Zones>" + zone("0", longestWithMask.c_str()) + "</Zones>"), ""},
+        {"a zone name of 257 characters", show("<Zones>" + zone("0", tooLong.c_str()) + "</Zones>"),
+         "E ShowMapImporter : ShowMapLimitException: A name in \"Zones\" has 257 characters, more "
+         "than 256 "},
+        {"a scene name of 257 characters",
+         show("<Scenes>" + scene(1, tooLong) + "</Scenes>" + twoZones),
+         "E ShowMapImporter : ShowMapLimitException: A name in \"Scenes\" has 257 characters, "
+         "more than 256 "},
+        {"a page name of 257 characters",
+         show("<Pages>" + page("0", tooLong.c_str(), "0") + "</Pages>" + twoZones),
+         "E ShowMapImporter : ShowMapLimitException: A name in \"Pages\" has 257 characters, more "
+         "than 256 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LogCapture log;
+        const std::optional<ShowMap> map = ShowMapImporter::import(c.file);
+        if (c.line.empty()) {
+            EXPECT_TRUE(map.has_value());
+            EXPECT_TRUE(log.lines().empty());
+        } else {
+            EXPECT_FALSE(map.has_value());
+            EXPECT_EQ(log.lines(), std::vector<std::string>{c.line});
+        }
+    }
+}
+
 TEST(ShowMapImporter, FailuresAreLoggedOnceAndGiveNone) {
     const std::string z = "<Zones>" + zone("0", "A") + zone("1", "B") + "</Zones>";
     struct Case {

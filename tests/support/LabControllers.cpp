@@ -647,6 +647,10 @@ std::vector<ScriptedZone> scriptedZones(const std::vector<LabZone>& zones) {
 
 }  // namespace
 
+Bytes labShowMap(const LabControllerSetup& setup) {
+    return showMapFile(scriptedZones(setup.zones), setup.showMapLayout);
+}
+
 LabController::LabController(int hostIndex, LabControllerSetup setup, const std::string& loginKey)
     : setup_(std::move(setup)),
       host_(hostIndex),
@@ -668,7 +672,7 @@ LabController::LabController(int hostIndex, LabControllerSetup setup, const std:
     logins_ = installLogin(sim, SimLogin{.key = loginKey, .password = setup_.password});
     answerAsAController(sim);
     if (family == Family::talvo11 || family == Family::brond3) {
-        installFileServer(sim, SimFile{.content = showMapFile(scriptedZones(setup_.zones))});
+        installFileServer(sim, SimFile{.content = labShowMap(setup_)});
     }
     if (family == Family::talvo11) {
         handle(OpCode::sceneStatus, &Behaviour::onSceneStatus);

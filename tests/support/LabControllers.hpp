@@ -8,6 +8,7 @@
 
 #include "device/protocol/ProtocolValues.hpp"
 #include "support/Lab.hpp"
+#include "support/ScriptedWorker.hpp"
 #include "support/SimController.hpp"
 #include "support/SimServices.hpp"
 
@@ -33,7 +34,12 @@ struct LabControllerSetup {
     SimIdentity identity;
     std::string password{};
     std::vector<LabZone> zones{};
+    ShowMapLayout showMapLayout = ShowMapLayout::device;
 };
+
+// The show map file a lab controller of the Talvo 11 or Brond 3 family
+// serves, made from its zones.
+Bytes labShowMap(const LabControllerSetup& setup);
 
 // A Brond 1 cannot tell its zones: the program gives it five zones "A".."E"
 // of 40 numbered scenes, eight per panel page, and so does the lab.

@@ -32,7 +32,10 @@ std::vector<Zone> zonesOf(const std::vector<ScriptedZone>& script) {
 
 }  // namespace
 
-Bytes showMapFile(const std::vector<ScriptedZone>& zones) {
+Bytes showMapFile(const std::vector<ScriptedZone>& zones, ShowMapLayout layout) {
+    const bool tight = layout == ShowMapLayout::tight;
+    const QString sceneEntry = tight ? QStringLiteral("E") : QStringLiteral("SceneEntry");
+    const QString zoneEntry = tight ? QStringLiteral("E") : QStringLiteral("ZoneEntry");
     QString text;
     QXmlStreamWriter xml(&text);
     xml.writeStartDocument();
@@ -41,7 +44,7 @@ Bytes showMapFile(const std::vector<ScriptedZone>& zones) {
     xml.writeStartElement(QStringLiteral("Scenes"));
     for (std::size_t position = 0; position < zones.size(); ++position) {
         for (const ScriptedScene& scene : zones[position].scenes) {
-            xml.writeStartElement(QStringLiteral("SceneEntry"));
+            xml.writeStartElement(sceneEntry);
             xml.writeAttribute(QStringLiteral("index"), QString::number(scene.index));
             xml.writeStartElement(QStringLiteral("Scene"));
             xml.writeAttribute(QStringLiteral("name"), QString::fromStdString(scene.name));
@@ -54,8 +57,10 @@ Bytes showMapFile(const std::vector<ScriptedZone>& zones) {
     xml.writeEmptyElement(QStringLiteral("Pages"));
     xml.writeStartElement(QStringLiteral("Zones"));
     for (std::size_t position = 0; position < zones.size(); ++position) {
-        xml.writeStartElement(QStringLiteral("ZoneEntry"));
-        xml.writeAttribute(QStringLiteral("index"), QString::number(position));
+        xml.writeStartElement(zoneEntry);
+        if (!tight || position == 0) {
+            xml.writeAttribute(QStringLiteral("index"), QString::number(position));
+        }
         xml.writeEmptyElement(QStringLiteral("Zone"));
         xml.writeAttribute(QStringLiteral("name"), QString::fromStdString(zones[position].name));
         xml.writeEndElement();

@@ -28,9 +28,14 @@ struct ScriptedZone {
     std::vector<ScriptedScene> scenes;
 };
 
-// A show map file as a controller writes it: the zones in order, each with
-// its scenes, no pages.
-Bytes showMapFile(const std::vector<ScriptedZone>& zones);
+// How a show map file is written: as a controller writes it, or as tightly
+// as the program reads it (entries of one letter, each zone's number implied
+// by the one before), so that a show of the most zones fits the download cap.
+enum class ShowMapLayout { device, tight };
+
+// A show map file: the zones in order, each with its scenes, no pages.
+Bytes showMapFile(const std::vector<ScriptedZone>& zones,
+                  ShowMapLayout layout = ShowMapLayout::device);
 
 // The engine worker as the real agent sees it, played from a script on the
 // main thread: no engine, no thread, no socket. Give spawner() to a

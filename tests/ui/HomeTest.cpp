@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -897,14 +898,16 @@ std::vector<CardWork> workOf(const std::vector<ZoneCard*>& cards) {
     return out;
 }
 
-// Zones of eight scenes each, numbered from 1 in zone order, all favourites.
-std::vector<Zone> eightSceneZones(int count) {
+// Zones "Zone n" of `perZone` scenes each, numbered from 1 in zone order and
+// named `prefix` and their number, all favourites.
+std::vector<Zone> numberedZones(int count, int perZone, const std::string& prefix = "") {
     std::vector<Zone> zones;
+    zones.reserve(static_cast<std::size_t>(count));
     for (int z = 0; z < count; ++z) {
         std::vector<SceneRow> rows;
-        for (int i = 0; i < 8; ++i) {
-            const int index = z * 8 + i + 1;
-            rows.push_back({.index = index, .name = std::to_string(index)});
+        for (int i = 0; i < perZone; ++i) {
+            const int index = z * perZone + i + 1;
+            rows.push_back({.index = index, .name = prefix + std::to_string(index)});
         }
         zones.push_back(makeZone("Zone " + std::to_string(z + 1), z, rows));
     }
@@ -915,7 +918,7 @@ std::vector<Zone> eightSceneZones(int count) {
 // after the connection): each may cost only the card and tile of its scene.
 TEST(HomePage, UpdatesOfOneSceneRebuildOnlyItsCardAndRestyleOnlyItsTile) {
     Screens screens;
-    screens.connect(eightSceneZones(6));
+    screens.connect(numberedZones(6, 8));
     HomePage* home = screens.home();
     ASSERT_NE(home, nullptr);
     const std::vector<ZoneCard*> cards = home->shownCards();
@@ -957,6 +960,59 @@ TEST(HomePage, UpdatesOfOneSceneRebuildOnlyItsCardAndRestyleOnlyItsTile) {
     EXPECT_EQ(workOf(zoneCard), expected);
     EXPECT_EQ(page->builds(), zonePageBuilds);
     EXPECT_EQ(tileStates(*page->card())[5], "30 paused");
+}
+
+// A card is 31 + 80 high and 20 from the next: 131 a card. The page builds
+// the cards in view and within three views of it, no more however many zones
+// the show has; a card built late shows the states reported meanwhile.
+TEST(HomePage, AShowOfManyZonesBuildsOnlyTheCardsNearTheViewAndEachAnswersItsTaps) {
+    Screens screens;
+    // One favourite scene "Scene n" in each zone n.
+    screens.connect(numberedZones(2000, 1, "Scene "));
+    HomePage* home = screens.home();
+    ASSERT_NE(home, nullptr);
+    ASSERT_EQ(home->list().viewport()->height(), 520);
+    EXPECT_EQ(home->list().widget()->height(), 2000 * 131);
+    // 520 in view and 1560 below it: the cards whose tops lie above 2080.
+    std::vector<ZoneCard*> cards = home->shownCards();
+    ASSERT_EQ(cards.size(), 16u);
+    EXPECT_EQ(cards.front()->params().zoneName, QStringLiteral("Zone 1"));
+    EXPECT_EQ(cards.back()->params().zoneName, QStringLiteral("Zone 16"));
+    EXPECT_EQ(home->list().widget()->findChildren<ZoneCard*>().size(), 16);
+
+    // Scene 1500 starts at the controller while its card is far away.
+    screens.live(1499, 0).state->playState = SceneState::running;
+    screens.flipScenes();
+    screens.advance(500);
+    home->list().verticalScrollBar()->setValue(1499 * 131);
+    test::settle();
+    // From 1560 above the view to 1560 below it: zones 1488 to 1515.
+    cards = home->shownCards();
+    ASSERT_EQ(cards.size(), 28u);
+    EXPECT_EQ(cards.front()->params().zoneName, QStringLiteral("Zone 1488"));
+    EXPECT_EQ(home->list().widget()->findChildren<ZoneCard*>().size(), 28);
+    ZoneCard& far = *cards[12];
+    EXPECT_EQ(far.params().zoneName, QStringLiteral("Zone 1500"));
+    EXPECT_EQ(far.y(), 1499 * 131);
+    EXPECT_EQ(tileStates(far), std::vector<std::string>{"Scene 1500 running"});
+
+    ZoneCard& next = *cards[13];
+    EXPECT_EQ(tileStates(next), std::vector<std::string>{"Scene 1501 stopped"});
+    screens.tapTile(next, 0);
+    EXPECT_EQ(screens.takeCalls(), CallLog{sendLine("sceneOn", 1500, 1501)});
+    EXPECT_EQ(tileStates(next), std::vector<std::string>{"Scene 1501 running"});
+    // Its check of the tap goes on while the list scrolls back to the top.
+    home->list().verticalScrollBar()->setValue(0);
+    test::settle();
+    ASSERT_EQ(home->shownCards().size(), 17u);
+    ASSERT_EQ(home->card(home->cardKeys()[1500]), &next);
+    screens.live(1500, 0).state->playState = SceneState::stopped;
+    screens.advance(1000);
+    EXPECT_EQ(screens.takeCalls(), CallLog{"requestInitialStatus"});
+    home->list().verticalScrollBar()->setValue(10);
+    test::settle();
+    EXPECT_EQ(home->card(home->cardKeys()[1500]), nullptr);
+    EXPECT_EQ(home->shownCards().size(), 16u);
 }
 
 // ---- With the real agent and favourites file ----

@@ -403,6 +403,43 @@ TEST_F(ShellView, TheZoneListScrollsWhenDraggedWithoutChoosingAZone) {
     EXPECT_TRUE(log_.empty());
 }
 
+// Rows are 48 high; the list builds the entries its view can show (one more
+// for a row cut at each edge) and moves them from row to row as it scrolls.
+TEST_F(ShellView, AZoneListOfManyZonesBuildsOnlyTheRowsInViewAndATapOnAScrolledRowPicksItsZone) {
+    std::vector<std::string> names;
+    for (int i = 1; i <= 2000; ++i) {
+        names.push_back("Zone " + std::to_string(i));
+    }
+    shell_->setDeviceConnected(true);
+    shell_->setZonePages(zonePages(names));
+    test::settle();
+    QScrollArea& list = frame().zoneList();
+    ASSERT_EQ(list.viewport()->height(), 307);
+    EXPECT_EQ(list.widget()->height(), 2000 * 48);
+    EXPECT_EQ(frame().zoneEntryCount(), 2000);
+    EXPECT_EQ(list.widget()->findChildren<NavigationEntry*>().size(), 8);
+
+    list.verticalScrollBar()->setValue(1234 * 48 + 20);
+    test::settle();
+    EXPECT_EQ(list.widget()->findChildren<NavigationEntry*>().size(), 8);
+    NavigationEntry& entry = frame().zoneEntry(1235);
+    EXPECT_EQ(entry.text(), QStringLiteral("Zone 1236"));
+    EXPECT_EQ(entry.geometry(), QRect(0, 1235 * 48, list.viewport()->width(), 48));
+    EXPECT_EQ(frame().zoneEntry(1234).text(), QStringLiteral("Zone 1235"));
+    tapCentre(entry);
+    EXPECT_FALSE(shell_->isMain());
+    EXPECT_EQ(shell_->zonePageIndex(), std::optional<int>(1235));
+    EXPECT_EQ(shownPage(), "zone:Zone 1236");
+    EXPECT_EQ(frame().zoneEntry(1235).colour(), QColor::fromRgba(white));
+    EXPECT_EQ(frame().zoneEntry(1236).colour(), QColor::fromRgba(secondary));
+
+    // At the end of the list the last rows show.
+    list.verticalScrollBar()->setValue(list.verticalScrollBar()->maximum());
+    test::settle();
+    EXPECT_EQ(frame().zoneEntry(1999).text(), QStringLiteral("Zone 2000"));
+    EXPECT_EQ(list.widget()->findChildren<NavigationEntry*>().size(), 8);
+}
+
 TEST_F(ShellView, AZonePageOutsideTheListShowsConnectForOneFrameThenTheMainTabs) {
     struct Case {
         const char* name;

@@ -4,6 +4,8 @@
 #include <QRect>
 #include <QScrollArea>
 
+#include <algorithm>
+
 #include "core/AppServices.hpp"
 #include "ui/controls/ProgressRing.hpp"
 #include "ui/frame/PageBarValues.hpp"
@@ -49,6 +51,7 @@ HomePage::HomePage(Scheduler& scheduler, QWidget* parent)
     spinner_->setStrokeWidth(spinnerStroke);
     noFavourites_->hide();
     list_->hide();
+    list_->onReachChanged = [this] { placeCards(); };
 }
 
 HomePage::~HomePage() {
@@ -78,6 +81,7 @@ void HomePage::setWaitingForZones(bool waiting) {
 void HomePage::setFavouriteZones(std::vector<FavouriteZone> zones, std::vector<ZoneCardKey> keys) {
     favouriteZones_ = std::move(zones);
     cardKeys_ = std::move(keys);
+    syncDue_.assign(favouriteZones_.size(), false);
     requestRebuild();
 }
 
@@ -90,6 +94,16 @@ void HomePage::setRestoredScene(std::optional<int> sceneIndex, std::optional<int
 void HomePage::setRestoredTab(std::optional<int> tab) {
     tabIndex_.setValue(tab);
     requestRebuild();
+}
+
+void HomePage::markCardsNeedSync() {
+    for (std::size_t a = 0; a < favouriteZones_.size() && a < cardKeys_.size(); ++a) {
+        if (ZoneCard* built = card(cardKeys_[a])) {
+            built->markNeedsSync();
+        } else {
+            syncDue_[a] = true;
+        }
+    }
 }
 
 PageFrame* HomePage::frame() const {
@@ -132,34 +146,85 @@ void HomePage::build() {
     noFavourites_->setVisible(!waitingForZones_ && favouriteZones_.empty());
     list_->setVisible(cardsShown);
 
-    std::vector<ZoneCardKey> used;
-    std::vector<ZoneCard*> shown;
+    std::vector<std::size_t> counts;
     if (cardsShown) {
-        for (std::size_t a = 0; a < favouriteZones_.size() && a < cardKeys_.size(); ++a) {
-            const FavouriteZone& zone = favouriteZones_[a];
-            ZoneCard& card = cards_.take(cardKeys_[a], list_->column(), scheduler_);
-            card.setParams(ZoneCard::Params{
-                .zoneName = QString::fromStdString(zone.name),
-                .showAllScenes = false,
-                .fillHeight = false,
-                .scenes = zone.scenes,
-                .sceneInfos = zone.sceneInfos,
-                .stopOnTapAllowed = stopOnTapAllowed_,
-                .onSceneOn = zoneCardStartScene,
-                .onSceneOff = zoneCardStopScene,
-                .onReset = zoneCardResetScene,
-                .onOpenScene = guarded(
-                    [this](const ZoneScene* scene) { listener_->openSceneFromCard(scene); }),
-            });
-            card.ensureStarted();
-            card.show();
-            used.push_back(cardKeys_[a]);
-            shown.push_back(&card);
+        const std::size_t shown = std::min(favouriteZones_.size(), cardKeys_.size());
+        counts.reserve(shown);
+        for (std::size_t a = 0; a < shown; ++a) {
+            counts.push_back(favouriteZones_[a].tileCount);
         }
     }
-    cards_.keepOnly(used);
-    list_->setCards(std::move(shown));
+    list_->setTileCounts(std::move(counts));
     placeViews();
+    placeCards();
+}
+
+void HomePage::placeCards() {
+    if (disposed()) {
+        return;
+    }
+    const auto [first, end] = list_->cardsInReach();
+    std::vector<std::size_t> built;
+    for (const std::size_t a : builtCards_) {
+        ZoneCard* card = a < cardKeys_.size() ? cards_.find(cardKeys_[a]) : nullptr;
+        if (card == nullptr || (a >= first && a < end)) {
+            continue;
+        }
+        if (card->recheckPending() && a < list_->cardCount()) {
+            // Its tap is still checked against the controller's answer.
+            built.push_back(a);
+        } else if (card->needsSync() && a < syncDue_.size()) {
+            syncDue_[a] = true;
+        }
+    }
+    for (std::size_t a = first; a < end; ++a) {
+        built.push_back(a);
+    }
+    std::sort(built.begin(), built.end());
+    std::vector<ZoneCardKey> used;
+    std::vector<ZoneCard*> shown;
+    for (const std::size_t a : built) {
+        ZoneCard& card = buildCard(a);
+        if (card.tiles().size() != favouriteZones_[a].tileCount) {
+            // A card built while the scene panel over the page changed a
+            // favourite has the tiles of now: its place follows them.
+            favouriteZones_[a].tileCount = card.tiles().size();
+            list_->setTileCount(a, card.tiles().size());
+        }
+        card.setGeometry(list_->cardRect(a));
+        used.push_back(cardKeys_[a]);
+        shown.push_back(&card);
+    }
+    cards_.keepOnly(used);
+    builtCards_ = std::move(built);
+    list_->setCards(std::move(shown));
+}
+
+ZoneCard& HomePage::buildCard(std::size_t position) {
+    const FavouriteZone& zone = favouriteZones_[position];
+    const bool fresh = cards_.find(cardKeys_[position]) == nullptr;
+    ZoneCard& card = cards_.take(cardKeys_[position], list_->column(), scheduler_);
+    card.setParams(ZoneCard::Params{
+        .zoneName = QString::fromStdString(zone.name),
+        .showAllScenes = false,
+        .fillHeight = false,
+        .scenes = zone.scenes,
+        .sceneInfos = zone.sceneInfos,
+        .stopOnTapAllowed = stopOnTapAllowed_,
+        .onSceneOn = zoneCardStartScene,
+        .onSceneOff = zoneCardStopScene,
+        .onReset = zoneCardResetScene,
+        .onOpenScene =
+            guarded([this](const ZoneScene* scene) { listener_->openSceneFromCard(scene); }),
+    });
+    card.ensureStarted();
+    if (fresh && syncDue_[position]) {
+        // What it would show had it been built all along.
+        syncDue_[position] = false;
+        card.syncNow();
+    }
+    card.show();
+    return card;
 }
 
 void HomePage::resizeEvent(QResizeEvent*) {

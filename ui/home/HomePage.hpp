@@ -4,6 +4,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,6 +38,8 @@ struct FavouriteZone {
     std::string name;
     SceneList scenes;
     SceneInfos sceneInfos;
+    // How many of them are tiles: the card's height, before it is built.
+    std::size_t tileCount = 0;
 };
 
 // The page state of the Home tab, the body of its page frame: one zone card
@@ -89,6 +92,9 @@ public:
     void setRestoredScene(std::optional<int> sceneIndex, std::optional<int> zoneIndex);
     void setRestoredTab(std::optional<int> tab);
     void rebuild() { requestRebuild(); }
+    // The scene states changed: each card copies them into its records
+    // (a card not built yet does so when it is).
+    void markCardsNeedSync();
 
     // The card of a key, when it is built.
     ZoneCard* card(ZoneCardKey key) const { return cards_.find(key); }
@@ -98,7 +104,7 @@ public:
     ProgressRing& spinner() const { return *spinner_; }
     NoFavouritesView& noFavouritesView() const { return *noFavourites_; }
     QScrollArea& list() const;
-    // The cards shown, in order.
+    // The cards built, in order: those in view or near it.
     std::vector<ZoneCard*> shownCards() const;
 
 protected:
@@ -109,6 +115,10 @@ protected:
 
 private:
     void placeViews();
+    // Builds the cards within reach of the list's view and lets the others
+    // go, but for one that still checks a tap.
+    void placeCards();
+    ZoneCard& buildCard(std::size_t position);
 
     Scheduler& scheduler_;
     HomePageListener* listener_;
@@ -119,6 +129,10 @@ private:
     bool waitingForZones_ = true;
     std::vector<FavouriteZone> favouriteZones_;
     std::vector<ZoneCardKey> cardKeys_;
+    // Per card: scene states came while it was not built.
+    std::vector<bool> syncDue_;
+    // The positions of the cards built now.
+    std::vector<std::size_t> builtCards_;
     const bool stopOnTapAllowed_;
     RestorableValue<int> sceneIndex_{sceneIndexId};
     RestorableValue<int> zoneIndex_{zoneIndexId};

@@ -69,6 +69,9 @@ void HomePageListener::rebuildFavouriteZones() {
                 .name = zone.name,
                 .scenes = liveScenes(zone.scenes),
                 .sceneInfos = std::move(infos),
+                .tileCount = static_cast<std::size_t>(
+                    std::count_if(zone.scenes.begin(), zone.scenes.end(),
+                                  [](const ZoneScene& s) { return isCardTile(s, false); })),
             });
         }
     }
@@ -84,11 +87,7 @@ void HomePageListener::onScenesChanged() {
     // Only the cards follow scene states (through their copy): the page
     // itself draws nothing of them, and a rebuild of it would rebuild every
     // card for each update.
-    for (const ZoneCardKey key : page->cardKeys()) {
-        if (ZoneCard* card = page->card(key)) {
-            card->markNeedsSync();
-        }
-    }
+    page->markCardsNeedSync();
 }
 
 void HomePageListener::onCurrentDevice() {

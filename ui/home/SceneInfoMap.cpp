@@ -1,7 +1,5 @@
 #include "ui/home/SceneInfoMap.hpp"
 
-#include <algorithm>
-
 namespace qr {
 
 SceneInfoMap SceneInfoMap::ofScenes(const std::vector<ZoneScene>& scenes, bool withFavourite) {
@@ -14,23 +12,14 @@ SceneInfoMap SceneInfoMap::ofScenes(const std::vector<ZoneScene>& scenes, bool w
     return map;
 }
 
-namespace {
-
-template <typename Entries>
-auto* findIn(Entries& entries, int sceneIndex) {
-    const auto found = std::find_if(entries.begin(), entries.end(),
-                                    [sceneIndex](const auto& e) { return e.first == sceneIndex; });
-    return found != entries.end() ? &found->second : nullptr;
-}
-
-}  // namespace
-
 SceneInfo* SceneInfoMap::find(int sceneIndex) {
-    return findIn(entries_, sceneIndex);
+    const auto found = positions_.find(sceneIndex);
+    return found != positions_.end() ? &entries_[found->second].second : nullptr;
 }
 
 const SceneInfo* SceneInfoMap::find(int sceneIndex) const {
-    return findIn(entries_, sceneIndex);
+    const auto found = positions_.find(sceneIndex);
+    return found != positions_.end() ? &entries_[found->second].second : nullptr;
 }
 
 void SceneInfoMap::set(int sceneIndex, SceneInfo info) {
@@ -38,6 +27,7 @@ void SceneInfoMap::set(int sceneIndex, SceneInfo info) {
         *known = info;
         return;
     }
+    positions_.emplace(sceneIndex, entries_.size());
     entries_.emplace_back(sceneIndex, info);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -37,6 +38,9 @@ public:
 
 private:
     std::vector<Entry> entries_;
+    // Where each number's record is in entries_: a zone of many scenes is
+    // looked up tile by tile.
+    std::unordered_map<int, std::size_t> positions_;
 };
 
 // Shared by the page that builds the records and the card that changes them:

@@ -58,6 +58,10 @@ void showLockedZoneMessage() {
     });
 }
 
+bool isCardTile(const ZoneScene& scene, bool showAllScenes) {
+    return showAllScenes || (scene.state && scene.state->isFavourite == true);
+}
+
 // --- Card ---
 
 ZoneCard::ZoneCard(Scheduler& scheduler, QWidget* parent)
@@ -111,6 +115,11 @@ void ZoneCard::markNeedsSync() {
     syncTimer_.setAfter(syncDelayMillis);
 }
 
+void ZoneCard::syncNow() {
+    syncTimer_.cancel();
+    syncSceneInfos();
+}
+
 const ZoneScene& ZoneCard::tileScene(std::size_t tile) const {
     return (*tileSource_)[tiles_[tile]].get();
 }
@@ -127,7 +136,7 @@ void ZoneCard::start() {
     tileSource_ = params_.scenes ? params_.scenes : liveScenes({});
     for (std::size_t i = 0; i < tileSource_->size(); ++i) {
         const ZoneScene& scene = (*tileSource_)[i].get();
-        if (params_.showAllScenes || (scene.state && scene.state->isFavourite == true)) {
+        if (isCardTile(scene, params_.showAllScenes)) {
             tiles_.push_back(i);
         }
     }
@@ -423,8 +432,12 @@ QWidget& ZoneCard::grid() const {
     return *grid_;
 }
 
+int ZoneCard::heightFor(std::size_t tileCount, int width) {
+    return headerHeight + sceneGridHeight(width, tileCount);
+}
+
 int ZoneCard::heightForWidth(int width) const {
-    return headerHeight + grid_->heightFor(width);
+    return heightFor(tiles_.size(), width);
 }
 
 QSize ZoneCard::sizeHint() const {

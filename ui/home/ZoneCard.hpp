@@ -38,6 +38,9 @@ void zoneCardStopScene(const ZoneScene& scene);
 void zoneCardResetScene(const ZoneScene* scene);
 // "Locked zone" through the shell's message dialog.
 void showLockedZoneMessage();
+// Whether a card shows the scene as a tile: every scene on the zone's own
+// page, the favourite ones on the Home page.
+bool isCardTile(const ZoneScene& scene, bool showAllScenes);
 
 // One zone of the connected controller: a header with the zone's name, its run
 // state, RESET, the favourite icon and the edit icon, over a grid of scene
@@ -125,6 +128,8 @@ public:
     // The page's scene-state callback: the records are brought up to the
     // reported states 500 ms after this or the rebuilds that follow it.
     void markNeedsSync();
+    // The same copy at once, for a card built after the updates it missed.
+    void syncNow();
 
     // The user's actions (the views call them).
     void onTileTap(std::size_t tile);
@@ -143,6 +148,9 @@ public:
     QWidget& grid() const;
     QScrollArea* gridScroll() const { return scroll_; }
 
+    // A card's height at a width with that many tiles, for a page that
+    // places cards before it builds them.
+    static int heightFor(std::size_t tileCount, int width);
     bool hasHeightForWidth() const override { return !params_.fillHeight; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;

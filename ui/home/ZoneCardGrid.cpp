@@ -8,20 +8,6 @@
 
 namespace qr {
 
-namespace {
-
-// Height of `count` tiles in rows of the columns that `width` gives.
-int gridHeight(qreal width, std::size_t count) {
-    if (count == 0) {
-        return 0;
-    }
-    const auto columns = static_cast<std::size_t>(sceneGridColumns(width));
-    const auto rows = static_cast<int>((count + columns - 1) / columns);
-    return rows * SceneTile::tileHeight + (rows - 1) * ZoneCardGrid::tileGap;
-}
-
-}  // namespace
-
 int sceneGridColumns(qreal width) {
     return std::max(1, static_cast<int>(std::ceil(width / ZoneCardGrid::tileStep)));
 }
@@ -29,6 +15,15 @@ int sceneGridColumns(qreal width) {
 qreal sceneTileWidth(qreal width) {
     const int columns = sceneGridColumns(width);
     return std::max(0.0, (width - (columns - 1) * ZoneCardGrid::tileGap) / columns);
+}
+
+int sceneGridHeight(qreal width, std::size_t count) {
+    if (count == 0) {
+        return 0;
+    }
+    const auto columns = static_cast<std::size_t>(sceneGridColumns(width));
+    const auto rows = static_cast<int>((count + columns - 1) / columns);
+    return rows * SceneTile::tileHeight + (rows - 1) * ZoneCardGrid::tileGap;
 }
 
 ZoneCardGrid::ZoneCardGrid(QWidget* parent) : QWidget(parent) {
@@ -41,7 +36,7 @@ void ZoneCardGrid::setTiles(std::vector<SceneTile*> tiles) {
 }
 
 int ZoneCardGrid::heightFor(int width) const {
-    return gridHeight(width, tiles_.size());
+    return sceneGridHeight(width, tiles_.size());
 }
 
 void ZoneCardGrid::resizeEvent(QResizeEvent*) {

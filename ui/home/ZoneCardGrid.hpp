@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include <cstddef>
 #include <vector>
 
 namespace qr {
@@ -13,6 +14,8 @@ class SceneTile;
 int sceneGridColumns(qreal width);
 // What each column gets of the width once the gaps are taken off.
 qreal sceneTileWidth(qreal width);
+// The height of `count` tiles in rows of the columns that `width` gives.
+int sceneGridHeight(qreal width, std::size_t count);
 
 // A zone card's tiles, row by row: the columns share the width left after
 // the gaps.

@@ -153,7 +153,7 @@ void MainNavigation::setZonePageIndex(std::optional<int> index) {
 }
 
 void MainNavigation::setZonePages(std::vector<ZonePageEntry> pages) {
-    zonePages_ = std::move(pages);
+    zonePages_ = std::make_shared<const std::vector<ZonePageEntry>>(std::move(pages));
     ++zonesGeneration_;
     requestRebuild();
 }
@@ -206,7 +206,7 @@ void MainNavigation::popToFirstRoute() {
 
 bool MainNavigation::zonePageInRange() const {
     const std::optional<int> index = zonePageIndex_.value();
-    return index && *index >= 0 && *index < static_cast<int>(zonePages_.size());
+    return index && *index >= 0 && *index < static_cast<int>(zonePages_->size());
 }
 
 QWidget* MainNavigation::currentPage() {
@@ -214,7 +214,7 @@ QWidget* MainNavigation::currentPage() {
         showPage(PageKey{.zone = false, .index = tabIndex_}, tabPage(tabIndex_));
     } else if (zonePageInRange()) {
         const int index = *zonePageIndex_.value();
-        const ZonePageEntry& entry = zonePages_[static_cast<std::size_t>(index)];
+        const ZonePageEntry& entry = (*zonePages_)[static_cast<std::size_t>(index)];
         showPage(PageKey{.zone = true, .index = index, .zones = zonesGeneration_},
                  [this, entry] { return zoneFactory_ ? zoneFactory_(entry) : makePlaceholder(); });
     } else {

@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -57,7 +58,7 @@ public:
 
     // Fields.
     const std::vector<TabEntry>& tabs() const { return tabs_; }
-    const std::vector<ZonePageEntry>& zonePages() const { return zonePages_; }
+    const std::vector<ZonePageEntry>& zonePages() const { return *zonePages_; }
     int tabIndex() const { return tabIndex_; }
     bool isMain() const { return isMain_; }
     bool deviceConnected() const { return deviceConnected_; }
@@ -150,7 +151,7 @@ private:
     QMetaObject::Connection lifecycle_;
 
     std::vector<TabEntry> tabs_;
-    std::vector<ZonePageEntry> zonePages_;
+    ZonePages zonePages_ = std::make_shared<const std::vector<ZonePageEntry>>();
     int tabIndex_ = 0;
     bool isMain_ = true;
     bool deviceConnected_ = false;

@@ -7,6 +7,7 @@
 #include <QScrollBar>
 #include <QVariantAnimation>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -69,6 +70,8 @@ NavigationFrame::NavigationFrame(int railEntries, QWidget* parent)
     zoneList_->viewport()->setAutoFillBackground(false);
     zoneList_->setWidget(zoneListContent_);
     zoneListContent_->setAutoFillBackground(false);
+    connect(zoneList_->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this] { placeZoneRows(); });
     // Dragging the list scrolls it; the entries hand vertical drags up here.
     auto* scrolling = new GestureRecogniser(*zoneListContent_,
                                             GestureRecogniser::Options{.drag = DragKind::vertical});
@@ -148,29 +151,54 @@ void NavigationFrame::buildRail() {
     }
 }
 
+const std::vector<ZonePageEntry>& NavigationFrame::zones() const {
+    static const std::vector<ZonePageEntry> none;
+    return content_.zonePages ? *content_.zonePages : none;
+}
+
+int NavigationFrame::zoneEntryCount() const {
+    return static_cast<int>(zones().size());
+}
+
 void NavigationFrame::buildZones() {
-    const std::size_t count = content_.zonePages.size();
-    while (zoneEntries_.size() > count) {
+    placeZoneRows();
+}
+
+void NavigationFrame::placeZoneRows() {
+    const int rowHeight = NavigationEntry::zone.height;
+    const int count = zoneEntryCount();
+    const QScrollBar* bar = zoneList_->verticalScrollBar();
+    const int shown = zoneList_->viewport()->height();
+    // As many entries as rows can show at once, one more for a row cut at
+    // each edge: the same entries move from row to row as the list scrolls,
+    // so an entry under a dragging pointer stays.
+    const auto needed = static_cast<std::size_t>(std::min(count, shown / rowHeight + 2));
+    while (zoneEntries_.size() > needed) {
         delete zoneEntries_.back();
         zoneEntries_.pop_back();
     }
-    while (zoneEntries_.size() < count) {
+    while (zoneEntries_.size() < needed) {
         auto* entry = new NavigationEntry(NavigationEntry::zone, zoneListContent_);
-        const int position = static_cast<int>(zoneEntries_.size());
-        entry->setOnTap([this, position] {
+        const int slot = static_cast<int>(zoneEntries_.size());
+        entry->setOnTap([this, slot] {
             const auto select = content_.onZoneSelected;
             if (select) {
-                select(position);
+                select(firstZoneRow_ + slot);
             }
         });
         entry->show();
         zoneEntries_.push_back(entry);
     }
-    for (std::size_t i = 0; i < count; ++i) {
-        const bool selected = !content_.isMain && content_.zonePageIndex &&
-                              *content_.zonePageIndex == static_cast<int>(i);
-        zoneEntries_[i]->setEntry(zoneIcon, QString::fromStdString(content_.zonePages[i].zone.name),
-                                  theme::color(selected ? selectedColour : enabledColour));
+    firstZoneRow_ = std::clamp(bar->value() / rowHeight, 0, count - static_cast<int>(needed));
+    const int width = zoneList_->viewport()->width();
+    const std::vector<ZonePageEntry>& pages = zones();
+    for (std::size_t i = 0; i < zoneEntries_.size(); ++i) {
+        const int row = firstZoneRow_ + static_cast<int>(i);
+        const bool selected = !content_.isMain && content_.zonePageIndex == row;
+        zoneEntries_[i]->setGeometry(0, row * rowHeight, width, rowHeight);
+        zoneEntries_[i]->setEntry(
+            zoneIcon, QString::fromStdString(pages[static_cast<std::size_t>(row)].zone.name),
+            theme::color(selected ? selectedColour : enabledColour));
     }
 }
 
@@ -218,14 +246,9 @@ void NavigationFrame::placeChildren() {
     zonesHeading_->setGeometry(iconLeft, y, std::max(0, entryWidth - iconLeft), heading);
     y += heading + zonesHeadingGap / 2;
     zoneList_->setGeometry(0, y, entryWidth, std::max(0, rail_->height() - y));
-    const int listWidth = zoneList_->viewport()->width();
-    zoneListContent_->resize(listWidth,
-                             static_cast<int>(zoneEntries_.size()) * NavigationEntry::zone.height);
-    int row = 0;
-    for (auto* entry : zoneEntries_) {
-        entry->setGeometry(0, row, listWidth, NavigationEntry::zone.height);
-        row += NavigationEntry::zone.height;
-    }
+    zoneListContent_->resize(zoneList_->viewport()->width(),
+                             zoneEntryCount() * NavigationEntry::zone.height);
+    placeZoneRows();
 
     header_->setGeometry(0, headerTop, header_->sizeHint().width(), headerHeight);
     header_->raise();

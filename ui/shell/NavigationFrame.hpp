@@ -44,7 +44,7 @@ public:
     // What the shell hands down at each build.
     struct Content {
         std::vector<TabEntry> tabs;
-        std::vector<ZonePageEntry> zonePages;
+        ZonePages zonePages;
         int tabIndex = 0;
         bool isMain = true;
         bool deviceConnected = false;
@@ -85,9 +85,11 @@ public:
     NavigationEntry& railEntry(int position) const {
         return *entries_.at(static_cast<std::size_t>(position));
     }
-    int zoneEntryCount() const { return static_cast<int>(zoneEntries_.size()); }
+    // The zone list has a row per zone, but only the rows in view are built
+    // (a show may have a great many zones): the entry of a row in view.
+    int zoneEntryCount() const;
     NavigationEntry& zoneEntry(int position) const {
-        return *zoneEntries_.at(static_cast<std::size_t>(position));
+        return *zoneEntries_.at(static_cast<std::size_t>(position - firstZoneRow_));
     }
     QScrollArea& zoneList() const { return *zoneList_; }
 
@@ -100,6 +102,10 @@ protected:
 private:
     void buildRail();
     void buildZones();
+    const std::vector<ZonePageEntry>& zones() const;
+    // Builds the entries the zone list's view needs and gives them the rows
+    // in view.
+    void placeZoneRows();
     void turnMenu();
     void placeChildren();
     void headerTapped();
@@ -114,7 +120,9 @@ private:
     ElidedText* zonesHeading_;
     QScrollArea* zoneList_;
     QWidget* zoneListContent_;
+    // The built entries, in row order from firstZoneRow_.
     std::vector<NavigationEntry*> zoneEntries_;
+    int firstZoneRow_ = 0;
     NavigationHeader* header_;
     QPointer<QWidget> shownPage_;
 };

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <memory>
+#include <vector>
+
 #include "device/showmap/Zone.hpp"
 #include "ui/kit/ZoneScenesPageArgs.hpp"
 
@@ -11,5 +14,9 @@ struct ZonePageEntry {
     Zone zone;
     ZoneScenesPageArgs scenesPage{};
 };
+
+// The list as the shell hands it to its frame at every build: shared, since
+// a show may have a great many zones.
+using ZonePages = std::shared_ptr<const std::vector<ZonePageEntry>>;
 
 }  // namespace qr
