@@ -583,10 +583,12 @@ std::size_t RemoteAgentProcessor::pollUDP() {
             !(device_ && device_->address() == datagram->senderAddress)) {
             continue;
         }
-        // A TCP device's file was asked for over its link and comes back that
-        // way; a datagram's sender address proves nothing, and one forged
-        // last block would complete the download with the forger's bytes.
-        if (isTcpDevice(device_.get()) && rxMessageAs<FileDataRXMessage>(*message)) {
+        // A TCP device's file and scene names were asked for over its link and
+        // come back that way; a datagram's sender address proves nothing, and
+        // one forged last block or end record would complete the download or
+        // the scene list with the forger's data.
+        if (isTcpDevice(device_.get()) && (rxMessageAs<FileDataRXMessage>(*message) ||
+                                           rxMessageAs<SceneNameRXMessage>(*message))) {
             continue;
         }
         if (reachesMainSide(*message)) {

@@ -448,6 +448,55 @@ TEST_F(Download, ABlockByDatagramDoesNotCompleteADownloadOverTheLink) {
     EXPECT_TRUE(files()[0]->complete);
 }
 
+// A scene-name record as a Talvo 11 sends it: message id, two words, the
+// scene (0xFFFF: the end record), the name's length and the name.
+Bytes sceneNameFrame(const std::string& sceneAndLength, const std::string& name) {
+    return simFrame(
+        DeviceIdentifier::talvo11A, 0x0117,
+        hex("01 00 00 00 00 00 00 00  00 00  00 00") + hex(sceneAndLength) + ascii(name));
+}
+
+std::vector<std::string> sceneNamesAt(const std::vector<const RXWorkerMessage*>& messages) {
+    std::vector<std::string> out;
+    for (const auto* rx : messages) {
+        if (const auto* n = dynamic_cast<const SceneNameRXMessage*>(rx->message.get())) {
+            out.push_back(n->name() ? *n->name() : "(end)");
+        }
+    }
+    return out;
+}
+
+// The scene names of a TCP device were asked for over its link: a record by
+// datagram from the device's address, a name or the end of the list, is not
+// one of them.
+TEST_F(Loop, SceneNamesByDatagramDoNotCountForADeviceOnTheLink) {
+    connectSim(identity);
+    const std::vector<std::pair<std::string, Bytes>> forged{
+        {"a name", sceneNameFrame("03 00  06 00", "Forged")},
+        {"the end record", sceneNameFrame("FF FF  00 00", "")},
+    };
+    std::uint16_t marker = 20;
+    for (const auto& [what, frame] : forged) {
+        sim->sendUdp(host.programAddress(), 2430, frame);
+        // Datagrams from one sender reach the same socket in order: once the
+        // status behind the record is in, the record has been looked at.
+        sim->sendUdp(host.programAddress(), 2430, zoneStatusFrame(++marker));
+        ASSERT_TRUE(waitUntil([&] {
+            const auto zones = zonesAtMain();
+            return std::find(zones.begin(), zones.end(), marker) != zones.end();
+        })) << what;
+        settle();
+        EXPECT_EQ(sceneNamesAt(messagesOf<RXWorkerMessage>()), std::vector<std::string>{}) << what;
+    }
+    EXPECT_EQ(zonesAtMain(), (std::vector<int>{21, 22})) << "the device's status datagrams count";
+
+    ASSERT_TRUE(sim->sendTcp(sceneNameFrame("03 00  05 00", "Intro")));
+    ASSERT_TRUE(sim->sendTcp(sceneNameFrame("FF FF  00 00", "")));
+    ASSERT_TRUE(waitUntil([&] { return sceneNamesAt(messagesOf<RXWorkerMessage>()).size() == 2; }));
+    EXPECT_EQ(sceneNamesAt(messagesOf<RXWorkerMessage>()),
+              (std::vector<std::string>{"Intro", "(end)"}));
+}
+
 TEST_F(Download, UnrequestedBlocksAreRefusedAndADisconnectStartsOver) {
     connectSim(identity);
     Bytes block = ascii("Other/file.txt") + zeros(18) + hex("00 00 03 00 00 00") + ascii("abc");
