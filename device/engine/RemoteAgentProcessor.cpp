@@ -327,8 +327,8 @@ void RemoteAgentProcessor::sendTX(const TXMessagePtr& message, const Device* dev
     if (const auto* udpDevice = dynamic_cast<const UdpDevice*>(target)) {
         udp_.sendPacket(udpDevice->address(), udpPort, frame, udpDevice->receivingInterface());
     } else if (isTcpDevice(target)) {
-        tcp_.sendData(frame);
         txQueue_.noteSent();
+        tcp_.sendData(frame);
     }
     // Cloud devices take remote requests instead.
 }
