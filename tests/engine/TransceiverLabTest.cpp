@@ -542,6 +542,27 @@ TEST(TcpLab, BytesNeverAcknowledgedEndTheLinkAndTheNextComesFromItsPort) {
         << "nothing of the old link, then the new one's bytes";
 }
 
+// The port of a link that was reset is taken by then: the next link comes
+// from any other port rather than failing.
+TEST(TcpLab, ATakenPortOfTheLastLinkGivesWayToAnyPort) {
+    LabHost host(1);
+    HostTcp peer(host);
+    test::LogCapture log;
+    TCPTransceiver tcp;
+    ASSERT_EQ(connectAndWait(tcp, host.hostAddress()).error, "");
+    const std::uint16_t port = localPort(tcp.socketDescriptor());
+    tcp.reset();
+    QTcpSocket taker;
+    ASSERT_TRUE(taker.bind(QHostAddress(host.programAddress().value()), port));
+
+    ASSERT_EQ(connectAndWait(tcp, host.hostAddress()).error, "");
+    EXPECT_TRUE(log.contains("I TCPTransceiver : Local port " + std::to_string(port) +
+                             " is taken: connecting from any port"));
+    EXPECT_NE(localPort(tcp.socketDescriptor()), port);
+    ASSERT_TRUE(waitUntil([&] { return peer.peerPorts().size() == 2; }));
+    EXPECT_NE(peer.peerPorts()[1], port);
+}
+
 TEST(TcpLab, RefusedConnectFailsAndLeavesTheLinkClosed) {
     LabHost host(1);
     test::LogCapture log;
