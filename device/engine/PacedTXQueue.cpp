@@ -73,8 +73,11 @@ bool PacedTXQueue::intervalOver(int rate) const {
 }
 
 void PacedTXQueue::sendNow(const TXMessagePtr& message) {
-    send_(message);
+    // The interval counts from the moment the frame leaves: read after the
+    // send, the clock may already show a time the peer has answered by, and
+    // the next frame would wait that much longer than its interval.
     noteSent();
+    send_(message);
 }
 
 }  // namespace qr

@@ -44,8 +44,9 @@ public:
     std::size_t sendDue(int rate);
     // When the next waiting message is due; none when nothing waits.
     std::optional<std::int64_t> nextDueAt(int rate) const;
-    // A frame went out around the queue (the login, a keep-alive, a file
-    // block request): the next interval counts from it too.
+    // A frame goes out around the queue (the login, a keep-alive, a file
+    // block request): the next interval counts from it too. Called just
+    // before the frame is handed over.
     void noteSent();
     void clear();
 

@@ -87,9 +87,9 @@ void RemoteAgentProcessor::runPass() {
     if (state_ == ProcessorState::shutdown) {
         return;
     }
-    const std::int64_t sleep = pass();
+    const std::int64_t nextAt = pass();
     if (state_ != ProcessorState::shutdown && loopAlarm_) {
-        loopAlarm_->setAfter(sleep);
+        loopAlarm_->setAt(nextAt);
     }
 }
 
@@ -327,8 +327,8 @@ void RemoteAgentProcessor::sendTX(const TXMessagePtr& message, const Device* dev
     if (const auto* udpDevice = dynamic_cast<const UdpDevice*>(target)) {
         udp_.sendPacket(udpDevice->address(), udpPort, frame, udpDevice->receivingInterface());
     } else if (isTcpDevice(target)) {
-        tcp_.sendData(frame);
         txQueue_.noteSent();
+        tcp_.sendData(frame);
     }
     // Cloud devices take remote requests instead.
 }
@@ -438,10 +438,18 @@ std::int64_t RemoteAgentProcessor::pass() {
         reportError("Error in main loop", true, !socketFailure, &error);
     }
     inPass_ = false;
-    return sleepAfterPass(busy);
+    return nextPassDeadline(busy);
 }
 
-std::int64_t RemoteAgentProcessor::sleepAfterPass(bool busy) const {
+std::int64_t RemoteAgentProcessor::nextPassDeadline(bool busy) const {
+    // The clock is read once: a delay worked out from one reading and added
+    // to a later one puts a paced message that is due by the first reading
+    // behind the time it was due, whenever the clock moved in between.
+    const std::int64_t now = clock().nowMillis();
+    return now + sleepAfterPass(busy, now);
+}
+
+std::int64_t RemoteAgentProcessor::sleepAfterPass(bool busy, std::int64_t now) const {
     switch (state_) {
         case ProcessorState::disconnected:
             return idleSleepMillis;
@@ -459,7 +467,7 @@ std::int64_t RemoteAgentProcessor::sleepAfterPass(bool busy) const {
             if (dueAt && tcp_.isConnected()) {
                 // Wake when the next paced message is due rather than spinning
                 // until then; input and new messages wake the loop anyway.
-                const std::int64_t due = *dueAt - clock().nowMillis();
+                const std::int64_t due = *dueAt - now;
                 return std::clamp<std::int64_t>(due, 0, idleSleepMillis);
             }
             return busy ? activeSleepMillis : idleSleepMillis;
@@ -583,10 +591,12 @@ std::size_t RemoteAgentProcessor::pollUDP() {
             !(device_ && device_->address() == datagram->senderAddress)) {
             continue;
         }
-        // A TCP device's file was asked for over its link and comes back that
-        // way; a datagram's sender address proves nothing, and one forged
-        // last block would complete the download with the forger's bytes.
-        if (isTcpDevice(device_.get()) && rxMessageAs<FileDataRXMessage>(*message)) {
+        // A TCP device's file and scene names were asked for over its link and
+        // come back that way; a datagram's sender address proves nothing, and
+        // one forged last block or end record would complete the download or
+        // the scene list with the forger's data.
+        if (isTcpDevice(device_.get()) && (rxMessageAs<FileDataRXMessage>(*message) ||
+                                           rxMessageAs<SceneNameRXMessage>(*message))) {
             continue;
         }
         if (reachesMainSide(*message)) {

@@ -89,7 +89,7 @@ public:
     void sendRemoteRequest(const RemoteRequest& request);
     void closeSockets();
 
-    // One pass of the loop; returns the sleep before the next one.
+    // One pass of the loop; returns when the next one is due.
     std::int64_t pass();
 
     // State read by the discovery and connection steps.
@@ -129,7 +129,8 @@ public:
 
 private:
     void runPass();
-    std::int64_t sleepAfterPass(bool busy) const;
+    std::int64_t nextPassDeadline(bool busy) const;
+    std::int64_t sleepAfterPass(bool busy, std::int64_t now) const;
     void runPassSteps(bool& busy);
     bool discoveryTakes(const RXMessage& message) const;
     // The file block in `message` while a download can take it, else none.

@@ -15,6 +15,8 @@
 #include <stdexcept>
 
 #include "device/base/QtText.hpp"
+#include "device/engine/TCPTransceiver.hpp"
+#include "device/log/Log.hpp"
 #include "device/remote/LinkPolicy.hpp"
 
 namespace qr {
@@ -348,6 +350,24 @@ void SocketIoClient::connect() {
     state_ = SocketIoClientState::opening;
     connectTimer_->setAfter(options_.connectTimeoutMillis);
     socket_->open(QNetworkRequest(options_.url));
+    // The WebSocket opens its TCP socket as a child of its own; what this
+    // program writes into the link must not reach the agent long after it
+    // was written either, so the bound goes on it once it is connected.
+    if (QAbstractSocket* tcp = socket_->findChild<QAbstractSocket*>()) {
+        QObject::connect(tcp, &QAbstractSocket::connected, tcp, [tcp] {
+            if (!setTcpUserTimeout(static_cast<int>(tcp->socketDescriptor()),
+                                   tcpUserTimeoutMillis)) {
+                logError(tag, "Cannot bound the time of unacknowledged TCP data");
+            }
+        });
+    } else {
+        logError(tag, "The WebSocket has no TCP socket to bound");
+    }
+}
+
+int SocketIoClient::tcpSocketDescriptor() const {
+    const QAbstractSocket* tcp = socket_ ? socket_->findChild<QAbstractSocket*>() : nullptr;
+    return tcp ? static_cast<int>(tcp->socketDescriptor()) : -1;
 }
 
 void SocketIoClient::emit(std::string_view event, const std::optional<Json>& argument) {

@@ -167,6 +167,10 @@ public:
     SocketIoClientState state() const { return state_; }
     bool isFinished() const { return state_ == SocketIoClientState::closed; }
 
+    // The descriptor of the TCP socket under the WebSocket (tests read its
+    // options), or -1.
+    int tcpSocketDescriptor() const;
+
 private:
     void onText(const std::string& text);
     void onBinary();

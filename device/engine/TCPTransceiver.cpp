@@ -35,16 +35,61 @@ bool setTcpKeepAlive(int fd, int idleSeconds, int intervalSeconds, int probeCoun
            ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &probeCount, sizeof probeCount) == 0;
 }
 
+bool setTcpUserTimeout(int fd, int millis) {
+    return fd >= 0 && ::setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &millis, sizeof millis) == 0;
+}
+
+namespace {
+
+// A zero linger time makes the close of the descriptor discard the send queue
+// and answer with a reset; without it the system goes on retransmitting the
+// queue, and an abort alone does not change that.
+void resetOnClose(int fd) {
+    const linger now{1, 0};
+    if (fd >= 0 && ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &now, sizeof now) != 0) {
+        logError(tag, "Cannot discard the unsent data of the TCP socket",
+                 SocketException(std::strerror(errno)));
+    }
+}
+
+// The system's state of a TCP socket, or -1.
+int tcpState(int fd) {
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) != 0) {
+        return -1;
+    }
+    return info.tcpi_state;
+}
+
+// The socket leaves its owner at once but may be inside one of its own
+// signals: Qt deletes it from a later turn of the loop.
+void discard(std::unique_ptr<QTcpSocket> socket) {
+    socket->disconnect();
+    socket->abort();
+    socket.release()->deleteLater();
+}
+
+}  // namespace
+
+// A closed link whose FIN is out, until the peer acknowledged or answered it.
 struct TCPTransceiver::Closing {
     std::unique_ptr<QTcpSocket> socket;
     std::unique_ptr<Alarm> deadline;
+    Endpoint remote;
+    Endpoint local;
+    bool finished = false;
 };
 
 struct TCPTransceiver::Attempt {
+    struct Source {
+        std::optional<Ipv4Address> address;  // none: let the system choose
+        std::uint16_t port = 0;              // 0: any
+    };
     Ipv4Address address;
     std::uint16_t port = 0;
     ConnectDone done;
-    std::vector<std::optional<Ipv4Address>> sources;  // none: let the system choose
+    std::vector<Source> sources;
     std::size_t next = 0;
     bool perInterface = false;
     std::unique_ptr<QTcpSocket> socket;
@@ -59,9 +104,9 @@ TCPTransceiver::~TCPTransceiver() {
     attempt_.reset();
     onActivity_.clear();
     close();
+    // No close may go on retransmitting after the program has gone.
     for (auto& closing : closing_) {
-        closing->socket->disconnect();
-        closing->socket->abort();
+        finishClose(closing.get(), false);
     }
     closing_.clear();
 }
@@ -74,21 +119,27 @@ void TCPTransceiver::connect(Ipv4Address address, std::uint16_t port,
     attempt->address = address;
     attempt->port = port;
     attempt->done = std::move(done);
+    const auto unfinished = unfinished_.find(Endpoint{address, port});
     try {
-        if (source) {
+        if (unfinished != unfinished_.end() && (!source || *source == unfinished->second.address)) {
+            const Endpoint& local = unfinished->second;
+            logInfo(tag, "Attempting to connect : " + target(local.address, local.port) + " --> " +
+                             target(address, port));
+            attempt->sources.push_back({local.address, local.port});
+        } else if (source) {
             logInfo(tag, "Attempting to connect : " + source->toString() + " --> " +
                              target(address, port));
-            attempt->sources.push_back(source);
+            attempt->sources.push_back({source});
         } else {
             const auto interfaces = lister_();
             if (interfaces.size() > 1) {
                 attempt->perInterface = true;
                 for (const auto& item : interfaces) {
-                    attempt->sources.push_back(item.address);
+                    attempt->sources.push_back({item.address});
                 }
             } else {
                 logInfo(tag, "Attempting to connect : --> " + target(address, port));
-                attempt->sources.push_back(std::nullopt);
+                attempt->sources.push_back({});
             }
         }
     } catch (const std::exception& error) {
@@ -112,13 +163,35 @@ void TCPTransceiver::startNextAttempt() {
         finishAttempt(nullptr, failure);
         return;
     }
-    const std::optional<Ipv4Address> source = a.sources[a.next++];
+    Attempt::Source& source = a.sources[a.next++];
     if (a.perInterface) {
-        logInfo(tag, "Attempting to connect : " + source->toString() + " --> " +
+        logInfo(tag, "Attempting to connect : " + source.address->toString() + " --> " +
                          target(a.address, a.port));
     }
     a.socket = std::make_unique<QTcpSocket>();
     QTcpSocket* socket = a.socket.get();
+    if (source.address && !socket->bind(QHostAddress(source.address->value()), source.port)) {
+        if (source.port != 0) {
+            logInfo(tag, "Local port " + std::to_string(source.port) +
+                             " is taken: connecting from any port");
+            source.port = 0;
+            --a.next;
+            a.socket.reset();
+            startNextAttempt();
+            return;
+        }
+        a.lastFailure =
+            std::make_exception_ptr(SocketException(socket->errorString().toStdString()));
+        a.socket.reset();
+        // Not from inside the caller's own step.
+        const std::uint64_t generation = ++generation_;
+        QTimer::singleShot(0, context_.get(), [this, generation] {
+            if (attempt_ && generation == generation_) {
+                startNextAttempt();
+            }
+        });
+        return;
+    }
     const std::uint64_t generation = ++generation_;
     auto failed = [this, generation](const std::string& why) {
         if (!attempt_ || generation != generation_) {
@@ -154,10 +227,6 @@ void TCPTransceiver::startNextAttempt() {
         failed("Connection timed out");
     });
     a.timer->setAfter(a.perInterface ? perInterfaceTimeoutMillis : connectTimeoutMillis);
-    if (source && !socket->bind(QHostAddress(source->value()), 0)) {
-        failed(socket->errorString().toStdString());
-        return;
-    }
     socket->connectToHost(QHostAddress(a.address.value()), a.port);
 }
 
@@ -165,7 +234,7 @@ void TCPTransceiver::finishAttempt(std::unique_ptr<QTcpSocket> socket, std::exce
     std::unique_ptr<Attempt> attempt = std::move(attempt_);
     if (socket) {
         try {
-            adopt(std::move(socket));
+            adopt(std::move(socket), Endpoint{attempt->address, attempt->port});
         } catch (const std::exception&) {
             failure = std::current_exception();
         }
@@ -184,36 +253,43 @@ void TCPTransceiver::finishAttempt(std::unique_ptr<QTcpSocket> socket, std::exce
     onActivity_();
 }
 
-void TCPTransceiver::adopt(std::unique_ptr<QTcpSocket> socket) {
+void TCPTransceiver::adopt(std::unique_ptr<QTcpSocket> socket, Endpoint remote) {
     socket_ = std::move(socket);
     rxBuffer_.clear();
+    remote_ = remote;
+    local_ = Endpoint{Ipv4Address(socket_->localAddress().toIPv4Address()), socket_->localPort()};
+    // This connection has replaced whatever the peer still held of the last one.
+    unfinished_.erase(remote);
     socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     setKeepAliveOptions();
+    if (!setTcpUserTimeout(static_cast<int>(socket_->socketDescriptor()), tcpUserTimeoutMillis)) {
+        throw SocketException("Cannot bound the time of unacknowledged TCP data");
+    }
     QTcpSocket* raw = socket_.get();
     QObject::connect(raw, &QTcpSocket::readyRead, raw, [this] {
         onReadable();
         onActivity_();
     });
-    QObject::connect(
-        raw, &QAbstractSocket::errorOccurred, raw, [this, raw](QAbstractSocket::SocketError error) {
-            const bool failed = error != QAbstractSocket::RemoteHostClosedError;
-            if (failed) {
-                logError(tag, "onError", "SocketException: " + raw->errorString().toStdString());
-            }
-            QTimer::singleShot(0, raw, [this, failed] {
-                if (failed) {
-                    reset();
-                } else {
-                    close();
-                }
-                onActivity_();
-            });
-        });
-    QObject::connect(raw, &QAbstractSocket::disconnected, raw, [this, raw] {
-        QTimer::singleShot(0, raw, [this] {
-            close();
-            onActivity_();
-        });
+    // The link ends inside the signal, while the socket still has its
+    // descriptor: a reset after that would come too late to discard anything.
+    auto notifyLater = [this] { QTimer::singleShot(0, context_.get(), [this] { onActivity_(); }); };
+    QObject::connect(raw, &QAbstractSocket::errorOccurred, raw,
+                     [this, raw, notifyLater](QAbstractSocket::SocketError error) {
+                         if (socket_.get() != raw) {
+                             return;
+                         }
+                         if (error == QAbstractSocket::RemoteHostClosedError) {
+                             endByPeer();
+                         } else {
+                             failLink("onError", SocketException(raw->errorString().toStdString()));
+                         }
+                         notifyLater();
+                     });
+    QObject::connect(raw, &QAbstractSocket::disconnected, raw, [this, raw, notifyLater] {
+        if (socket_.get() == raw) {
+            endByPeer();
+        }
+        notifyLater();
     });
     onReadable();
 }
@@ -244,8 +320,7 @@ void TCPTransceiver::sendData(const Bytes& bytes) {
     const auto size = static_cast<qint64>(bytes.size());
     if (socket_->write(reinterpret_cast<const char*>(bytes.data()), size) != size) {
         SocketException error(socket_->errorString().toStdString());
-        logError(tag, "Error sending TCP data", error);
-        reset();
+        failLink("Error sending TCP data", error);
         throw error;
     }
     // Hand the frame to the system now rather than at the next turn of the
@@ -278,33 +353,78 @@ void TCPTransceiver::close() {
     if (!socket_) {
         return;
     }
-    // The socket leaves this transceiver at once; what was already written (a
-    // quit message) still goes out before the FIN, for at most a second.
-    std::unique_ptr<QTcpSocket> socket = std::move(socket_);
-    socket->disconnect();
-    if (socket->state() != QAbstractSocket::ConnectedState || socket->bytesToWrite() == 0) {
-        socket->abort();
+    const int fd = static_cast<int>(socket_->socketDescriptor());
+    if (socket_->state() != QAbstractSocket::ConnectedState || fd < 0) {
+        discard(std::move(socket_));
         return;
     }
-    QTcpSocket* raw = socket.get();
+    // What was written (a quit message) goes to the system before the FIN; a
+    // link that cannot even take that is not taking anything.
+    socket_->flush();
+    if (socket_->bytesToWrite() > 0) {
+        reset();
+        return;
+    }
+    std::unique_ptr<QTcpSocket> socket = std::move(socket_);
+    socket->disconnect();
+    // Only the sending half is closed, so the socket keeps its descriptor
+    // and hears the peer's answer to the FIN.
+    ::shutdown(fd, SHUT_WR);
+    watchClose(std::move(socket), remote_, local_);
+}
+
+void TCPTransceiver::watchClose(std::unique_ptr<QTcpSocket> socket, const Endpoint& remote,
+                                const Endpoint& local) {
     auto closing = std::make_unique<Closing>();
+    Closing* raw = closing.get();
+    QTcpSocket* watched = socket.get();
     closing->socket = std::move(socket);
-    closing->deadline = std::make_unique<Alarm>(scheduler_, [this, raw] {
-        raw->disconnect();
-        raw->abort();
-        dropClosing(raw);
-    });
+    closing->remote = remote;
+    closing->local = local;
+    // Whatever the peer still sends is of no use now; its FIN or reset ends
+    // the watch.
+    QObject::connect(watched, &QTcpSocket::readyRead, watched, [watched] { watched->readAll(); });
+    QObject::connect(watched, &QAbstractSocket::errorOccurred, watched,
+                     [this, raw](QAbstractSocket::SocketError error) {
+                         finishClose(raw, error == QAbstractSocket::RemoteHostClosedError);
+                     });
+    QObject::connect(watched, &QAbstractSocket::disconnected, watched,
+                     [this, raw] { finishClose(raw, true); });
+    closing->deadline =
+        std::make_unique<Alarm>(scheduler_, [this, raw] { finishClose(raw, false); });
     closing->deadline->setAfter(closeFlushMillis);
-    // The socket may not be destroyed inside its own signal: drop it from a
-    // later turn of the loop (never, once this transceiver is gone).
-    auto finished = [this, raw] {
-        raw->disconnect();
-        QTimer::singleShot(0, context_.get(), [this, raw] { dropClosing(raw); });
-    };
-    QObject::connect(raw, &QAbstractSocket::disconnected, raw, finished);
-    QObject::connect(raw, &QAbstractSocket::errorOccurred, raw, finished);
     closing_.push_back(std::move(closing));
-    raw->disconnectFromHost();
+}
+
+void TCPTransceiver::finishClose(Closing* closing, bool peerClosed) {
+    if (closing->finished) {
+        return;
+    }
+    closing->finished = true;
+    closing->deadline->cancel();
+    QTcpSocket* socket = closing->socket.get();
+    socket->disconnect();
+    // Answered (the peer's own FIN or reset) or acknowledged (the FIN is
+    // through): the peer holds no open connection of ours. Otherwise the
+    // link is dead or the peer never took the close: what the system still
+    // holds must not arrive later, and the peer's stale connection is cleared
+    // by the next connect from the same port.
+    const int fd = static_cast<int>(socket->socketDescriptor());
+    if (!peerClosed && !(fd >= 0 && tcpState(fd) == TCP_FIN_WAIT2)) {
+        rememberUnfinished(closing->remote, closing->local);
+        resetOnClose(fd);
+    }
+    socket->abort();
+    // The socket or the alarm may be inside its own call: the record goes
+    // from a later turn of the loop (never, once this transceiver is gone).
+    QTimer::singleShot(0, context_.get(), [this, closing] {
+        const auto it = std::find_if(closing_.begin(), closing_.end(),
+                                     [closing](const auto& c) { return c.get() == closing; });
+        if (it != closing_.end()) {
+            closing_.erase(it);
+            onActivity_();
+        }
+    });
 }
 
 void TCPTransceiver::reset() {
@@ -312,28 +432,27 @@ void TCPTransceiver::reset() {
     if (!socket_) {
         return;
     }
-    std::unique_ptr<QTcpSocket> socket = std::move(socket_);
-    socket->disconnect();
-    // A zero linger time makes the close discard the send queue and answer
-    // with a reset; without it the system goes on retransmitting the queue,
-    // and an abort alone does not change that.
-    const auto fd = static_cast<int>(socket->socketDescriptor());
-    const linger now{1, 0};
-    if (fd >= 0 && ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &now, sizeof now) != 0) {
-        logError(tag, "Cannot discard the unsent data of the TCP socket",
-                 SocketException(std::strerror(errno)));
-    }
-    socket->abort();
+    rememberUnfinished(remote_, local_);
+    resetOnClose(static_cast<int>(socket_->socketDescriptor()));
+    discard(std::move(socket_));
 }
 
-void TCPTransceiver::dropClosing(QTcpSocket* socket) {
-    const auto it = std::find_if(closing_.begin(), closing_.end(),
-                                 [socket](const auto& c) { return c->socket.get() == socket; });
-    if (it == closing_.end()) {
-        return;
+void TCPTransceiver::failLink(const std::string& what, const SocketException& error) {
+    logError(tag, what, error);
+    reset();
+}
+
+void TCPTransceiver::endByPeer() {
+    rxBuffer_.clear();
+    if (socket_) {
+        discard(std::move(socket_));
     }
-    closing_.erase(it);
-    onActivity_();
+}
+
+void TCPTransceiver::rememberUnfinished(const Endpoint& remote, const Endpoint& local) {
+    if (local.port != 0) {
+        unfinished_[remote] = local;
+    }
 }
 
 int TCPTransceiver::socketDescriptor() const {

@@ -3,9 +3,11 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "device/base/Ipv4Address.hpp"
@@ -19,10 +21,26 @@ class QTcpSocket;
 
 namespace qr {
 
+class SocketException;
+
 // Turns on the system's keep-alive probes of a TCP socket: after `idleSeconds`
 // of silence, every `intervalSeconds`, `probeCount` of them. False when the
 // system refuses one of the options.
 bool setTcpKeepAlive(int fd, int idleSeconds, int intervalSeconds, int probeCount);
+
+// Bounds how long written bytes may stay unacknowledged on a TCP socket: once
+// `millis` pass without an acknowledgement the system drops the connection
+// and what it still held, also after the socket was closed. False when the
+// system refuses the option.
+bool setTcpUserTimeout(int fd, int millis);
+
+// How long what this program wrote into a TCP link may wait for the peer's
+// acknowledgement. Past it the link counts as dead and its bytes are thrown
+// away: a command must never reach a controller long after it was given, when
+// a pulled cable is put back. A live link acknowledges within milliseconds,
+// and this leaves room for several retransmissions over a poor Wi-Fi; it is
+// the keep-alive's idle time, well inside its 10 s limit.
+inline constexpr int tcpUserTimeoutMillis = 5000;
 
 // The one TCP link to the connected local controller. Never blocks: connecting
 // completes through a callback, socket events only fill its buffer, and the
@@ -35,7 +53,7 @@ public:
     static constexpr int keepAliveIntervalSeconds = 1;
     static constexpr int keepAliveProbeCount = 4;
     // How long a closed link may take to hand over what was queued (a quit
-    // message) before it is aborted.
+    // message) and have its close acknowledged before it is reset.
     static constexpr int closeFlushMillis = 1000;
 
     // Called once: with no error when connected, else with the failure.
@@ -50,7 +68,12 @@ public:
 
     // Closes any link, then connects: from `source` with a 5 s time-out; without
     // one, from each local address in turn with 1 s each when there are
-    // several, else with one 5 s attempt.
+    // several, else with one 5 s attempt. When the last link to this address
+    // and port ended without the peer closing it, the new one comes from that
+    // link's local address and port (any port when that one is taken), with
+    // one 5 s attempt: a controller that serves one client at a time may
+    // still hold the old link, and only a segment of that same connection
+    // makes it let go.
     void connect(Ipv4Address address, std::uint16_t port, std::optional<Ipv4Address> source,
                  ConnectDone done);
     bool isConnected() const;
@@ -58,8 +81,10 @@ public:
     void sendData(const Bytes& bytes);
     // All bytes received since the last call, or none.
     std::optional<Bytes> pollRead();
-    // Hands what was written to the system, for at most closeFlushMillis,
-    // then closes; the transceiver is free for a new link at once.
+    // Hands what was written to the system and closes; the transceiver is
+    // free for a new link at once. The closed link is watched for at most
+    // closeFlushMillis: when the peer has not acknowledged the close by then,
+    // it is reset like a failed link.
     void close();
     // Ends the link at once after a failure: what the system still holds
     // unsent is discarded and the peer gets a reset. A dead link would
@@ -83,18 +108,39 @@ public:
 private:
     struct Attempt;
     struct Closing;
+    struct Endpoint {
+        Ipv4Address address;
+        std::uint16_t port = 0;
+        friend auto operator<=>(const Endpoint&, const Endpoint&) = default;
+    };
     void startNextAttempt();
     void finishAttempt(std::unique_ptr<QTcpSocket> socket, std::exception_ptr failure);
-    void adopt(std::unique_ptr<QTcpSocket> socket);
+    void adopt(std::unique_ptr<QTcpSocket> socket, Endpoint remote);
     void setKeepAliveOptions();
     void onReadable();
-    void dropClosing(QTcpSocket* socket);
+    // The link failed: reset, since the peer never heard of its end.
+    void failLink(const std::string& what, const SocketException& error);
+    // The peer closed or reset the link: it holds nothing of it any more.
+    void endByPeer();
+    // A link that ended without the peer closing it: the next one to that
+    // peer comes from the same local port.
+    void rememberUnfinished(const Endpoint& remote, const Endpoint& local);
+    void watchClose(std::unique_ptr<QTcpSocket> socket, const Endpoint& remote,
+                    const Endpoint& local);
+    void finishClose(Closing* closing, bool peerClosed);
 
     Scheduler& scheduler_;
     InterfaceLister lister_;
     ActivitySignal onActivity_;
-    // Links handed over by close() until their last bytes are out; owned here
-    // so none outlives the transceiver.
+    // The local end of every link that ended without the peer's close, by
+    // the peer's address and port.
+    std::map<Endpoint, Endpoint> unfinished_;
+    // The two ends of the current link.
+    Endpoint remote_;
+    Endpoint local_;
+
+    // Links handed over by close() until their close is acknowledged; owned
+    // here so none outlives the transceiver.
     std::vector<std::unique_ptr<Closing>> closing_;
     std::unique_ptr<QObject> context_;
     std::unique_ptr<QTcpSocket> socket_;

@@ -55,6 +55,8 @@ public:
     bool isEstablished() const {
         return socket_ && socket_->state() == SocketIoClientState::connected;
     }
+    // The descriptor of the link's TCP socket (tests read its options), or -1.
+    int tcpSocketDescriptor() const { return socket_ ? socket_->tcpSocketDescriptor() : -1; }
 
 private:
     void dropFinished();

@@ -185,6 +185,27 @@ protected:
     LoopOnManualTime() { useManualTime(); }
 
     void expectNothingOfTheDeadLinkArrives(const std::function<void()>& giveUp);
+    void cutAndMoveTheDimmer();
+    std::chrono::milliseconds reconnect();
+
+    // The scene commands that reached the controller, oldest first: "on" or
+    // "dimmer <value>".
+    std::vector<std::string> triggersAtSim() {
+        std::vector<std::string> out;
+        for (const auto& frame : sim->frames()) {
+            if (!frame.hasCode(OpCode::sceneTrigger)) {
+                continue;
+            }
+            // Id, 1, length, command, payload length, scene, mode, value.
+            const Bytes body = frame.body();
+            if (body.size() >= 19 && body[12] == 5) {
+                out.push_back("dimmer " + std::to_string(body[17] | (body[18] << 8)));
+            } else {
+                out.push_back(body.size() > 12 && body[12] == 1 ? "on" : frame.describe());
+            }
+        }
+        return out;
+    }
 
     std::size_t alivesAtSim() {
         std::size_t n = 0;
@@ -224,23 +245,45 @@ TXMessagePtr sceneCommand(TriggerCommand command, std::optional<std::uint32_t> v
 // The cable is pulled while the user moves the dimmer, and the program gives
 // the link up: what went into the dead link must not reach the controller
 // when the cable is back. `giveUp` makes the program give it up.
-void LoopOnManualTime::expectNothingOfTheDeadLinkArrives(const std::function<void()>& giveUp) {
-    connectSim(identity);
-    ASSERT_TRUE(sim->probeIdleLink());
+// The cable is pulled, and the user moves the dimmer and starts a scene: the
+// commands are written into the dead link.
+void LoopOnManualTime::cutAndMoveTheDimmer() {
+    // A controller with a reply still unacknowledged would retransmit it when
+    // the link is back, meet the program's reset and let go by itself.
+    ASSERT_TRUE(waitUntil([&] { return sim->allSentIsAcknowledged(); }));
     host.setHostLinkUp(false);
     sim->clearFrames();
-    auto sent = [&] {
-        std::size_t waiting = 1;
-        worker->inspect([&](RemoteAgentProcessor& p) { waiting = p.txQueue().length(); });
-        return waiting == 0;
-    };
     post<TXWorkerMessage>(sceneCommand(TriggerCommand::sceneDimmerSet, 62914), "dimmerSlider");
     advance(100);
     post<TXWorkerMessage>(sceneCommand(TriggerCommand::sceneDimmerSet, 57015), "dimmerSlider");
     advance(100);
     post<TXWorkerMessage>(sceneCommand(TriggerCommand::sceneOn, std::nullopt));
     advance(100);
-    ASSERT_TRUE(sent()) << "the commands were written into the link";
+    std::size_t waiting = 1;
+    worker->inspect([&](RemoteAgentProcessor& p) { waiting = p.txQueue().length(); });
+    ASSERT_EQ(waiting, 0U) << "the commands were written into the link";
+}
+
+// Connects the controller again, with the engine's clock standing still: a
+// login that completes is well inside the connect and salt time-outs. How
+// long it took.
+std::chrono::milliseconds LoopOnManualTime::reconnect() {
+    received.clear();
+    const auto device = simDevice(identity, host.hostAddress());
+    const auto start = std::chrono::steady_clock::now();
+    post<ConnectLocalWorkerMessage>(*device, std::nullopt);
+    EXPECT_TRUE(waitForEvent(Event::deviceConnected)) << ::testing::PrintToString(events());
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - start);
+    EXPECT_EQ(events(),
+              (std::vector<std::string>{"Event.deviceConnecting", "Event.deviceConnected"}));
+    return took;
+}
+
+void LoopOnManualTime::expectNothingOfTheDeadLinkArrives(const std::function<void()>& giveUp) {
+    connectSim(identity);
+    ASSERT_TRUE(sim->probeIdleLink());
+    ASSERT_NO_FATAL_FAILURE(cutAndMoveTheDimmer());
     giveUp();
     ASSERT_TRUE(advanceUntil(Event::deviceDisconnected, 100, 11000).has_value());
 
@@ -277,6 +320,56 @@ TEST_F(LoopOnManualTime, ALostLinkThatTheShellDisconnectsDeliversNothingLater) {
     expectNothingOfTheDeadLinkArrives([&] { post<DisconnectWorkerMessage>(true); });
     EXPECT_FALSE(log.contains("TCP connection idle time limit reached - disconnecting"))
         << "the shell's request, not the idle limit, ended the link";
+}
+
+// A small controller serves one client at a time, has no keep-alive and never
+// drops an idle client: after a silent cut it holds the dead link for as long
+// as it runs, and a new connection from any other port waits behind it.
+TEST_F(LoopOnManualTime, AfterASilentCutTheControllerIsReachedAgain) {
+    connectSim(identity);
+    ASSERT_NO_FATAL_FAILURE(cutAndMoveTheDimmer());
+    ASSERT_TRUE(advanceUntil(Event::deviceDisconnected, 100, 11000).has_value());
+    EXPECT_TRUE(log.contains("TCP connection idle time limit reached - disconnecting"));
+    host.setHostLinkUp(true);
+    EXPECT_TRUE(sim->clientConnected()) << "the controller still holds the dead link";
+
+    const auto took = reconnect();
+    post<TXWorkerMessage>(sceneCommand(TriggerCommand::sceneDimmerSet, 4660), "dimmerSlider");
+    advance(50);
+    ASSERT_TRUE(waitUntil([&] { return !triggersAtSim().empty(); }));
+    // Served one at a time, the dead link had ended before the new one was
+    // served: nothing of it can come any more.
+    EXPECT_EQ(sim->connections(), 2U);
+    EXPECT_EQ(triggersAtSim(), std::vector<std::string>{"dimmer 4660"})
+        << "nothing moved into the dead link arrived";
+    RecordProperty("reconnectMillis", static_cast<int>(took.count()));
+    std::printf("reconnected in %lld ms after the cut link came back\n",
+                static_cast<long long>(took.count()));
+}
+
+// The user taps the connected row while the link is silently dead: the quit
+// and the close are never acknowledged, and neither they nor the commands
+// before them may reach the controller when the link comes back.
+TEST_F(LoopOnManualTime, AnAskedForDisconnectOnADeadLinkDeliversNothingWhenItComesBack) {
+    connectSim(identity);
+    ASSERT_NO_FATAL_FAILURE(cutAndMoveTheDimmer());
+    post<DisconnectWorkerMessage>();
+    ASSERT_TRUE(waitForEvent(Event::deviceDisconnected));
+    advance(1000);  // the close has had a second to be acknowledged
+    ASSERT_TRUE(waitUntil([&] {
+        bool flushing = true;
+        worker->inspect([&](RemoteAgentProcessor& p) { flushing = p.tcp().isFlushing(); });
+        return !flushing;
+    }));
+    host.setHostLinkUp(true);
+
+    reconnect();
+    post<TXWorkerMessage>(sceneCommand(TriggerCommand::sceneDimmerSet, 4660), "dimmerSlider");
+    advance(50);
+    ASSERT_TRUE(waitUntil([&] { return !triggersAtSim().empty(); }));
+    EXPECT_EQ(sim->connections(), 2U);
+    EXPECT_EQ(triggersAtSim(), std::vector<std::string>{"dimmer 4660"});
+    EXPECT_FALSE(sim->waitForFrame(OpCode::quit, ms(0)).has_value()) << "nor the quit";
 }
 
 TEST_F(LoopOnManualTime, IdleLoopRunsTwentyPassesASecond) {
@@ -446,6 +539,55 @@ TEST_F(Download, ABlockByDatagramDoesNotCompleteADownloadOverTheLink) {
     ASSERT_TRUE(waitUntil([&] { return files().size() == 1; }));
     EXPECT_EQ(files()[0]->bytes, ascii("genuine"));
     EXPECT_TRUE(files()[0]->complete);
+}
+
+// A scene-name record as a Talvo 11 sends it: message id, two words, the
+// scene (0xFFFF: the end record), the name's length and the name.
+Bytes sceneNameFrame(const std::string& sceneAndLength, const std::string& name) {
+    return simFrame(
+        DeviceIdentifier::talvo11A, 0x0117,
+        hex("01 00 00 00 00 00 00 00  00 00  00 00") + hex(sceneAndLength) + ascii(name));
+}
+
+std::vector<std::string> sceneNamesAt(const std::vector<const RXWorkerMessage*>& messages) {
+    std::vector<std::string> out;
+    for (const auto* rx : messages) {
+        if (const auto* n = dynamic_cast<const SceneNameRXMessage*>(rx->message.get())) {
+            out.push_back(n->name() ? *n->name() : "(end)");
+        }
+    }
+    return out;
+}
+
+// The scene names of a TCP device were asked for over its link: a record by
+// datagram from the device's address, a name or the end of the list, is not
+// one of them.
+TEST_F(Loop, SceneNamesByDatagramDoNotCountForADeviceOnTheLink) {
+    connectSim(identity);
+    const std::vector<std::pair<std::string, Bytes>> forged{
+        {"a name", sceneNameFrame("03 00  06 00", "Forged")},
+        {"the end record", sceneNameFrame("FF FF  00 00", "")},
+    };
+    std::uint16_t marker = 20;
+    for (const auto& [what, frame] : forged) {
+        sim->sendUdp(host.programAddress(), 2430, frame);
+        // Datagrams from one sender reach the same socket in order: once the
+        // status behind the record is in, the record has been looked at.
+        sim->sendUdp(host.programAddress(), 2430, zoneStatusFrame(++marker));
+        ASSERT_TRUE(waitUntil([&] {
+            const auto zones = zonesAtMain();
+            return std::find(zones.begin(), zones.end(), marker) != zones.end();
+        })) << what;
+        settle();
+        EXPECT_EQ(sceneNamesAt(messagesOf<RXWorkerMessage>()), std::vector<std::string>{}) << what;
+    }
+    EXPECT_EQ(zonesAtMain(), (std::vector<int>{21, 22})) << "the device's status datagrams count";
+
+    ASSERT_TRUE(sim->sendTcp(sceneNameFrame("03 00  05 00", "Intro")));
+    ASSERT_TRUE(sim->sendTcp(sceneNameFrame("FF FF  00 00", "")));
+    ASSERT_TRUE(waitUntil([&] { return sceneNamesAt(messagesOf<RXWorkerMessage>()).size() == 2; }));
+    EXPECT_EQ(sceneNamesAt(messagesOf<RXWorkerMessage>()),
+              (std::vector<std::string>{"Intro", "(end)"}));
 }
 
 TEST_F(Download, UnrequestedBlocksAreRefusedAndADisconnectStartsOver) {

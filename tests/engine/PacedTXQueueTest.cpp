@@ -86,6 +86,25 @@ struct Paced : ::testing::Test {
     }
 };
 
+// Handing a frame over takes time, and on a busy machine the clock may move
+// meanwhile: the interval still counts from when the frame left, or each
+// frame would wait for more than its interval.
+TEST(PacedWhileTheClockMoves, TheIntervalCountsFromWhenTheFrameLeft) {
+    FakeClock clock{1'000'000};
+    std::vector<std::int64_t> leftAt;
+    PacedTXQueue queue{clock, [&](const TXMessagePtr&) {
+                           leftAt.push_back(clock.nowMillis());
+                           clock.advance(30);  // the send returns 30 ms later
+                       }};
+    queue.postStatusRequest(sceneStatus(1), rate, false);
+    queue.postStatusRequest(sceneStatus(2), rate, false);
+    EXPECT_EQ(queue.sendDue(rate), 1U);
+    EXPECT_EQ(queue.nextDueAt(rate), 1'000'050);
+    clock.set(1'000'050);
+    EXPECT_EQ(queue.sendDue(rate), 1U) << "due 50 ms after the first left";
+    EXPECT_EQ(leftAt, (std::vector<std::int64_t>{1'000'000, 1'000'050}));
+}
+
 TEST_F(Paced, CommandBehindAThousandStatusRequestsIsTheNextFrame) {
     sweep(1, 1000);
     ASSERT_EQ(sent.size(), 1U) << "nothing waited: the first request went at once";

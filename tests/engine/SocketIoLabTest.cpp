@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 #include <QCoreApplication>
 
@@ -115,6 +118,21 @@ protected:
     std::unique_ptr<WebSocketIOTransceiver> link_;
     std::vector<WebSocketIOMessage> received_;
 };
+
+// What the program wrote to the agent must not reach it long after, when a
+// dead network comes back: the link's TCP socket bounds how long its bytes
+// may wait for an acknowledgement, as the controllers' links do.
+TEST_F(SocketIoLink, TheLinkBoundsHowLongItsBytesWaitForAnAcknowledgement) {
+    auto server = startServer();
+    auto& link = open(*server);
+    ASSERT_TRUE(waitEstablished());
+    const int fd = link.tcpSocketDescriptor();
+    ASSERT_GE(fd, 0);
+    int millis = -1;
+    socklen_t length = sizeof millis;
+    ASSERT_EQ(::getsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &millis, &length), 0);
+    EXPECT_EQ(millis, 5000);
+}
 
 TEST_F(SocketIoLink, StartEmittedBeforeConnectArrivesAndEventsKeepOrderAndKeys) {
     auto server = startServer();

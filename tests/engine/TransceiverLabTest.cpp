@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 
@@ -363,6 +365,7 @@ public:
                 while (QTcpSocket* client = server_->nextPendingConnection()) {
                     std::lock_guard lock(mutex_);
                     peer_ = Ipv4Address(client->peerAddress().toIPv4Address());
+                    peerPorts_.push_back(client->peerPort());
                     clients_.push_back(client);
                     QObject::connect(client, &QTcpSocket::readyRead, client, [this, client] {
                         std::lock_guard inner(mutex_);
@@ -395,6 +398,11 @@ public:
         std::lock_guard lock(mutex_);
         return peer_;
     }
+    // The program's port of every link, in the order they came.
+    std::vector<std::uint16_t> peerPorts() {
+        std::lock_guard lock(mutex_);
+        return peerPorts_;
+    }
     void send(const QByteArray& data) {
         thread_.run([&] { clients_.back()->write(data); });
     }
@@ -410,6 +418,7 @@ private:
     QByteArray received_;
     bool closedByProgram_ = false;
     Ipv4Address peer_;
+    std::vector<std::uint16_t> peerPorts_;
 };
 
 struct ConnectResult {
@@ -434,6 +443,20 @@ ConnectResult connectAndWait(TCPTransceiver& tcp, Ipv4Address address,
     return result;
 }
 
+int intOption(int fd, int level, int name) {
+    int value = -1;
+    socklen_t length = sizeof value;
+    EXPECT_EQ(::getsockopt(fd, level, name, &value, &length), 0);
+    return value;
+}
+
+std::uint16_t localPort(int fd) {
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    EXPECT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    return ntohs(address.sin_port);
+}
+
 TEST(TcpLab, ConnectsWithKeepAliveOptionsAndExchangesBytes) {
     LabHost host(1);
     HostTcp peer(host);
@@ -445,17 +468,13 @@ TEST(TcpLab, ConnectsWithKeepAliveOptionsAndExchangesBytes) {
     EXPECT_EQ(log.lines().front(), "I TCPTransceiver : Attempting to connect : --> 10.99.1.2:2431");
 
     const int fd = tcp.socketDescriptor();
-    auto option = [fd](int level, int name) {
-        int value = -1;
-        socklen_t length = sizeof value;
-        EXPECT_EQ(::getsockopt(fd, level, name, &value, &length), 0);
-        return value;
-    };
+    auto option = [fd](int level, int name) { return intOption(fd, level, name); };
     EXPECT_EQ(option(SOL_SOCKET, SO_KEEPALIVE), 1);
     EXPECT_EQ(option(IPPROTO_TCP, TCP_KEEPIDLE), 5);
     EXPECT_EQ(option(IPPROTO_TCP, TCP_KEEPINTVL), 1);
     EXPECT_EQ(option(IPPROTO_TCP, TCP_KEEPCNT), 4);
     EXPECT_EQ(option(IPPROTO_TCP, TCP_NODELAY), 1);
+    EXPECT_EQ(option(IPPROTO_TCP, TCP_USER_TIMEOUT), 5000) << "milliseconds";
 
     ASSERT_TRUE(waitUntil([&] { return peer.clients() == 1; }));
     tcp.sendData({'h', 'i'});
@@ -485,6 +504,63 @@ TEST(TcpLab, CloseHandsOverQueuedBytesBeforeTheFin) {
     EXPECT_FALSE(tcp.isConnected());
     ASSERT_TRUE(waitUntil([&] { return peer.closedByProgram(); }));
     EXPECT_EQ(peer.received(), QByteArray(reinterpret_cast<const char*>(quit.data()), 14));
+}
+
+// The cable is pulled while a command waits for its acknowledgement: the
+// system ends the link within the bound and throws the command away, so it
+// cannot reach the controller when the cable is back. The failure resets the
+// link, and the controller, which never heard of the end, still holds it: the
+// next link comes from the same port, whose first segment makes it let go.
+TEST(TcpLab, BytesNeverAcknowledgedEndTheLinkAndTheNextComesFromItsPort) {
+    LabHost host(1);
+    HostTcp peer(host);
+    test::LogCapture log;
+    TCPTransceiver tcp;
+    ASSERT_EQ(connectAndWait(tcp, host.hostAddress()).error, "");
+    const std::uint16_t port = localPort(tcp.socketDescriptor());
+    ASSERT_TRUE(waitUntil([&] { return peer.clients() == 1; }));
+
+    host.setHostLinkUp(false);
+    const auto cut = std::chrono::steady_clock::now();
+    tcp.sendData({'o', 'l', 'd'});
+    ASSERT_TRUE(waitUntil([&] { return !tcp.isConnected(); })) << "the link is given up";
+    const auto ended = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - cut);
+    EXPECT_GE(ended.count(), 5000) << "not before the bound";
+    EXPECT_TRUE(log.contains("E TCPTransceiver : onError SocketException: "));
+    std::printf("the unacknowledged link ended %lld ms after the cut\n",
+                static_cast<long long>(ended.count()));
+
+    host.setHostLinkUp(true);
+    ASSERT_EQ(connectAndWait(tcp, host.hostAddress()).error, "");
+    ASSERT_TRUE(waitUntil([&] { return peer.clients() == 2; }));
+    EXPECT_EQ(peer.peerPorts(), (std::vector<std::uint16_t>{port, port}));
+    EXPECT_TRUE(log.contains("I TCPTransceiver : Attempting to connect : 10.99.1.1:" +
+                             std::to_string(port) + " --> 10.99.1.2:2431"));
+    tcp.sendData({'n', 'e', 'w'});
+    ASSERT_TRUE(waitUntil([&] { return peer.received() == "new"; }))
+        << "nothing of the old link, then the new one's bytes";
+}
+
+// The port of a link that was reset is taken by then: the next link comes
+// from any other port rather than failing.
+TEST(TcpLab, ATakenPortOfTheLastLinkGivesWayToAnyPort) {
+    LabHost host(1);
+    HostTcp peer(host);
+    test::LogCapture log;
+    TCPTransceiver tcp;
+    ASSERT_EQ(connectAndWait(tcp, host.hostAddress()).error, "");
+    const std::uint16_t port = localPort(tcp.socketDescriptor());
+    tcp.reset();
+    QTcpSocket taker;
+    ASSERT_TRUE(taker.bind(QHostAddress(host.programAddress().value()), port));
+
+    ASSERT_EQ(connectAndWait(tcp, host.hostAddress()).error, "");
+    EXPECT_TRUE(log.contains("I TCPTransceiver : Local port " + std::to_string(port) +
+                             " is taken: connecting from any port"));
+    EXPECT_NE(localPort(tcp.socketDescriptor()), port);
+    ASSERT_TRUE(waitUntil([&] { return peer.peerPorts().size() == 2; }));
+    EXPECT_NE(peer.peerPorts()[1], port);
 }
 
 TEST(TcpLab, RefusedConnectFailsAndLeavesTheLinkClosed) {

@@ -1,5 +1,8 @@
 #include "support/SimController.hpp"
 
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QHostAddress>
@@ -228,6 +231,19 @@ bool SimController::probeIdleLink() {
     return set;
 }
 
+bool SimController::allSentIsAcknowledged() {
+    bool done = false;
+    runOnOwner([&] {
+        if (client_ == nullptr || client_->bytesToWrite() > 0 || !writes_.empty()) {
+            return;
+        }
+        int queued = -1;
+        done = ::ioctl(static_cast<int>(client_->socketDescriptor()), SIOCOUTQ, &queued) == 0 &&
+               queued == 0;
+    });
+    return done;
+}
+
 void SimController::sendUdp(Ipv4Address address, std::uint16_t port, const Bytes& bytes) {
     runOnOwner(
         [&] { udp_->writeDatagram(toQByteArray(bytes), QHostAddress(address.value()), port); });
@@ -255,14 +271,13 @@ void SimController::onDatagrams() {
 }
 
 void SimController::onNewConnection() {
-    while (QTcpSocket* socket = server_->nextPendingConnection()) {
-        if (client_ != nullptr) {
-            // One client at a time, like the controllers: the newcomer wins.
-            QTcpSocket* old = client_;
-            QObject::disconnect(old, nullptr, context_, nullptr);
-            endLink();
-            old->disconnectFromHost();
-            old->deleteLater();
+    // One client at a time, like the smallest controllers: a newcomer's
+    // connection is complete but waits, unread and unanswered, until the link
+    // before it has ended, however long that takes.
+    while (client_ == nullptr) {
+        QTcpSocket* socket = server_->nextPendingConnection();
+        if (socket == nullptr) {
+            return;
         }
         client_ = socket;
         linkPeer_ = Ipv4Address(socket->peerAddress().toIPv4Address());
@@ -282,7 +297,7 @@ void SimController::onNewConnection() {
             ++connections_;
         }
         changed_.notify_all();
-        // Bytes may have come with the handshake already.
+        // Bytes may have come with the handshake, or while it waited.
         if (socket->bytesAvailable() > 0) {
             onTcpReadable();
         }
@@ -329,6 +344,9 @@ void SimController::endLink() {
         clientConnected_ = false;
     }
     changed_.notify_all();
+    if (server_ != nullptr && server_->hasPendingConnections()) {
+        QTimer::singleShot(0, context_, [this] { onNewConnection(); });
+    }
 }
 
 void SimController::record(const SimFrame& frame) {

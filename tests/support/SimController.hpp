@@ -52,8 +52,10 @@ struct TcpFaults {
 };
 
 // A lighting controller of our own making, for tests: it answers discovery
-// polls on UDP port 2430 and over TCP, accepts one TCP client at a time,
-// records every frame it receives and sends whatever a test scripts.
+// polls on UDP port 2430 and over TCP, serves one TCP client at a time (a
+// newcomer waits until the link before it has ended; like the smallest real
+// device it has no keep-alive and never drops an idle client), records every
+// frame it receives and sends whatever a test scripts.
 //
 // Its sockets live on the thread that constructs it, which must run an event
 // loop (a NamespaceThread inside a lab host, or the main thread of the
@@ -122,6 +124,10 @@ public:
     // answers the first probe that reaches it with a reset, and the link ends
     // here. False when no client is connected.
     bool probeIdleLink();
+    // Everything sent to the TCP client has been acknowledged: with nothing
+    // left to retransmit, this controller never finds out by itself that the
+    // client has gone. False when no client is connected.
+    bool allSentIsAcknowledged();
     // One datagram from port 2430.
     void sendUdp(Ipv4Address address, std::uint16_t port, const Bytes& bytes);
 
