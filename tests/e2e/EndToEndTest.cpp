@@ -236,6 +236,18 @@ protected:
         return text;
     }
 
+    // What the cloud test server answered so far, in order ("authorize 302,
+    // token 200"): how far a sign-in got that never completed.
+    std::string cloudRequests() {
+        std::string text;
+        for (const QJsonObject& request : world.cloudServer().requests()) {
+            text += (text.empty() ? "" : ", ") +
+                    request.value(QLatin1String("route")).toString().toStdString() + " " +
+                    std::to_string(request.value(QLatin1String("status")).toInt());
+        }
+        return text.empty() ? "none" : text;
+    }
+
     static void tapCentre(QWidget& widget) { tap(widget, widget.rect().center()); }
 
     LabWorld world;
@@ -466,7 +478,7 @@ TEST_F(EndToEnd, SignInThroughTheSettingsPageListsTheAccountsSite) {
     // with the account; the settings page closes with the window.
     tapCentre(settings->signInButton());
     ASSERT_TRUE(waitUntil([&] { return notifiers().cloudSignedIn.value(); }, waitMillis))
-        << "the sign-in never completed\n"
+        << "the sign-in never completed; the cloud server's answers: " << cloudRequests() << "\n"
         << logText();
     ASSERT_TRUE(waitUntil([&] { return navigator().depth() == 1; }, waitMillis));
     settle();

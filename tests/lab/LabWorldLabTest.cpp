@@ -3,14 +3,18 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <signal.h>
+
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "cloud/CloudAgent.hpp"
+#include "device/protocol/OpCode.hpp"
 #include "device/protocol/RXMessages.hpp"
 #include "support/LabProgram.hpp"
 #include "support/LabWorld.hpp"
@@ -418,6 +422,165 @@ TEST_F(LabProgramStart, StopEndsEverythingItStarted) {
     EXPECT_FALSE(processRuns(sleeper));
     EXPECT_TRUE(program.groupMembers().empty());
     EXPECT_EQ(program.exitCode(), 130) << "the keyring's wrapper ends so on a stop";
+}
+
+// The inodes of the sockets bound to every address on UDP `port` in the
+// network of process `pid`.
+std::set<std::string> udpSocketsOnAnyAddress(int pid, int port) {
+    char portHex[8];
+    std::snprintf(portHex, sizeof portHex, ":%04X", port);
+    std::set<std::string> out;
+    for (const char* table : {"udp", "udp6"}) {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/net/" + table);
+        std::string line;
+        std::getline(in, line);
+        while (std::getline(in, line)) {
+            std::istringstream fields(line);
+            std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+            fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >>
+                timeout >> inode;
+            const auto colon = local.find(':');
+            if (colon != std::string::npos && local.find_first_not_of('0') == colon &&
+                local.substr(colon) == portHex) {
+                out.insert(inode);
+            }
+        }
+    }
+    return out;
+}
+
+// The inodes of the sockets process `pid` holds open.
+std::set<std::string> socketsOf(int pid) {
+    std::set<std::string> out;
+    std::error_code ec;
+    for (const auto& entry :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+        const std::string target = std::filesystem::read_symlink(entry.path(), ec).string();
+        if (target.rfind("socket:[", 0) == 0) {
+            out.insert(target.substr(8, target.size() - 9));
+        }
+    }
+    return out;
+}
+
+// The real program started twice for one user, in the lab, offscreen.
+class ProgramCopies : public LabProgramStart {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder.isValid());
+        std::filesystem::create_directory(path("profile"));
+        world.writeBuildSettings(path("build-settings.ini"));
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+
+    std::unique_ptr<LabProgram> start() {
+        return std::make_unique<LabProgram>(LabProgram::Options{
+            .executable = QR_PROGRAM_PATH,
+            .buildSettings = path("build-settings.ini"),
+            .profile = path("profile"),
+            .certificateFile = {},
+            .certificatePin = {},
+            .forwardOutput = false,
+        });
+    }
+
+    // What `program` wrote so far; it is gathered from its output.
+    struct Output {
+        explicit Output(LabProgram& of) : program(of) {}
+        LabProgram& program;
+        std::string text;
+        bool has(const std::string& part) {
+            text += program.output().toStdString();
+            return text.find(part) != std::string::npos;
+        }
+    };
+
+    // The process that holds the user's lock, as its file names it; 0 while none does.
+    int lockHolder() {
+        std::ifstream lock(path("profile") / "runtime" / "quillon-remote.lock");
+        int pid = 0;
+        return lock >> pid ? pid : 0;
+    }
+
+    static constexpr const char* bound = "UDP socket opened successfully";
+};
+
+TEST_F(ProgramCopies, ASecondStartHandsOverToTheFirstAndEnds) {
+    const auto first = start();
+    Output firstOut(*first);
+    ASSERT_TRUE(waitUntil([&] { return firstOut.has(bound); }, waitMillis)) << firstOut.text;
+
+    const auto second = start();
+    Output secondOut(*second);
+    const bool ended = second->waitForExit(waitMillis);
+    secondOut.has("");
+    ASSERT_TRUE(ended) << "the second start still runs\n" << secondOut.text;
+    EXPECT_EQ(second->exitCode(), 0);
+    EXPECT_TRUE(
+        secondOut.has("The program already runs for this user: its window comes to the "
+                      "front, and this start ends"))
+        << secondOut.text;
+    EXPECT_FALSE(secondOut.has(bound)) << secondOut.text;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return firstOut.has(
+                "Another start of the program hands over to this copy: its "
+                "window comes to the front");
+        },
+        waitMillis))
+        << firstOut.text;
+
+    // The first goes on polling every controller, and the port their
+    // replies come to is the first's alone.
+    ASSERT_TRUE(first->running());
+    const int holder = lockHolder();
+    ASSERT_GT(holder, 0);
+    for (std::size_t i = 0; i < world.controllerCount(); ++i) {
+        world.controller(i).sim().clearFrames();
+    }
+    for (std::size_t i = 0; i < world.controllerCount(); ++i) {
+        LabController& controller = world.controller(i);
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                for (const SimFrame& frame : controller.sim().frames()) {
+                    if (frame.hasCode(OpCode::poll)) {
+                        return true;
+                    }
+                }
+                return false;
+            },
+            waitMillis))
+            << controller.name() << " was not polled after the handover";
+    }
+    const std::set<std::string> onPort = udpSocketsOnAnyAddress(holder, 2430);
+    const std::set<std::string> held = socketsOf(holder);
+    EXPECT_FALSE(onPort.empty());
+    for (const std::string& inode : onPort) {
+        EXPECT_TRUE(held.contains(inode))
+            << "socket " << inode << " on port 2430 is not the first's";
+    }
+}
+
+TEST_F(ProgramCopies, ALockLeftByAKilledCopyStopsNoStart) {
+    auto killed = start();
+    Output killedOut(*killed);
+    ASSERT_TRUE(waitUntil([&] { return killedOut.has(bound); }, waitMillis)) << killedOut.text;
+    const int holder = lockHolder();
+    ASSERT_GT(holder, 0);
+    ASSERT_EQ(::kill(holder, SIGKILL), 0);
+    ASSERT_TRUE(waitUntil([&] { return !processRuns(holder); }, waitMillis));
+    killed->stop();
+    ASSERT_EQ(lockHolder(), holder) << "the killed copy left its lock";
+
+    const auto next = start();
+    Output nextOut(*next);
+    EXPECT_TRUE(waitUntil([&] { return nextOut.has(bound) || !next->running(); }, waitMillis));
+    EXPECT_TRUE(next->running()) << nextOut.text;
+    EXPECT_TRUE(nextOut.has(bound)) << nextOut.text;
+    EXPECT_FALSE(nextOut.has("already runs")) << nextOut.text;
+    const int nextHolder = lockHolder();
+    EXPECT_GT(nextHolder, 0);
+    EXPECT_NE(nextHolder, holder);
 }
 
 }  // namespace
