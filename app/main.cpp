@@ -29,7 +29,8 @@ int main(int argc, char** argv) {
     // No GL context is shared or made here: the sign-in window's browser
     // engine runs in the web view helper.
     QApplication application(argc, argv);
-    // The per-user folders (favourites, the web view's data) hang on this name.
+    // The name the window system and Qt know the program by, the same as its
+    // per-user folders carry (applicationDataFolder).
     QCoreApplication::setApplicationName(QStringLiteral("quillon-remote"));
     QCoreApplication::setApplicationVersion(QString::fromUtf8(qr::appVersion));
     qr::StartupProbe probe;
@@ -37,8 +38,7 @@ int main(int argc, char** argv) {
     // The web view helper and the build settings (a client secret, the login
     // key) are looked up beside the program, never in the folder it was
     // started from: a file someone left there must not be taken for ours.
-    const std::filesystem::path folder =
-        QCoreApplication::applicationDirPath().toStdU16String();
+    const std::filesystem::path folder = QCoreApplication::applicationDirPath().toStdU16String();
     qr::BuildSettings::load(folder);
     if (!qr::LoginKey::loadConfigured()) {
         qr::logInfo("main",

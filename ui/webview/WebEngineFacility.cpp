@@ -1,21 +1,17 @@
 #include "ui/webview/WebEngineFacility.hpp"
 
 #include <QCoreApplication>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
 #include <utility>
 
-#include "device/log/Log.hpp"
 #include "ui/webview/WebEngineWindow.hpp"
 #include "ui/webview/WebViewFolder.hpp"
 #include "ui/webview/WebViewProfile.hpp"
 
 namespace qr {
 namespace {
-
-constexpr const char* tag = "WebView";
 
 // Runs each callback on a later turn of `context`'s event loop.
 void runLater(QObject* context, std::vector<std::function<void()>> callbacks) {
@@ -111,11 +107,7 @@ void WebEngineFacility::removeFolder(const QString& path, std::function<void()> 
         folders_.erase(found);
     }
     waiting.push_back(std::move(done));
-    std::unique_ptr<QTemporaryDir> aside = moveFolderAside(path);
-    profile.reset();
-    if (!removeFolderMovedAside(path, std::move(aside))) {
-        logError(tag, "The web view data folder could not be removed completely");
-    }
+    removeDataFolder(path, [&profile] { profile.reset(); });
     runLater(QCoreApplication::instance(), std::move(waiting));
 }
 

@@ -8,7 +8,6 @@
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <cerrno>
@@ -42,10 +41,7 @@ std::uint64_t numberOf(const QJsonObject& message, const char* key) {
 // Removes a folder nothing writes into any more, and runs `done` on a later
 // turn of the loop.
 void removeFolderLater(const QString& folder, std::function<void()> done) {
-    std::unique_ptr<QTemporaryDir> aside = moveFolderAside(folder);
-    if (!removeFolderMovedAside(folder, std::move(aside))) {
-        logError(tag, "The web view data folder could not be removed completely");
-    }
+    removeDataFolder(folder);
     QTimer::singleShot(0, QCoreApplication::instance(), [done = std::move(done)] {
         if (done) {
             done();

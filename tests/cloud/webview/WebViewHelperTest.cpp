@@ -20,6 +20,8 @@
 
 #include "cloud/CloudAgent.hpp"
 #include "cloud/server/RecordingNavigator.hpp"
+#include "cloud/webview/TestDataFolder.hpp"
+#include "core/UserFolders.hpp"
 #include "support/CloudServer.hpp"
 #include "support/LogCapture.hpp"
 #include "support/ManualScheduler.hpp"
@@ -194,7 +196,7 @@ TEST(WebViewHelper, AnAddressTheProgramRefusesIsNeverLoaded) {
     CloudServer server;
     server.script("ping", "[" + pageGoingTo("", "refused=1") + "," +
                               R"({"status":200,"contentType":"text/html","body":"third"})" + "]");
-    QTemporaryDir data;
+    TestDataFolder data;
     WebViewHelperFacility facility(helperPath());
     WebViewOptions options;
     options.dataFolder = data.filePath(QStringLiteral("WebView")).toStdString();
@@ -312,7 +314,7 @@ TEST(WebViewHelper, AHelperThatEndsMidSignInEndsItAndTheNextStartsAnew) {
 // clearing goes through the running helper, and without one the folder goes
 // here, starting none.
 TEST(WebViewHelper, CookiesOutliveTheHelperAndClearingReachesThem) {
-    QTemporaryDir data;
+    TestDataFolder data;
     const QString folder = data.filePath(QStringLiteral("WebView"));
     CloudServer server;
     WebViewOptions options;
@@ -364,6 +366,65 @@ TEST(WebViewHelper, CookiesOutliveTheHelperAndClearingReachesThem) {
     EXPECT_EQ(idle.helperProcessId(), 0);
 }
 
+// The removal without a helper takes only a folder inside the application's
+// data folder: an empty or relative path (which would be taken from the
+// folder the program was started in), one that leads out with "..", through
+// a link or from the start, and the data folder itself are refused; nothing
+// is removed, the clearing still ends, and the log says why.
+TEST(WebViewHelper, RemovalRefusesEveryFolderOutsideTheDataFolder) {
+    const QString root = applicationDataFolder();
+    ASSERT_TRUE(QDir().mkpath(root));
+    QTemporaryDir outside;
+    QTemporaryDir startedIn;
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(startedIn.path()));
+    // A folder with one file in it, that must stay.
+    const auto kept = [](const QString& folder) {
+        QDir().mkpath(folder);
+        QFile file(folder + QStringLiteral("/kept"));
+        return file.open(QIODevice::WriteOnly) ? file.fileName() : QString();
+    };
+    ASSERT_TRUE(QFile::link(outside.path(), root + QStringLiteral("/linked")));
+    ASSERT_TRUE(QFile::link(outside.filePath(QStringLiteral("pointed")),
+                            root + QStringLiteral("/WebViewLink")));
+    struct Case {
+        const char* what;
+        QString folder;
+        QString file;
+    };
+    const Case cases[] = {
+        {"empty", QString(), kept(startedIn.path())},
+        {"relative", QStringLiteral("WebView"),
+         kept(startedIn.filePath(QStringLiteral("WebView")))},
+        {"out by ..", root + QStringLiteral("/../WebView"),
+         kept(root + QStringLiteral("/../WebView"))},
+        {"the data folder", root + QStringLiteral("/WebView/.."), kept(root)},
+        {"out through a link on the way", root + QStringLiteral("/linked/WebView"),
+         kept(outside.filePath(QStringLiteral("WebView")))},
+        {"a link leading out", root + QStringLiteral("/WebViewLink"),
+         kept(outside.filePath(QStringLiteral("pointed")))},
+        {"outside", outside.filePath(QStringLiteral("other")),
+         kept(outside.filePath(QStringLiteral("other")))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.file.isEmpty());
+        LogCapture log;
+        WebViewHelperFacility idle(helperPath());
+        bool cleared = false;
+        idle.clearBrowsingData(c.folder.toStdString(), [&] { cleared = true; });
+        ASSERT_TRUE(waitUntil([&] { return cleared; }));
+        EXPECT_TRUE(QFileInfo::exists(c.file));
+        EXPECT_EQ(log.lines(), std::vector<std::string>{"E WebView : The web view data folder \"" +
+                                                        c.folder.toStdString() +
+                                                        "\" is not removed: it is not inside the "
+                                                        "application's data folder "});
+        EXPECT_EQ(idle.helperProcessId(), 0);
+    }
+    EXPECT_TRUE(QFileInfo(root + QStringLiteral("/WebViewLink")).isSymLink());
+    QDir::setCurrent(before);
+}
+
 // A helper without a window goes once it has been unused for its grace, and
 // not before; a window opened meanwhile keeps it (and its grace starts
 // again), and the next window after its end starts a new one.
@@ -371,7 +432,7 @@ TEST(WebViewHelper, AnUnusedHelperEndsAfterItsGraceAndTheNextWindowStartsANewOne
     ManualScheduler scheduler;
     LogCapture log;
     CloudServer server;
-    QTemporaryDir data;
+    TestDataFolder data;
     WebViewHelperFacility facility(helperPath(), scheduler);
     WebViewOptions options;
     options.dataFolder = data.filePath(QStringLiteral("WebView")).toStdString();
