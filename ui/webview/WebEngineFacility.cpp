@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "ui/webview/GuardedWebPage.hpp"
 #include "ui/webview/WebEngineWindow.hpp"
 #include "ui/webview/WebViewFolder.hpp"
 #include "ui/webview/WebViewProfile.hpp"
@@ -84,7 +85,12 @@ void WebEngineFacility::afterCookiesWent(const QString& path) {
     if (!shown) {
         // Every window went meanwhile, or is about to: the folder goes, and
         // with the profile its cache. The pages of closed windows go first,
-        // on this turn of their own.
+        // on this turn of their own, and never inside a page dialog's loop:
+        // that one ends first, and all is looked at again once it has.
+        if (GuardedWebPage::dialogsRunning()) {
+            GuardedWebPage::afterDialogs(alive_.guard([this, path] { afterCookiesWent(path); }));
+            return;
+        }
         for (const QPointer<WebViewWidget>& window : entry.windows) {
             delete window.data();
         }

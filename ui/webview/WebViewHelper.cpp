@@ -86,7 +86,12 @@ void settle(const std::shared_ptr<Link>& link) {
     if (link->why.empty() && link->process && !running(*link)) {
         link->why = endOf(*link->process);
     }
-    if (!link->asked) {
+    // One asked to end that crashed on its way out, or gave up closing its
+    // engine, may have lost what it still had to write.
+    const bool endedInOrder = link->process && !running(*link) &&
+                              link->process->exitStatus() == QProcess::NormalExit &&
+                              link->process->exitCode() == 0;
+    if (!link->asked || (!link->killed && !endedInOrder)) {
         logError(tag, "The web view helper is gone", link->why);
     }
     // Nothing writes into the folders any more.

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/types.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <QDir>
 #include <QFile>
@@ -565,6 +566,103 @@ TEST(WebViewHelper, NothingWaitsForAHelperThatIsSlowToEnd) {
             EXPECT_EQ(failures,
                       (std::vector<std::string>{"WebViewHelperError: it did not end in time"}));
         }
+    }
+}
+
+// The names of the windows shown on this test's display, the helper's
+// among them.
+std::vector<std::string> shownWindowNames() {
+    std::vector<std::string> names;
+    xcb_connection_t* display = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(display) == 0) {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(display)).data;
+        xcb_query_tree_reply_t* tree =
+            xcb_query_tree_reply(display, xcb_query_tree(display, screen->root), nullptr);
+        const int count = tree != nullptr ? xcb_query_tree_children_length(tree) : 0;
+        const xcb_window_t* windows = tree != nullptr ? xcb_query_tree_children(tree) : nullptr;
+        for (int i = 0; i < count; ++i) {
+            xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
+                display, xcb_get_window_attributes(display, windows[i]), nullptr);
+            const bool shown =
+                attributes != nullptr && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+            std::free(attributes);
+            if (!shown) {
+                continue;
+            }
+            xcb_get_property_reply_t* name =
+                xcb_get_property_reply(display,
+                                       xcb_get_property(display, 0, windows[i], XCB_ATOM_WM_NAME,
+                                                        XCB_GET_PROPERTY_TYPE_ANY, 0, 1024),
+                                       nullptr);
+            if (name != nullptr) {
+                names.emplace_back(static_cast<const char*>(xcb_get_property_value(name)),
+                                   static_cast<std::size_t>(xcb_get_property_value_length(name)));
+            }
+            std::free(name);
+        }
+        std::free(tree);
+    }
+    xcb_disconnect(display);
+    return names;
+}
+
+bool alertShown() {
+    for (const std::string& name : shownWindowNames()) {
+        if (name.rfind("Javascript Alert", 0) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A page shows an alert and, while it is open, its window goes: the program
+// closes and lets go of it (as at the end of a sign-in or of the account
+// deletion page), closes it and clears the browsing data (a sign-out), or
+// goes itself with it (its exit). The dialog goes with the window, and the
+// helper goes on: it shows the next window, or ends in order.
+TEST(WebViewHelper, AWindowGoesWhileItsPageShowsADialog) {
+    enum class Going { released, cleared, exited };
+    for (const Going going : {Going::released, Going::cleared, Going::exited}) {
+        SCOPED_TRACE(static_cast<int>(going));
+        LogCapture log;
+        CloudServer server;
+        TestDataFolder data;
+        WebViewOptions options;
+        options.dataFolder = data.filePath(QStringLiteral("WebView")).toStdString();
+        server.script(
+            "ping",
+            R"([{"status":200,"contentType":"text/html","body":"<script>alert('Hello');</script>"}])");
+        auto facility = std::make_unique<WebViewHelperFacility>(helperPath());
+        std::unique_ptr<WebViewWindow> window = facility->open(options);
+        window->load(server.origin() + "/ping?start=1");
+        ASSERT_TRUE(waitUntil(alertShown, engineMillis)) << logText(log);
+        const std::int64_t helper = facility->helperProcessId();
+        ASSERT_NE(helper, 0);
+
+        window->close();
+        if (going == Going::cleared) {
+            bool cleared = false;
+            facility->clearBrowsingData(options.dataFolder, [&] { cleared = true; });
+            ASSERT_TRUE(waitUntil([&] { return cleared; }, engineMillis)) << logText(log);
+        }
+        window.reset();
+        if (going == Going::exited) {
+            facility.reset();
+            ASSERT_TRUE(waitUntil([&] { return processGone(helper); }, engineMillis));
+            // Its end is told on a later turn.
+            bool turned = false;
+            QTimer::singleShot(0, [&] { turned = true; });
+            ASSERT_TRUE(waitUntil([&] { return turned; }));
+            EXPECT_FALSE(log.contains("The web view helper is gone")) << logText(log);
+            continue;
+        }
+        EXPECT_TRUE(waitUntil([] { return !alertShown(); }, engineMillis));
+        const std::size_t before = server.requests("ping").size();
+        window = facility->open(options);
+        window->load(server.origin() + "/ping?next=1");
+        EXPECT_TRUE(server.waitForRequests("ping", before + 1, engineMillis)) << logText(log);
+        EXPECT_EQ(facility->helperProcessId(), helper);
+        EXPECT_FALSE(log.contains("The web view helper is gone")) << logText(log);
     }
 }
 
