@@ -9,11 +9,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -51,6 +54,49 @@ std::string logText(const LogCapture& log) {
 
 bool processGone(std::int64_t pid) {
     return ::kill(static_cast<pid_t>(pid), 0) != 0;
+}
+
+// Whether `pid` has ended: it is gone, or only its exit status is left (a
+// process the program no longer waits for goes to another parent, which may
+// take its time to collect it).
+bool ended(std::int64_t pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) {
+        return true;
+    }
+    const QByteArray text = stat.readAll();
+    const qsizetype afterName = text.lastIndexOf(')');
+    return afterName < 0 || afterName + 2 >= text.size() || text[afterName + 2] == 'Z' ||
+           text[afterName + 2] == 'X';
+}
+
+// The processes `pid` started, and theirs, as they run now.
+std::vector<std::int64_t> descendantsOf(std::int64_t pid) {
+    std::map<std::int64_t, std::vector<std::int64_t>> children;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const std::int64_t child = entry.toLongLong(&number);
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!number || !stat.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1) {
+            children[fields[1].toLongLong()].push_back(child);
+        }
+    }
+    std::vector<std::int64_t> out;
+    std::vector<std::int64_t> next{pid};
+    while (!next.empty()) {
+        const std::int64_t parent = next.back();
+        next.pop_back();
+        for (const std::int64_t child : children[parent]) {
+            out.push_back(child);
+            next.push_back(child);
+        }
+    }
+    return out;
 }
 
 std::vector<std::string> queries(CloudServer& server, const std::string& route) {
@@ -510,6 +556,39 @@ TEST(WebViewHelper, AHelperThatStopsAnsweringIsEndedAndTheNextSignInWorks) {
     EXPECT_EQ(s.navigator.pops, 0);
 
     expectTheNextSignInStartsANewHelper(s, server, *facility, "approve", first, log);
+}
+
+// The helper has stopped answering (here: it is stopped) when the program
+// exits, which waits for nothing: soon after, the helper and its engine's
+// processes are gone all the same.
+TEST(WebViewHelper, AHelperThatStoppedAnsweringGoesWithTheProgram) {
+    CloudServer server;
+    TestDataFolder data;
+    QProcess program;
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(QStringLiteral(QR_WEB_VIEW_PROGRAM_PATH),
+                  {helperPath(), data.filePath(QStringLiteral("WebView")),
+                   QString::fromStdString(server.origin() + "/ping?start=1")});
+    ASSERT_TRUE(waitUntil([&] { return program.canReadLine(); }, engineMillis));
+    const std::int64_t helper = program.readLine().trimmed().toLongLong();
+    ASSERT_NE(helper, 0);
+    ASSERT_TRUE(server.waitForRequests("ping", 1, engineMillis));
+    std::vector<std::int64_t> processes = descendantsOf(helper);
+    ASSERT_FALSE(processes.empty()) << "the engine's processes";
+    processes.push_back(helper);
+    ASSERT_EQ(::kill(static_cast<pid_t>(helper), SIGSTOP), 0);
+
+    program.closeWriteChannel();
+    ASSERT_TRUE(waitUntil([&] { return program.state() == QProcess::NotRunning; }, engineMillis));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    const auto allEnded = [&] { return std::all_of(processes.begin(), processes.end(), ended); };
+    EXPECT_TRUE(waitUntil(allEnded));
+    for (const std::int64_t pid : processes) {
+        if (!ended(pid)) {
+            ::kill(static_cast<pid_t>(pid), SIGKILL);
+        }
+    }
 }
 
 // A helper that is slow to end, after closing its channel or after the
