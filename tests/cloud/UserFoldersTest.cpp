@@ -1,50 +1,22 @@
 #include <gtest/gtest.h>
 
-#include <QByteArray>
-
 #include <optional>
 #include <string>
 
 #include "cloud/WebView.hpp"
 #include "core/Preferences.hpp"
 #include "core/UserFolders.hpp"
+#include "support/ScopedEnvironment.hpp"
 
 namespace qr {
 namespace {
-
-// Sets an environment variable (or unsets it: none) while in scope.
-class Environment {
-public:
-    Environment(const char* name, const std::optional<std::string>& value)
-        : name_(name), before_(qgetenv(name)), wasSet_(qEnvironmentVariableIsSet(name)) {
-        if (value) {
-            qputenv(name, QByteArray::fromStdString(*value));
-        } else {
-            qunsetenv(name);
-        }
-    }
-    ~Environment() {
-        if (wasSet_) {
-            qputenv(name_, before_);
-        } else {
-            qunsetenv(name_);
-        }
-    }
-    Environment(const Environment&) = delete;
-    Environment& operator=(const Environment&) = delete;
-
-private:
-    const char* name_;
-    QByteArray before_;
-    bool wasSet_;
-};
 
 // The base directory variables count only with an absolute path; any other
 // value is ignored, and the default under the home folder takes its place.
 // Every folder of the program follows: its data (the favourites, the web
 // view's data) and its preferences.
 TEST(UserFolders, ARelativeBaseDirectoryIsIgnored) {
-    const Environment home("HOME", "/home/tester");
+    const test::ScopedEnvironment home("HOME", "/home/tester");
     const char* homeData = "/home/tester/.local/share/quillon-remote";
     const char* homeConfig = "/home/tester/.config";
     struct Case {
@@ -63,8 +35,8 @@ TEST(UserFolders, ARelativeBaseDirectoryIsIgnored) {
              Case{"/srv/base/", "/srv/base/quillon-remote", "/srv/base"},
          }) {
         SCOPED_TRACE(c.value.value_or("(unset)"));
-        const Environment data("XDG_DATA_HOME", c.value);
-        const Environment config("XDG_CONFIG_HOME", c.value);
+        const test::ScopedEnvironment data("XDG_DATA_HOME", c.value);
+        const test::ScopedEnvironment config("XDG_CONFIG_HOME", c.value);
         EXPECT_EQ(applicationDataFolder().toStdString(), c.data);
         EXPECT_EQ(webViewDataFolder(), std::string(c.data) + "/WebView");
         EXPECT_EQ(userConfigFolder().toStdString(), c.config);

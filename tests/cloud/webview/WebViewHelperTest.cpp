@@ -14,8 +14,10 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -30,6 +32,7 @@
 #include "support/LogCapture.hpp"
 #include "support/ManualScheduler.hpp"
 #include "support/MemorySecretStore.hpp"
+#include "support/ScopedEnvironment.hpp"
 #include "support/Wait.hpp"
 #include "ui/webview/WebViewHelper.hpp"
 
@@ -99,6 +102,14 @@ std::vector<std::int64_t> descendantsOf(std::int64_t pid) {
     return out;
 }
 
+// Runs the loop until a turn after this one: the end of a helper that has
+// gone is told on a later turn than its going.
+bool waitForALaterTurn() {
+    bool turned = false;
+    QTimer::singleShot(0, [&] { turned = true; });
+    return waitUntil([&] { return turned; });
+}
+
 std::vector<std::string> queries(CloudServer& server, const std::string& route) {
     std::vector<std::string> out;
     for (const QJsonObject& request : server.requests(route)) {
@@ -166,6 +177,18 @@ std::vector<std::string> linesOf(const QString& path) {
         lines.push_back(line);
     }
     return lines;
+}
+
+// Until a line of the file at `path` holds `text`.
+bool waitForLineWith(const QString& path, const std::string& text) {
+    return waitUntil(
+        [&] {
+            const std::vector<std::string> lines = linesOf(path);
+            return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+                return line.find(text) != std::string::npos;
+            });
+        },
+        engineMillis);
 }
 
 // A page that goes on to /ping with `query` once its script has run.
@@ -361,6 +384,7 @@ TEST(WebViewHelper, AHelperThatEndsMidSignInEndsItAndTheNextStartsAnew) {
 // clearing goes through the running helper, and without one the folder goes
 // here, starting none.
 TEST(WebViewHelper, CookiesOutliveTheHelperAndClearingReachesThem) {
+    LogCapture log;
     TestDataFolder data;
     const QString folder = data.filePath(QStringLiteral("WebView"));
     CloudServer server;
@@ -375,10 +399,32 @@ TEST(WebViewHelper, CookiesOutliveTheHelperAndClearingReachesThem) {
         std::unique_ptr<WebViewWindow> window = facility.open(options);
         window->load(server.origin() + "/ping?start=1");
         ASSERT_TRUE(server.waitForRequests("ping", 2, engineMillis));
+        // What a script writes to document.cookie goes to the engine's store
+        // on a way of its own, not in order with the page's next request: the
+        // cookie is in the store once a request carries it.
+        const auto carried = [&] {
+            for (const QJsonObject& request : server.requests("ping")) {
+                if (request.value(QLatin1String("headers"))
+                        .toObject()
+                        .value(QLatin1String("cookie")) == QLatin1String("session=h1")) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        for (int load = 0; load < 10 && !carried(); ++load) {
+            const std::size_t before = server.requests("ping").size();
+            window->load(server.origin() + "/ping?stored=" + std::to_string(load));
+            ASSERT_TRUE(server.waitForRequests("ping", before + 1, engineMillis));
+        }
+        ASSERT_TRUE(carried());
         firstHelper = facility.helperProcessId();
     }
-    // The helper ends with its facility, which does not wait for it.
+    // The helper ends with its facility, which does not wait for it, and
+    // writes the cookie on its way out.
     EXPECT_TRUE(waitUntil([&] { return processGone(firstHelper); }, engineMillis));
+    ASSERT_TRUE(waitForALaterTurn());
+    EXPECT_FALSE(log.contains("The web view helper")) << logText(log);
 
     WebViewHelperFacility facility(helperPath());
     const auto seenCookies = [&](const std::string& step) {
@@ -392,7 +438,7 @@ TEST(WebViewHelper, CookiesOutliveTheHelperAndClearingReachesThem) {
         const std::vector<std::string> all = queries(server, "ping");
         return all.empty() ? std::string() : all.back();
     };
-    EXPECT_EQ(seenCookies("again"), "again=session%3Dh1");
+    EXPECT_EQ(seenCookies("again"), "again=session%3Dh1") << logText(log);
 
     // With the helper running (and no window open now) its engine removes
     // the folder with the profile.
@@ -472,8 +518,8 @@ TEST(WebViewHelper, RemovalRefusesEveryFolderOutsideTheDataFolder) {
     QDir::setCurrent(before);
 }
 
-// A helper without a window goes once it has been unused for its grace, and
-// not before; a window opened meanwhile keeps it (and its grace starts
+// A helper without a window goes once it has been unused for its grace of
+// 30 s, and not before; a window opened meanwhile keeps it (and its grace starts
 // again), and the next window after its end starts a new one.
 TEST(WebViewHelper, AnUnusedHelperEndsAfterItsGraceAndTheNextWindowStartsANewOne) {
     ManualScheduler scheduler;
@@ -495,12 +541,12 @@ TEST(WebViewHelper, AnUnusedHelperEndsAfterItsGraceAndTheNextWindowStartsANewOne
     const std::int64_t first = facility.helperProcessId();
     ASSERT_NE(first, 0);
     window.reset();
-    advance(scheduler, WebViewHelperFacility::idleMillis - 1);
+    advance(scheduler, 29999);
     EXPECT_EQ(facility.helperProcessId(), first);
     window = showPage();
     EXPECT_EQ(facility.helperProcessId(), first);
     window.reset();
-    advance(scheduler, WebViewHelperFacility::idleMillis - 1);
+    advance(scheduler, 29999);
     EXPECT_EQ(facility.helperProcessId(), first);
     EXPECT_FALSE(processGone(first));
 
@@ -536,10 +582,12 @@ TEST(WebViewHelper, AHelperThatStopsAnsweringIsEndedAndTheNextSignInWorks) {
     ASSERT_TRUE(server.waitForHeld(engineMillis));
     const std::int64_t first = facility->helperProcessId();
     ASSERT_NE(first, 0);
+    // Asked 5 s after its window showed, it is stopped just before.
+    advance(scheduler, 4999);
     ASSERT_EQ(::kill(static_cast<pid_t>(first), SIGSTOP), 0);
-
-    advance(scheduler, WebViewHelperFacility::pingMillis);
-    advance(scheduler, WebViewHelperFacility::answerMillis - 1);
+    advance(scheduler, 1);
+    // It has 20 s to answer.
+    advance(scheduler, 19999);
     EXPECT_EQ(facility->helperProcessId(), first);
     advance(scheduler, 1);
     ASSERT_TRUE(waitUntil([&] { return s.states.size() == 2; }, engineMillis)) << logText(log);
@@ -591,23 +639,75 @@ TEST(WebViewHelper, AHelperThatStoppedAnsweringGoesWithTheProgram) {
     }
 }
 
-// A helper that is slow to end, after closing its channel or after the
-// facility went: the program's loop goes on turning while it still runs,
-// and it is killed once its time has passed on the program's clock.
+// The longest time this thread slept between two turns of its event loop,
+// looked at every 10 ms from the meter's start on. What a loaded machine holds
+// the thread back by itself, waiting for a processor, does not count: the
+// thread's time on a processor and waiting for one is told apart from its
+// sleep (where that is not told, every pause counts).
+class LoopSleepMeter {
+public:
+    LoopSleepMeter() : last_(now()) {
+        QObject::connect(&ticker_, &QTimer::timeout, [this] { sample(); });
+        ticker_.start(10);
+    }
+
+    std::int64_t longestMillis() {
+        sample();
+        return longest_ / 1'000'000;
+    }
+
+private:
+    struct Times {
+        std::int64_t wall = 0;
+        std::int64_t running = 0;  // on a processor, or waiting for one
+    };
+
+    static Times now() {
+        Times times;
+        times.wall = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                         std::chrono::steady_clock::now().time_since_epoch())
+                         .count();
+        std::ifstream stat("/proc/thread-self/schedstat");
+        std::int64_t onProcessor = 0;
+        std::int64_t waiting = 0;
+        if (stat >> onProcessor >> waiting) {
+            times.running = onProcessor + waiting;
+        }
+        return times;
+    }
+
+    void sample() {
+        const Times times = now();
+        longest_ = std::max(longest_, (times.wall - last_.wall) - (times.running - last_.running));
+        last_ = times;
+    }
+
+    QTimer ticker_;
+    Times last_;
+    std::int64_t longest_ = 0;
+};
+
+// A helper that is slow to end, after closing its channel (it has 1 s) or
+// after the facility went (5 s): the program's loop goes on turning
+// meanwhile, never held up, and the helper is killed once its time has passed
+// on the program's clock.
 TEST(WebViewHelper, NothingWaitsForAHelperThatIsSlowToEnd) {
     QTemporaryDir folder;
     struct Case {
         const char* what;
         QByteArray script;
         bool dropFacility;
+        std::int64_t killedAfterMillis;
     };
     for (const Case& c : {
-             Case{"closes its channel and stays", "#!/bin/sh\nexec 3>&-\nexec sleep 600\n", false},
-             Case{"stays after the facility went", "#!/bin/sh\nexec sleep 600\n", true},
+             Case{"closes its channel and stays", "#!/bin/sh\nexec 3>&-\nexec sleep 600\n", false,
+                  1000},
+             Case{"stays after the facility went", "#!/bin/sh\nexec sleep 600\n", true, 5000},
          }) {
         SCOPED_TRACE(c.what);
         ManualScheduler scheduler;
         LogCapture log;
+        LoopSleepMeter meter;
         auto facility = std::make_unique<WebViewHelperFacility>(
             script(folder, QString::fromLatin1(c.what).replace(QLatin1Char(' '), QLatin1Char('-')),
                    c.script),
@@ -635,9 +735,10 @@ TEST(WebViewHelper, NothingWaitsForAHelperThatIsSlowToEnd) {
         });
         ticker.start(5);
         ASSERT_TRUE(waitUntil([&] { return turns >= 50; }, engineMillis)) << logText(log);
-        EXPECT_FALSE(processGone(helper));
 
-        advance(scheduler, WebViewHelperFacility::stopMillis);
+        advance(scheduler, c.killedAfterMillis - 1);
+        EXPECT_FALSE(processGone(helper));
+        advance(scheduler, 1);
         ASSERT_TRUE(waitUntil([&] { return processGone(helper); }, engineMillis)) << logText(log);
         EXPECT_TRUE(log.contains("E WebView : The web view helper did not end in time"));
         if (!c.dropFacility) {
@@ -645,6 +746,7 @@ TEST(WebViewHelper, NothingWaitsForAHelperThatIsSlowToEnd) {
             EXPECT_EQ(failures,
                       (std::vector<std::string>{"WebViewHelperError: it did not end in time"}));
         }
+        EXPECT_LT(meter.longestMillis(), 250);
     }
 }
 
@@ -728,10 +830,7 @@ TEST(WebViewHelper, AWindowGoesWhileItsPageShowsADialog) {
         if (going == Going::exited) {
             facility.reset();
             ASSERT_TRUE(waitUntil([&] { return processGone(helper); }, engineMillis));
-            // Its end is told on a later turn.
-            bool turned = false;
-            QTimer::singleShot(0, [&] { turned = true; });
-            ASSERT_TRUE(waitUntil([&] { return turned; }));
+            ASSERT_TRUE(waitForALaterTurn());
             EXPECT_FALSE(log.contains("The web view helper is gone")) << logText(log);
             continue;
         }
@@ -774,6 +873,50 @@ TEST(WebViewHelper, AnOverlongLineFromTheHelperEndsItsLink) {
     EXPECT_EQ(facility.helperProcessId(), 0);
 }
 
+// The helper's own lines, Qt's and the engine's messages, reach the
+// program's output (here: the file that this process's, and so the helper's,
+// output goes to) escaped, and every line of them marked as the helper's:
+// here the message pattern of the environment puts a bell into each message,
+// and the engine's start-up report spans several lines.
+TEST(WebViewHelper, TheHelpersOwnLinesAreEscapedAndMarkedAsItsOwn) {
+    QTemporaryDir folder;
+    const QString output = folder.filePath(QStringLiteral("output.txt"));
+    CloudServer server;
+    WebViewHelperFacility facility(helperPath());
+    WebViewOptions options;
+    options.dataFolder = folder.filePath(QStringLiteral("WebView")).toStdString();
+    std::unique_ptr<WebViewWindow> window;
+    {
+        const ScopedEnvironment pattern("QT_MESSAGE_PATTERN", "%{type}\a: %{message}");
+        const ScopedEnvironment rules("QT_LOGGING_RULES", "qt.webenginecontext.debug=true");
+        OutputToFile captured(output);
+        window = facility.open(options);
+    }
+    window->load(server.origin() + "/ping?start=1");
+    ASSERT_TRUE(server.waitForRequests("ping", 1, engineMillis));
+    ASSERT_TRUE(waitForLineWith(output, "Surface Type:"));
+
+    std::vector<std::string> bells;
+    std::vector<std::string> unmarked;
+    std::size_t escaped = 0;
+    for (const std::string& line : linesOf(output)) {
+        if (line.find('\a') != std::string::npos) {
+            bells.push_back(line);
+        }
+        if (line.find("\\x07: ") != std::string::npos &&
+            line.rfind("quillon-remote-webview: ", 0) == 0) {
+            ++escaped;
+        }
+        if (line.find("Surface Type:") != std::string::npos &&
+            line.rfind("quillon-remote-webview: Surface Type:", 0) != 0) {
+            unmarked.push_back(line);
+        }
+    }
+    EXPECT_EQ(bells, std::vector<std::string>{});
+    EXPECT_EQ(unmarked, std::vector<std::string>{});
+    EXPECT_GE(escaped, 1u);
+}
+
 // What the sign-in page writes to its console, its uncaught errors among it,
 // reaches the program's output (here: the file that this process's, and so
 // the helper's, output goes to) escaped and marked as the page's, in the
@@ -794,32 +937,18 @@ TEST(WebViewHelper, APagesConsoleTextCannotForgeALogLine) {
         "setTimeout(function () { location.href = '/ping?done=1'; }, 40);</script>";
     server.script("ping", R"([{"status":200,"contentType":"text/html","body":")" + page +
                               R"("},{"status":200,"contentType":"text/html","body":"done"}])");
-    const QByteArray devLogBefore = qgetenv("QUILLON_DEV_LOG");
-    qputenv("QUILLON_DEV_LOG", "1");
     WebViewHelperFacility facility(helperPath());
     WebViewOptions options;
     options.dataFolder = folder.filePath(QStringLiteral("WebView")).toStdString();
     std::unique_ptr<WebViewWindow> window;
     {
+        const ScopedEnvironment devLog("QUILLON_DEV_LOG", "1");
         OutputToFile captured(output);
         window = facility.open(options);
     }
-    if (devLogBefore.isNull()) {
-        qunsetenv("QUILLON_DEV_LOG");
-    } else {
-        qputenv("QUILLON_DEV_LOG", devLogBefore);
-    }
     window->load(server.origin() + "/ping?start=1");
     ASSERT_TRUE(server.waitForRequests("ping", 2, engineMillis));
-    const auto sawLast = [&] {
-        for (const std::string& line : linesOf(output)) {
-            if (line.find("last") != std::string::npos) {
-                return true;
-            }
-        }
-        return false;
-    };
-    ASSERT_TRUE(waitUntil(sawLast, engineMillis));
+    ASSERT_TRUE(waitForLineWith(output, "last"));
 
     std::vector<std::string> forging;
     std::vector<std::string> pageLines;
