@@ -22,6 +22,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cloud/CloudAgent.hpp"
@@ -189,6 +190,21 @@ bool waitForLineWith(const QString& path, const std::string& text) {
             });
         },
         engineMillis);
+}
+
+// A window of `facility` in `folder`, whose helper starts with `environment`
+// set and its output going to the file at `output`.
+std::unique_ptr<WebViewWindow> openWithOutputTo(
+    WebViewHelperFacility& facility, const QTemporaryDir& folder, const QString& output,
+    const std::vector<std::pair<const char*, std::string>>& environment) {
+    std::vector<std::unique_ptr<ScopedEnvironment>> set;
+    for (const auto& [name, value] : environment) {
+        set.push_back(std::make_unique<ScopedEnvironment>(name, value));
+    }
+    WebViewOptions options;
+    options.dataFolder = folder.filePath(QStringLiteral("WebView")).toStdString();
+    OutputToFile captured(output);
+    return facility.open(options);
 }
 
 // A page that goes on to /ping with `query` once its script has run.
@@ -883,15 +899,10 @@ TEST(WebViewHelper, TheHelpersOwnLinesAreEscapedAndMarkedAsItsOwn) {
     const QString output = folder.filePath(QStringLiteral("output.txt"));
     CloudServer server;
     WebViewHelperFacility facility(helperPath());
-    WebViewOptions options;
-    options.dataFolder = folder.filePath(QStringLiteral("WebView")).toStdString();
-    std::unique_ptr<WebViewWindow> window;
-    {
-        const ScopedEnvironment pattern("QT_MESSAGE_PATTERN", "%{type}\a: %{message}");
-        const ScopedEnvironment rules("QT_LOGGING_RULES", "qt.webenginecontext.debug=true");
-        OutputToFile captured(output);
-        window = facility.open(options);
-    }
+    std::unique_ptr<WebViewWindow> window =
+        openWithOutputTo(facility, folder, output,
+                         {{"QT_MESSAGE_PATTERN", "%{type}\a: %{message}"},
+                          {"QT_LOGGING_RULES", "qt.webenginecontext.debug=true"}});
     window->load(server.origin() + "/ping?start=1");
     ASSERT_TRUE(server.waitForRequests("ping", 1, engineMillis));
     ASSERT_TRUE(waitForLineWith(output, "Surface Type:"));
@@ -938,14 +949,8 @@ TEST(WebViewHelper, APagesConsoleTextCannotForgeALogLine) {
     server.script("ping", R"([{"status":200,"contentType":"text/html","body":")" + page +
                               R"("},{"status":200,"contentType":"text/html","body":"done"}])");
     WebViewHelperFacility facility(helperPath());
-    WebViewOptions options;
-    options.dataFolder = folder.filePath(QStringLiteral("WebView")).toStdString();
-    std::unique_ptr<WebViewWindow> window;
-    {
-        const ScopedEnvironment devLog("QUILLON_DEV_LOG", "1");
-        OutputToFile captured(output);
-        window = facility.open(options);
-    }
+    std::unique_ptr<WebViewWindow> window =
+        openWithOutputTo(facility, folder, output, {{"QUILLON_DEV_LOG", "1"}});
     window->load(server.origin() + "/ping?start=1");
     ASSERT_TRUE(server.waitForRequests("ping", 2, engineMillis));
     ASSERT_TRUE(waitForLineWith(output, "last"));
