@@ -1,12 +1,11 @@
 #include "app/RealServices.hpp"
 
-#include <QStandardPaths>
-
 #include <memory>
 
 #include "cloud/CloudAgent.hpp"
 #include "cloud/CloudSettings.hpp"
 #include "core/ControllerRemoteAgent.hpp"
+#include "core/UserFolders.hpp"
 #include "core/favourites/FavouritesRepository.hpp"
 #include "ui/webview/WebViewHelper.hpp"
 
@@ -30,8 +29,8 @@ AppServices::Makers realServiceMakers(QString webViewHelper) {
         return cloud;
     };
     makers.makeFavourites = [wiring]() -> std::unique_ptr<FavouritesWriter> {
-        auto favourites = std::make_unique<FavouritesRepository>(
-            [] { return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation); });
+        auto favourites =
+            std::make_unique<FavouritesRepository>([] { return applicationDataFolder(); });
         wiring->favourites = favourites.get();
         return favourites;
     };

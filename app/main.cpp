@@ -41,7 +41,8 @@ int main(int argc, char** argv) {
     // No GL context is shared or made here: the sign-in window's browser
     // engine runs in the web view helper.
     QApplication application(argc, argv);
-    // The per-user folders (favourites, the web view's data) hang on this name.
+    // The name the window system and Qt know the program by, the same as its
+    // per-user folders carry (applicationDataFolder).
     QCoreApplication::setApplicationName(QStringLiteral("quillon-remote"));
     QCoreApplication::setApplicationVersion(QString::fromUtf8(qr::appVersion));
 

@@ -1,14 +1,13 @@
 #include "cloud/WebView.hpp"
 
-#include <QDir>
-#include <QStandardPaths>
 #include <QUrl>
+
+#include "core/UserFolders.hpp"
 
 namespace qr {
 
 std::string webViewDataFolder() {
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    return QDir(base).filePath(QStringLiteral("WebView")).toStdString();
+    return QString(applicationDataFolder() + QStringLiteral("/WebView")).toStdString();
 }
 
 bool isRedirectAddress(const std::string& address, const std::string& redirectUri) {

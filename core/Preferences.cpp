@@ -1,10 +1,11 @@
 #include "core/Preferences.hpp"
 
+#include <QDir>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QStringList>
 #include <QVariant>
 
+#include "core/UserFolders.hpp"
 #include "device/base/QtText.hpp"
 #include "device/log/Log.hpp"
 
@@ -76,8 +77,7 @@ std::optional<std::vector<std::string>> toStringList(const QVariant& value) {
 }  // namespace
 
 QString Preferences::defaultFile() {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-           QStringLiteral("/quillon-remote/preferences.ini");
+    return QDir::cleanPath(userConfigFolder() + QStringLiteral("/quillon-remote/preferences.ini"));
 }
 
 Preferences::Preferences(QString file) : file_(std::move(file)) {}

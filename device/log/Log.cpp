@@ -98,19 +98,27 @@ bool needsEscaping(unsigned char c) {
 }
 
 // Line and paragraph separators break a line in some viewers; the bidirectional
-// marks, embeddings, overrides and isolates reorder what follows them on screen.
+// marks, embeddings, overrides and isolates (the Arabic letter mark among
+// them) reorder what follows them on screen; the byte order mark is invisible
+// and makes some tools take what follows for the start of a file.
 bool isLayoutControl(unsigned codePoint) {
     return codePoint == 0x2028 || codePoint == 0x2029 || codePoint == 0x200E ||
            codePoint == 0x200F || (codePoint >= 0x202A && codePoint <= 0x202E) ||
-           (codePoint >= 0x2066 && codePoint <= 0x2069);
+           (codePoint >= 0x2066 && codePoint <= 0x2069) || codePoint == 0x061C ||
+           codePoint == 0xFEFF;
 }
 
-// The code point of a well-formed three-byte sequence.
-unsigned threeByteCodePoint(std::string_view sequence) {
+// The code point of a well-formed sequence of two to four bytes.
+unsigned codePointOf(std::string_view sequence) {
     const auto byte = [&sequence](std::size_t i) {
         return static_cast<unsigned>(static_cast<unsigned char>(sequence[i]));
     };
-    return ((byte(0) & 0x0Fu) << 12) | ((byte(1) & 0x3Fu) << 6) | (byte(2) & 0x3Fu);
+    const std::size_t length = sequence.size();
+    unsigned codePoint = byte(0) & (0x7Fu >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+        codePoint = (codePoint << 6) | (byte(i) & 0x3Fu);
+    }
+    return codePoint;
 }
 
 }  // namespace
@@ -163,10 +171,9 @@ std::string escapeControlCharacters(std::string_view text) {
             ++i;
             continue;
         }
-        const unsigned codePoint = length == 3 ? threeByteCodePoint(text.substr(i, 3)) : 0;
-        // U+0080..U+009F, the C1 controls, are the two bytes C2 80..C2 9F.
-        if (c == 0xC2 && static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
-            appendHexEscape(out, "\\u", static_cast<unsigned char>(text[i + 1]), 4);
+        const unsigned codePoint = codePointOf(text.substr(i, length));
+        if (codePoint <= 0x9F) {  // U+0080..U+009F, the C1 controls
+            appendHexEscape(out, "\\u", codePoint, 4);
         } else if (isLayoutControl(codePoint)) {
             appendHexEscape(out, "\\u", codePoint, 4);
         } else {

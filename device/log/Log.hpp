@@ -26,9 +26,10 @@ void logError(std::string_view tag, std::string_view message, const std::excepti
 // for a backslash (so a text holding the characters "\x1b" reads differently
 // from a real ESC), "\n", "\r" and "\t", "\x1b" for the other C0 controls and
 // DEL, "\u009b" for the C1 controls, "\u" and four hex digits ("\u2028",
-// "\u202e") for the line and paragraph separators U+2028 and U+2029 and the
-// bidirectional controls U+200E, U+200F, U+202A..U+202E and U+2066..U+2069, and
-// "\xff" for each byte that is not part of valid UTF-8. Other text, valid UTF-8
+// "\u202e") for the line and paragraph separators U+2028 and U+2029, the
+// bidirectional controls U+061C, U+200E, U+200F, U+202A..U+202E and
+// U+2066..U+2069 and the byte order mark U+FEFF, and "\xff" for each byte that
+// is not part of valid UTF-8. Other text, valid UTF-8
 // included, is kept as it is.
 std::string escapeControlCharacters(std::string_view text);
 

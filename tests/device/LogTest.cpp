@@ -77,6 +77,13 @@ TEST(LogLines, ControlCharactersOfOutsideTextAreEscaped) {
         {"their neighbours kept",
          "\xe2\x80\x8d\xe2\x80\x90\xe2\x80\xa7\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa",
          "I T : \xe2\x80\x8d\xe2\x80\x90\xe2\x80\xa7\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa"},
+        {"the Arabic letter mark and the byte order mark",
+         "\xd8\x9c"
+         "a\xef\xbb\xbf"
+         "b",
+         "I T : \\u061ca\\ufeffb"},
+        {"and their neighbours kept", "\xd8\x9b\xd8\x9d\xef\xbb\xbe\xef\xbc\x80",
+         "I T : \xd8\x9b\xd8\x9d\xef\xbb\xbe\xef\xbc\x80"},
     };
     for (const Case& c : cases) {
         test::LogCapture capture;

@@ -1,11 +1,18 @@
 #include "ui/webview/GuardedWebPage.hpp"
 
+#include <QCoreApplication>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
 #include <QWebEngineCertificateError>
 #include <QWebEngineFileSystemAccessRequest>
 #include <QWebEngineFullScreenRequest>
 #include <QWebEngineRegisterProtocolHandlerRequest>
+#include <QWebEngineView>
 
 #include <string>
+#include <vector>
 
 #include "device/log/DevLog.hpp"
 #include "ui/webview/WebViewWidget.hpp"
@@ -37,6 +44,47 @@ const char* levelName(QWebEnginePage::JavaScriptConsoleMessageLevel level) {
             break;
     }
     return "error";
+}
+
+// The page dialogs open now, innermost last, and what waits for them.
+struct Dialogs {
+    std::vector<QPointer<QDialog>> open;
+    std::vector<std::function<void()>> after;
+    bool afterPosted = false;
+};
+
+Dialogs& dialogs() {
+    static Dialogs all;
+    return all;
+}
+
+void runAfterDialogs() {
+    Dialogs& all = dialogs();
+    all.afterPosted = false;
+    if (!all.open.empty()) {
+        return;  // another opened meanwhile; its return comes here again
+    }
+    std::vector<std::function<void()>> steps = std::move(all.after);
+    all.after.clear();
+    for (const std::function<void()>& step : steps) {
+        step();
+    }
+}
+
+void postAfterDialogs() {
+    Dialogs& all = dialogs();
+    if (all.afterPosted || all.after.empty()) {
+        return;
+    }
+    all.afterPosted = true;
+    QTimer::singleShot(0, QCoreApplication::instance(), runAfterDialogs);
+}
+
+// Where the page came from, without its path and query: the sign-in pages
+// carry secrets in their addresses.
+QString origin(const QUrl& securityOrigin) {
+    return securityOrigin.toString(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment |
+                                   QUrl::RemoveUserInfo);
 }
 
 }  // namespace
@@ -85,6 +133,76 @@ bool GuardedWebPage::acceptNavigationRequest(const QUrl& url, NavigationType typ
 QWebEnginePage* GuardedWebPage::createWindow(WebWindowType type) {
     (void)type;
     return nullptr;
+}
+
+int GuardedWebPage::run(QDialog& dialog) {
+    Dialogs& all = dialogs();
+    all.open.emplace_back(&dialog);
+    QDialog* outer = dialog_;
+    dialog_ = &dialog;
+    const int result = dialog.exec();
+    dialog_ = outer;
+    std::erase_if(all.open, [&dialog](const QPointer<QDialog>& open) {
+        return open.isNull() || open.data() == &dialog;
+    });
+    if (all.open.empty()) {
+        postAfterDialogs();
+    }
+    return result;
+}
+
+void GuardedWebPage::endDialog() {
+    if (dialog_ != nullptr) {
+        dialog_->reject();
+    }
+}
+
+bool GuardedWebPage::dialogsRunning() {
+    return !dialogs().open.empty();
+}
+
+void GuardedWebPage::afterDialogs(std::function<void()> step) {
+    Dialogs& all = dialogs();
+    if (all.open.empty()) {
+        step();
+        return;
+    }
+    all.after.push_back(std::move(step));
+    // Their loops return, innermost first, once control gets back to them.
+    for (const QPointer<QDialog>& open : all.open) {
+        if (open) {
+            open->reject();
+        }
+    }
+}
+
+void GuardedWebPage::javaScriptAlert(const QUrl& securityOrigin, const QString& msg) {
+    QMessageBox box(QMessageBox::Information,
+                    QStringLiteral("Javascript Alert - %1").arg(origin(securityOrigin)),
+                    msg.toHtmlEscaped(), QMessageBox::Ok, owner_->view());
+    run(box);
+}
+
+bool GuardedWebPage::javaScriptConfirm(const QUrl& securityOrigin, const QString& msg) {
+    QMessageBox box(QMessageBox::Information,
+                    QStringLiteral("Javascript Confirm - %1").arg(origin(securityOrigin)),
+                    msg.toHtmlEscaped(), QMessageBox::Ok | QMessageBox::Cancel, owner_->view());
+    return run(box) == QMessageBox::Ok;
+}
+
+bool GuardedWebPage::javaScriptPrompt(const QUrl& securityOrigin, const QString& msg,
+                                      const QString& defaultValue, QString* result) {
+    QInputDialog prompt(owner_->view());
+    prompt.setWindowTitle(QStringLiteral("Javascript Prompt - %1").arg(origin(securityOrigin)));
+    prompt.setLabelText(msg.toHtmlEscaped());
+    prompt.setTextValue(defaultValue);
+    if (run(prompt) != QDialog::Accepted) {
+        return false;
+    }
+    if (result != nullptr) {
+        *result = prompt.textValue();
+    }
+    return true;
 }
 
 }  // namespace qr

@@ -4,7 +4,9 @@
 #include <QWebEnginePage>
 
 #include <cstddef>
+#include <functional>
 
+class QDialog;
 class QWebEngineProfile;
 
 namespace qr {
@@ -16,20 +18,42 @@ class WebViewWidget;
 // to the console (their uncaught errors among it) goes to the developer's
 // log as the page's, escaped and cut to consoleTextBytes, never raw to the
 // output the program's own lines share.
+//
+// The dialogs its scripts open (alert, confirm, prompt) each run an event
+// loop of their own, from inside the engine; a window, a page or a profile
+// deleted in that loop would be deleted under the dialog's feet. So whatever
+// lets go of them goes through afterDialogs.
 class GuardedWebPage : public QWebEnginePage {
 public:
     GuardedWebPage(QWebEngineProfile* profile, WebViewWidget* owner, QObject* parent);
 
     static constexpr std::size_t consoleTextBytes = 800;
 
+    // Ends the dialog this page shows, if any, as its Cancel would; its loop
+    // returns once control gets back to it.
+    void endDialog();
+    static bool dialogsRunning();
+    // Runs `step` now when no page shows a dialog; else ends every page
+    // dialog and runs `step` from the event loop once they have all
+    // returned.
+    static void afterDialogs(std::function<void()> step);
+
 protected:
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,
                                   int lineNumber, const QString& sourceID) override;
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
     QWebEnginePage* createWindow(WebWindowType type) override;
+    void javaScriptAlert(const QUrl& securityOrigin, const QString& msg) override;
+    bool javaScriptConfirm(const QUrl& securityOrigin, const QString& msg) override;
+    bool javaScriptPrompt(const QUrl& securityOrigin, const QString& msg,
+                          const QString& defaultValue, QString* result) override;
 
 private:
+    // Shows `dialog` until it is answered or ended; its result.
+    int run(QDialog& dialog);
+
     WebViewWidget* owner_;
+    QDialog* dialog_ = nullptr;
 };
 
 }  // namespace qr

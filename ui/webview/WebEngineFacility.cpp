@@ -1,21 +1,18 @@
 #include "ui/webview/WebEngineFacility.hpp"
 
 #include <QCoreApplication>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
 #include <utility>
 
-#include "device/log/Log.hpp"
+#include "ui/webview/GuardedWebPage.hpp"
 #include "ui/webview/WebEngineWindow.hpp"
 #include "ui/webview/WebViewFolder.hpp"
 #include "ui/webview/WebViewProfile.hpp"
 
 namespace qr {
 namespace {
-
-constexpr const char* tag = "WebView";
 
 // Runs each callback on a later turn of `context`'s event loop.
 void runLater(QObject* context, std::vector<std::function<void()>> callbacks) {
@@ -88,7 +85,12 @@ void WebEngineFacility::afterCookiesWent(const QString& path) {
     if (!shown) {
         // Every window went meanwhile, or is about to: the folder goes, and
         // with the profile its cache. The pages of closed windows go first,
-        // on this turn of their own.
+        // on this turn of their own, and never inside a page dialog's loop:
+        // that one ends first, and all is looked at again once it has.
+        if (GuardedWebPage::dialogsRunning()) {
+            GuardedWebPage::afterDialogs(alive_.guard([this, path] { afterCookiesWent(path); }));
+            return;
+        }
         for (const QPointer<WebViewWidget>& window : entry.windows) {
             delete window.data();
         }
@@ -111,11 +113,7 @@ void WebEngineFacility::removeFolder(const QString& path, std::function<void()> 
         folders_.erase(found);
     }
     waiting.push_back(std::move(done));
-    std::unique_ptr<QTemporaryDir> aside = moveFolderAside(path);
-    profile.reset();
-    if (!removeFolderMovedAside(path, std::move(aside))) {
-        logError(tag, "The web view data folder could not be removed completely");
-    }
+    removeDataFolder(path, [&profile] { profile.reset(); });
     runLater(QCoreApplication::instance(), std::move(waiting));
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cloud/WebView.hpp"
+#include "device/base/LivenessGuard.hpp"
 #include "ui/webview/WebViewWidget.hpp"
 
 namespace qr {
@@ -62,6 +63,7 @@ private:
 
     std::map<QString, Folder> folders_;
     QPointer<WebViewWidget> current_;
+    LivenessGuard alive_;
 };
 
 }  // namespace qr

@@ -1,5 +1,7 @@
 #include "ui/webview/WebEngineWindow.hpp"
 
+#include "ui/webview/GuardedWebPage.hpp"
+
 namespace qr {
 
 WebEngineWindow::WebEngineWindow(WebViewWidget* widget) : widget_(widget) {
@@ -21,8 +23,13 @@ WebEngineWindow::~WebEngineWindow() {
         widget_->onClosedByUser = nullptr;
         widget_->closeQuietly();
         // The owner may let go of the window from inside one of its
-        // reports: the widget goes once that has returned.
-        widget_->deleteLater();
+        // reports, or of its page's dialog: the widget goes once that has
+        // returned.
+        GuardedWebPage::afterDialogs([widget = widget_] {
+            if (widget) {
+                widget->deleteLater();
+            }
+        });
     }
 }
 

@@ -1,6 +1,8 @@
 #include "ui/webview/WebViewHelper.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -8,7 +10,6 @@
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <cerrno>
@@ -42,10 +43,7 @@ std::uint64_t numberOf(const QJsonObject& message, const char* key) {
 // Removes a folder nothing writes into any more, and runs `done` on a later
 // turn of the loop.
 void removeFolderLater(const QString& folder, std::function<void()> done) {
-    std::unique_ptr<QTemporaryDir> aside = moveFolderAside(folder);
-    if (!removeFolderMovedAside(folder, std::move(aside))) {
-        logError(tag, "The web view data folder could not be removed completely");
-    }
+    removeDataFolder(folder);
     QTimer::singleShot(0, QCoreApplication::instance(), [done = std::move(done)] {
         if (done) {
             done();
@@ -90,7 +88,12 @@ void settle(const std::shared_ptr<Link>& link) {
     if (link->why.empty() && link->process && !running(*link)) {
         link->why = endOf(*link->process);
     }
-    if (!link->asked) {
+    // One asked to end that crashed on its way out, or gave up closing its
+    // engine, may have lost what it still had to write.
+    const bool endedInOrder = link->process && !running(*link) &&
+                              link->process->exitStatus() == QProcess::NormalExit &&
+                              link->process->exitCode() == 0;
+    if (!link->asked || (!link->killed && !endedInOrder)) {
         logError(tag, "The web view helper is gone", link->why);
     }
     // Nothing writes into the folders any more.
@@ -363,6 +366,10 @@ std::shared_ptr<WebViewHelperFacility::Link> WebViewHelperFacility::startHelper(
     process.setProcessChannelMode(QProcess::ForwardedChannels);
     process.setStandardInputFile(QProcess::nullDevice());
     process.setChildProcessModifier([helperEnd] {
+        // A helper stopped when the program goes is woken then: it finds its
+        // channel ended and goes, as it does from there on its own (the
+        // program may be gone before any deadline of its own for it runs).
+        ::prctl(PR_SET_PDEATHSIG, SIGCONT);
         // Only this end stays open across the exec, under the number the
         // helper is told.
         if (helperEnd == helperChannelDescriptor) {

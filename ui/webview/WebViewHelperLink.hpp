@@ -48,7 +48,7 @@ struct WebViewHelperFacility::Link : std::enable_shared_from_this<Link> {
     std::uint64_t nextRequest = 0;
     // Set once the helper is gone or going; `why` says how, for the log and
     // the windows. A helper asked to end, unused or with the facility, is no
-    // failure (`asked`).
+    // failure (`asked`) as long as it ends in order.
     bool ended = false;
     bool asked = false;
     std::string why;

@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
     // before the application object exists.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
-    // The per-user folders hang on the program's name, as in the program.
+    // Known by the program's name, as in the program.
     QCoreApplication::setApplicationName(QStringLiteral("quillon-remote"));
     // A closed window is no reason to end: the program says when.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -75,6 +75,7 @@ void WebViewWidget::forgetHistory() {
 }
 
 void WebViewWidget::closeEvent(QCloseEvent* event) {
+    page_->endDialog();
     if (forgetHistoryOnClose_) {
         forgetHistory();
     }

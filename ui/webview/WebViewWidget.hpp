@@ -13,6 +13,8 @@ class QWebEnginePage;
 
 namespace qr {
 
+class GuardedWebPage;
+
 // A web view window on QtWebEngine: a frameless top-level widget with its own
 // title bar above the page. The page opens no other windows, grants no
 // permission and accepts no certificate error.
@@ -29,7 +31,8 @@ public:
     std::function<void()> onClosedByUser;
 
     void load(const std::string& address);
-    // Closes without calling onClosedByUser.
+    // Closes without calling onClosedByUser. Either way a closed window's
+    // page dialog ends.
     void closeQuietly();
 
     int titleBarHeight() const;
@@ -48,7 +51,7 @@ private:
     bool quiet_ = false;
     QWebEngineProfile* profile_ = nullptr;
     QWebEngineView* view_ = nullptr;
-    QWebEnginePage* page_ = nullptr;
+    GuardedWebPage* page_ = nullptr;
     QWidget* titleBar_ = nullptr;
 };
 

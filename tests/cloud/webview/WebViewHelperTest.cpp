@@ -4,26 +4,36 @@
 #include <signal.h>
 #include <sys/types.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cloud/CloudAgent.hpp"
 #include "cloud/server/RecordingNavigator.hpp"
+#include "cloud/webview/TestDataFolder.hpp"
+#include "core/UserFolders.hpp"
 #include "support/CloudServer.hpp"
 #include "support/LogCapture.hpp"
 #include "support/ManualScheduler.hpp"
 #include "support/MemorySecretStore.hpp"
+#include "support/ScopedEnvironment.hpp"
 #include "support/Wait.hpp"
 #include "ui/webview/WebViewHelper.hpp"
 
@@ -48,6 +58,57 @@ std::string logText(const LogCapture& log) {
 
 bool processGone(std::int64_t pid) {
     return ::kill(static_cast<pid_t>(pid), 0) != 0;
+}
+
+// Whether `pid` has ended: it is gone, or only its exit status is left (a
+// process the program no longer waits for goes to another parent, which may
+// take its time to collect it).
+bool ended(std::int64_t pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) {
+        return true;
+    }
+    const QByteArray text = stat.readAll();
+    const qsizetype afterName = text.lastIndexOf(')');
+    return afterName < 0 || afterName + 2 >= text.size() || text[afterName + 2] == 'Z' ||
+           text[afterName + 2] == 'X';
+}
+
+// The processes `pid` started, and theirs, as they run now.
+std::vector<std::int64_t> descendantsOf(std::int64_t pid) {
+    std::map<std::int64_t, std::vector<std::int64_t>> children;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const std::int64_t child = entry.toLongLong(&number);
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!number || !stat.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1) {
+            children[fields[1].toLongLong()].push_back(child);
+        }
+    }
+    std::vector<std::int64_t> out;
+    std::vector<std::int64_t> next{pid};
+    while (!next.empty()) {
+        const std::int64_t parent = next.back();
+        next.pop_back();
+        for (const std::int64_t child : children[parent]) {
+            out.push_back(child);
+            next.push_back(child);
+        }
+    }
+    return out;
+}
+
+// Runs the loop until a turn after this one: the end of a helper that has
+// gone is told on a later turn than its going.
+bool waitForALaterTurn() {
+    bool turned = false;
+    QTimer::singleShot(0, [&] { turned = true; });
+    return waitUntil([&] { return turned; });
 }
 
 std::vector<std::string> queries(CloudServer& server, const std::string& route) {
@@ -117,6 +178,33 @@ std::vector<std::string> linesOf(const QString& path) {
         lines.push_back(line);
     }
     return lines;
+}
+
+// Until a line of the file at `path` holds `text`.
+bool waitForLineWith(const QString& path, const std::string& text) {
+    return waitUntil(
+        [&] {
+            const std::vector<std::string> lines = linesOf(path);
+            return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+                return line.find(text) != std::string::npos;
+            });
+        },
+        engineMillis);
+}
+
+// A window of `facility` in `folder`, whose helper starts with `environment`
+// set and its output going to the file at `output`.
+std::unique_ptr<WebViewWindow> openWithOutputTo(
+    WebViewHelperFacility& facility, const QTemporaryDir& folder, const QString& output,
+    const std::vector<std::pair<const char*, std::string>>& environment) {
+    std::vector<std::unique_ptr<ScopedEnvironment>> set;
+    for (const auto& [name, value] : environment) {
+        set.push_back(std::make_unique<ScopedEnvironment>(name, value));
+    }
+    WebViewOptions options;
+    options.dataFolder = folder.filePath(QStringLiteral("WebView")).toStdString();
+    OutputToFile captured(output);
+    return facility.open(options);
 }
 
 // A page that goes on to /ping with `query` once its script has run.
@@ -194,7 +282,7 @@ TEST(WebViewHelper, AnAddressTheProgramRefusesIsNeverLoaded) {
     CloudServer server;
     server.script("ping", "[" + pageGoingTo("", "refused=1") + "," +
                               R"({"status":200,"contentType":"text/html","body":"third"})" + "]");
-    QTemporaryDir data;
+    TestDataFolder data;
     WebViewHelperFacility facility(helperPath());
     WebViewOptions options;
     options.dataFolder = data.filePath(QStringLiteral("WebView")).toStdString();
@@ -312,7 +400,8 @@ TEST(WebViewHelper, AHelperThatEndsMidSignInEndsItAndTheNextStartsAnew) {
 // clearing goes through the running helper, and without one the folder goes
 // here, starting none.
 TEST(WebViewHelper, CookiesOutliveTheHelperAndClearingReachesThem) {
-    QTemporaryDir data;
+    LogCapture log;
+    TestDataFolder data;
     const QString folder = data.filePath(QStringLiteral("WebView"));
     CloudServer server;
     WebViewOptions options;
@@ -326,10 +415,32 @@ TEST(WebViewHelper, CookiesOutliveTheHelperAndClearingReachesThem) {
         std::unique_ptr<WebViewWindow> window = facility.open(options);
         window->load(server.origin() + "/ping?start=1");
         ASSERT_TRUE(server.waitForRequests("ping", 2, engineMillis));
+        // What a script writes to document.cookie goes to the engine's store
+        // on a way of its own, not in order with the page's next request: the
+        // cookie is in the store once a request carries it.
+        const auto carried = [&] {
+            for (const QJsonObject& request : server.requests("ping")) {
+                if (request.value(QLatin1String("headers"))
+                        .toObject()
+                        .value(QLatin1String("cookie")) == QLatin1String("session=h1")) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        for (int load = 0; load < 10 && !carried(); ++load) {
+            const std::size_t before = server.requests("ping").size();
+            window->load(server.origin() + "/ping?stored=" + std::to_string(load));
+            ASSERT_TRUE(server.waitForRequests("ping", before + 1, engineMillis));
+        }
+        ASSERT_TRUE(carried());
         firstHelper = facility.helperProcessId();
     }
-    // The helper ends with its facility, which does not wait for it.
+    // The helper ends with its facility, which does not wait for it, and
+    // writes the cookie on its way out.
     EXPECT_TRUE(waitUntil([&] { return processGone(firstHelper); }, engineMillis));
+    ASSERT_TRUE(waitForALaterTurn());
+    EXPECT_FALSE(log.contains("The web view helper")) << logText(log);
 
     WebViewHelperFacility facility(helperPath());
     const auto seenCookies = [&](const std::string& step) {
@@ -343,7 +454,7 @@ TEST(WebViewHelper, CookiesOutliveTheHelperAndClearingReachesThem) {
         const std::vector<std::string> all = queries(server, "ping");
         return all.empty() ? std::string() : all.back();
     };
-    EXPECT_EQ(seenCookies("again"), "again=session%3Dh1");
+    EXPECT_EQ(seenCookies("again"), "again=session%3Dh1") << logText(log);
 
     // With the helper running (and no window open now) its engine removes
     // the folder with the profile.
@@ -364,14 +475,73 @@ TEST(WebViewHelper, CookiesOutliveTheHelperAndClearingReachesThem) {
     EXPECT_EQ(idle.helperProcessId(), 0);
 }
 
-// A helper without a window goes once it has been unused for its grace, and
-// not before; a window opened meanwhile keeps it (and its grace starts
+// The removal without a helper takes only a folder inside the application's
+// data folder: an empty or relative path (which would be taken from the
+// folder the program was started in), one that leads out with "..", through
+// a link or from the start, and the data folder itself are refused; nothing
+// is removed, the clearing still ends, and the log says why.
+TEST(WebViewHelper, RemovalRefusesEveryFolderOutsideTheDataFolder) {
+    const QString root = applicationDataFolder();
+    ASSERT_TRUE(QDir().mkpath(root));
+    QTemporaryDir outside;
+    QTemporaryDir startedIn;
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(startedIn.path()));
+    // A folder with one file in it, that must stay.
+    const auto kept = [](const QString& folder) {
+        QDir().mkpath(folder);
+        QFile file(folder + QStringLiteral("/kept"));
+        return file.open(QIODevice::WriteOnly) ? file.fileName() : QString();
+    };
+    ASSERT_TRUE(QFile::link(outside.path(), root + QStringLiteral("/linked")));
+    ASSERT_TRUE(QFile::link(outside.filePath(QStringLiteral("pointed")),
+                            root + QStringLiteral("/WebViewLink")));
+    struct Case {
+        const char* what;
+        QString folder;
+        QString file;
+    };
+    const Case cases[] = {
+        {"empty", QString(), kept(startedIn.path())},
+        {"relative", QStringLiteral("WebView"),
+         kept(startedIn.filePath(QStringLiteral("WebView")))},
+        {"out by ..", root + QStringLiteral("/../WebView"),
+         kept(root + QStringLiteral("/../WebView"))},
+        {"the data folder", root + QStringLiteral("/WebView/.."), kept(root)},
+        {"out through a link on the way", root + QStringLiteral("/linked/WebView"),
+         kept(outside.filePath(QStringLiteral("WebView")))},
+        {"a link leading out", root + QStringLiteral("/WebViewLink"),
+         kept(outside.filePath(QStringLiteral("pointed")))},
+        {"outside", outside.filePath(QStringLiteral("other")),
+         kept(outside.filePath(QStringLiteral("other")))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.file.isEmpty());
+        LogCapture log;
+        WebViewHelperFacility idle(helperPath());
+        bool cleared = false;
+        idle.clearBrowsingData(c.folder.toStdString(), [&] { cleared = true; });
+        ASSERT_TRUE(waitUntil([&] { return cleared; }));
+        EXPECT_TRUE(QFileInfo::exists(c.file));
+        EXPECT_EQ(log.lines(), std::vector<std::string>{"E WebView : The web view data folder \"" +
+                                                        c.folder.toStdString() +
+                                                        "\" is not removed: it is not inside the "
+                                                        "application's data folder "});
+        EXPECT_EQ(idle.helperProcessId(), 0);
+    }
+    EXPECT_TRUE(QFileInfo(root + QStringLiteral("/WebViewLink")).isSymLink());
+    QDir::setCurrent(before);
+}
+
+// A helper without a window goes once it has been unused for its grace of
+// 30 s, and not before; a window opened meanwhile keeps it (and its grace starts
 // again), and the next window after its end starts a new one.
 TEST(WebViewHelper, AnUnusedHelperEndsAfterItsGraceAndTheNextWindowStartsANewOne) {
     ManualScheduler scheduler;
     LogCapture log;
     CloudServer server;
-    QTemporaryDir data;
+    TestDataFolder data;
     WebViewHelperFacility facility(helperPath(), scheduler);
     WebViewOptions options;
     options.dataFolder = data.filePath(QStringLiteral("WebView")).toStdString();
@@ -387,12 +557,12 @@ TEST(WebViewHelper, AnUnusedHelperEndsAfterItsGraceAndTheNextWindowStartsANewOne
     const std::int64_t first = facility.helperProcessId();
     ASSERT_NE(first, 0);
     window.reset();
-    advance(scheduler, WebViewHelperFacility::idleMillis - 1);
+    advance(scheduler, 29999);
     EXPECT_EQ(facility.helperProcessId(), first);
     window = showPage();
     EXPECT_EQ(facility.helperProcessId(), first);
     window.reset();
-    advance(scheduler, WebViewHelperFacility::idleMillis - 1);
+    advance(scheduler, 29999);
     EXPECT_EQ(facility.helperProcessId(), first);
     EXPECT_FALSE(processGone(first));
 
@@ -428,10 +598,12 @@ TEST(WebViewHelper, AHelperThatStopsAnsweringIsEndedAndTheNextSignInWorks) {
     ASSERT_TRUE(server.waitForHeld(engineMillis));
     const std::int64_t first = facility->helperProcessId();
     ASSERT_NE(first, 0);
+    // Asked 5 s after its window showed, it is stopped just before.
+    advance(scheduler, 4999);
     ASSERT_EQ(::kill(static_cast<pid_t>(first), SIGSTOP), 0);
-
-    advance(scheduler, WebViewHelperFacility::pingMillis);
-    advance(scheduler, WebViewHelperFacility::answerMillis - 1);
+    advance(scheduler, 1);
+    // It has 20 s to answer.
+    advance(scheduler, 19999);
     EXPECT_EQ(facility->helperProcessId(), first);
     advance(scheduler, 1);
     ASSERT_TRUE(waitUntil([&] { return s.states.size() == 2; }, engineMillis)) << logText(log);
@@ -450,23 +622,108 @@ TEST(WebViewHelper, AHelperThatStopsAnsweringIsEndedAndTheNextSignInWorks) {
     expectTheNextSignInStartsANewHelper(s, server, *facility, "approve", first, log);
 }
 
-// A helper that is slow to end, after closing its channel or after the
-// facility went: the program's loop goes on turning while it still runs,
-// and it is killed once its time has passed on the program's clock.
+// The helper has stopped answering (here: it is stopped) when the program
+// exits, which waits for nothing: soon after, the helper and its engine's
+// processes are gone all the same.
+TEST(WebViewHelper, AHelperThatStoppedAnsweringGoesWithTheProgram) {
+    CloudServer server;
+    TestDataFolder data;
+    QProcess program;
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(QStringLiteral(QR_WEB_VIEW_PROGRAM_PATH),
+                  {helperPath(), data.filePath(QStringLiteral("WebView")),
+                   QString::fromStdString(server.origin() + "/ping?start=1")});
+    ASSERT_TRUE(waitUntil([&] { return program.canReadLine(); }, engineMillis));
+    const std::int64_t helper = program.readLine().trimmed().toLongLong();
+    ASSERT_NE(helper, 0);
+    ASSERT_TRUE(server.waitForRequests("ping", 1, engineMillis));
+    std::vector<std::int64_t> processes = descendantsOf(helper);
+    ASSERT_FALSE(processes.empty()) << "the engine's processes";
+    processes.push_back(helper);
+    ASSERT_EQ(::kill(static_cast<pid_t>(helper), SIGSTOP), 0);
+
+    program.closeWriteChannel();
+    ASSERT_TRUE(waitUntil([&] { return program.state() == QProcess::NotRunning; }, engineMillis));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    const auto allEnded = [&] { return std::all_of(processes.begin(), processes.end(), ended); };
+    EXPECT_TRUE(waitUntil(allEnded));
+    for (const std::int64_t pid : processes) {
+        if (!ended(pid)) {
+            ::kill(static_cast<pid_t>(pid), SIGKILL);
+        }
+    }
+}
+
+// The longest time this thread slept between two turns of its event loop,
+// looked at every 10 ms from the meter's start on. What a loaded machine holds
+// the thread back by itself, waiting for a processor, does not count: the
+// thread's time on a processor and waiting for one is told apart from its
+// sleep (where that is not told, every pause counts).
+class LoopSleepMeter {
+public:
+    LoopSleepMeter() : last_(now()) {
+        QObject::connect(&ticker_, &QTimer::timeout, [this] { sample(); });
+        ticker_.start(10);
+    }
+
+    std::int64_t longestMillis() {
+        sample();
+        return longest_ / 1'000'000;
+    }
+
+private:
+    struct Times {
+        std::int64_t wall = 0;
+        std::int64_t running = 0;  // on a processor, or waiting for one
+    };
+
+    static Times now() {
+        Times times;
+        times.wall = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                         std::chrono::steady_clock::now().time_since_epoch())
+                         .count();
+        std::ifstream stat("/proc/thread-self/schedstat");
+        std::int64_t onProcessor = 0;
+        std::int64_t waiting = 0;
+        if (stat >> onProcessor >> waiting) {
+            times.running = onProcessor + waiting;
+        }
+        return times;
+    }
+
+    void sample() {
+        const Times times = now();
+        longest_ = std::max(longest_, (times.wall - last_.wall) - (times.running - last_.running));
+        last_ = times;
+    }
+
+    QTimer ticker_;
+    Times last_;
+    std::int64_t longest_ = 0;
+};
+
+// A helper that is slow to end, after closing its channel (it has 1 s) or
+// after the facility went (5 s): the program's loop goes on turning
+// meanwhile, never held up, and the helper is killed once its time has passed
+// on the program's clock.
 TEST(WebViewHelper, NothingWaitsForAHelperThatIsSlowToEnd) {
     QTemporaryDir folder;
     struct Case {
         const char* what;
         QByteArray script;
         bool dropFacility;
+        std::int64_t killedAfterMillis;
     };
     for (const Case& c : {
-             Case{"closes its channel and stays", "#!/bin/sh\nexec 3>&-\nexec sleep 600\n", false},
-             Case{"stays after the facility went", "#!/bin/sh\nexec sleep 600\n", true},
+             Case{"closes its channel and stays", "#!/bin/sh\nexec 3>&-\nexec sleep 600\n", false,
+                  1000},
+             Case{"stays after the facility went", "#!/bin/sh\nexec sleep 600\n", true, 5000},
          }) {
         SCOPED_TRACE(c.what);
         ManualScheduler scheduler;
         LogCapture log;
+        LoopSleepMeter meter;
         auto facility = std::make_unique<WebViewHelperFacility>(
             script(folder, QString::fromLatin1(c.what).replace(QLatin1Char(' '), QLatin1Char('-')),
                    c.script),
@@ -494,9 +751,10 @@ TEST(WebViewHelper, NothingWaitsForAHelperThatIsSlowToEnd) {
         });
         ticker.start(5);
         ASSERT_TRUE(waitUntil([&] { return turns >= 50; }, engineMillis)) << logText(log);
-        EXPECT_FALSE(processGone(helper));
 
-        advance(scheduler, WebViewHelperFacility::stopMillis);
+        advance(scheduler, c.killedAfterMillis - 1);
+        EXPECT_FALSE(processGone(helper));
+        advance(scheduler, 1);
         ASSERT_TRUE(waitUntil([&] { return processGone(helper); }, engineMillis)) << logText(log);
         EXPECT_TRUE(log.contains("E WebView : The web view helper did not end in time"));
         if (!c.dropFacility) {
@@ -504,6 +762,101 @@ TEST(WebViewHelper, NothingWaitsForAHelperThatIsSlowToEnd) {
             EXPECT_EQ(failures,
                       (std::vector<std::string>{"WebViewHelperError: it did not end in time"}));
         }
+        EXPECT_LT(meter.longestMillis(), 250);
+    }
+}
+
+// The names of the windows shown on this test's display, the helper's
+// among them.
+std::vector<std::string> shownWindowNames() {
+    std::vector<std::string> names;
+    xcb_connection_t* display = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(display) == 0) {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(display)).data;
+        xcb_query_tree_reply_t* tree =
+            xcb_query_tree_reply(display, xcb_query_tree(display, screen->root), nullptr);
+        const int count = tree != nullptr ? xcb_query_tree_children_length(tree) : 0;
+        const xcb_window_t* windows = tree != nullptr ? xcb_query_tree_children(tree) : nullptr;
+        for (int i = 0; i < count; ++i) {
+            xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
+                display, xcb_get_window_attributes(display, windows[i]), nullptr);
+            const bool shown =
+                attributes != nullptr && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+            std::free(attributes);
+            if (!shown) {
+                continue;
+            }
+            xcb_get_property_reply_t* name =
+                xcb_get_property_reply(display,
+                                       xcb_get_property(display, 0, windows[i], XCB_ATOM_WM_NAME,
+                                                        XCB_GET_PROPERTY_TYPE_ANY, 0, 1024),
+                                       nullptr);
+            if (name != nullptr) {
+                names.emplace_back(static_cast<const char*>(xcb_get_property_value(name)),
+                                   static_cast<std::size_t>(xcb_get_property_value_length(name)));
+            }
+            std::free(name);
+        }
+        std::free(tree);
+    }
+    xcb_disconnect(display);
+    return names;
+}
+
+bool alertShown() {
+    for (const std::string& name : shownWindowNames()) {
+        if (name.rfind("Javascript Alert", 0) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A page shows an alert and, while it is open, its window goes: the program
+// closes and lets go of it (as at the end of a sign-in or of the account
+// deletion page), closes it and clears the browsing data (a sign-out), or
+// goes itself with it (its exit). The dialog goes with the window, and the
+// helper goes on: it shows the next window, or ends in order.
+TEST(WebViewHelper, AWindowGoesWhileItsPageShowsADialog) {
+    enum class Going { released, cleared, exited };
+    for (const Going going : {Going::released, Going::cleared, Going::exited}) {
+        SCOPED_TRACE(static_cast<int>(going));
+        LogCapture log;
+        CloudServer server;
+        TestDataFolder data;
+        WebViewOptions options;
+        options.dataFolder = data.filePath(QStringLiteral("WebView")).toStdString();
+        server.script(
+            "ping",
+            R"([{"status":200,"contentType":"text/html","body":"<script>alert('Hello');</script>"}])");
+        auto facility = std::make_unique<WebViewHelperFacility>(helperPath());
+        std::unique_ptr<WebViewWindow> window = facility->open(options);
+        window->load(server.origin() + "/ping?start=1");
+        ASSERT_TRUE(waitUntil(alertShown, engineMillis)) << logText(log);
+        const std::int64_t helper = facility->helperProcessId();
+        ASSERT_NE(helper, 0);
+
+        window->close();
+        if (going == Going::cleared) {
+            bool cleared = false;
+            facility->clearBrowsingData(options.dataFolder, [&] { cleared = true; });
+            ASSERT_TRUE(waitUntil([&] { return cleared; }, engineMillis)) << logText(log);
+        }
+        window.reset();
+        if (going == Going::exited) {
+            facility.reset();
+            ASSERT_TRUE(waitUntil([&] { return processGone(helper); }, engineMillis));
+            ASSERT_TRUE(waitForALaterTurn());
+            EXPECT_FALSE(log.contains("The web view helper is gone")) << logText(log);
+            continue;
+        }
+        EXPECT_TRUE(waitUntil([] { return !alertShown(); }, engineMillis));
+        const std::size_t before = server.requests("ping").size();
+        window = facility->open(options);
+        window->load(server.origin() + "/ping?next=1");
+        EXPECT_TRUE(server.waitForRequests("ping", before + 1, engineMillis)) << logText(log);
+        EXPECT_EQ(facility->helperProcessId(), helper);
+        EXPECT_FALSE(log.contains("The web view helper is gone")) << logText(log);
     }
 }
 
@@ -536,6 +889,45 @@ TEST(WebViewHelper, AnOverlongLineFromTheHelperEndsItsLink) {
     EXPECT_EQ(facility.helperProcessId(), 0);
 }
 
+// The helper's own lines, Qt's and the engine's messages, reach the
+// program's output (here: the file that this process's, and so the helper's,
+// output goes to) escaped, and every line of them marked as the helper's:
+// here the message pattern of the environment puts a bell into each message,
+// and the engine's start-up report spans several lines.
+TEST(WebViewHelper, TheHelpersOwnLinesAreEscapedAndMarkedAsItsOwn) {
+    QTemporaryDir folder;
+    const QString output = folder.filePath(QStringLiteral("output.txt"));
+    CloudServer server;
+    WebViewHelperFacility facility(helperPath());
+    std::unique_ptr<WebViewWindow> window =
+        openWithOutputTo(facility, folder, output,
+                         {{"QT_MESSAGE_PATTERN", "%{type}\a: %{message}"},
+                          {"QT_LOGGING_RULES", "qt.webenginecontext.debug=true"}});
+    window->load(server.origin() + "/ping?start=1");
+    ASSERT_TRUE(server.waitForRequests("ping", 1, engineMillis));
+    ASSERT_TRUE(waitForLineWith(output, "Surface Type:"));
+
+    std::vector<std::string> bells;
+    std::vector<std::string> unmarked;
+    std::size_t escaped = 0;
+    for (const std::string& line : linesOf(output)) {
+        if (line.find('\a') != std::string::npos) {
+            bells.push_back(line);
+        }
+        if (line.find("\\x07: ") != std::string::npos &&
+            line.rfind("quillon-remote-webview: ", 0) == 0) {
+            ++escaped;
+        }
+        if (line.find("Surface Type:") != std::string::npos &&
+            line.rfind("quillon-remote-webview: Surface Type:", 0) != 0) {
+            unmarked.push_back(line);
+        }
+    }
+    EXPECT_EQ(bells, std::vector<std::string>{});
+    EXPECT_EQ(unmarked, std::vector<std::string>{});
+    EXPECT_GE(escaped, 1u);
+}
+
 // What the sign-in page writes to its console, its uncaught errors among it,
 // reaches the program's output (here: the file that this process's, and so
 // the helper's, output goes to) escaped and marked as the page's, in the
@@ -556,32 +948,12 @@ TEST(WebViewHelper, APagesConsoleTextCannotForgeALogLine) {
         "setTimeout(function () { location.href = '/ping?done=1'; }, 40);</script>";
     server.script("ping", R"([{"status":200,"contentType":"text/html","body":")" + page +
                               R"("},{"status":200,"contentType":"text/html","body":"done"}])");
-    const QByteArray devLogBefore = qgetenv("QUILLON_DEV_LOG");
-    qputenv("QUILLON_DEV_LOG", "1");
     WebViewHelperFacility facility(helperPath());
-    WebViewOptions options;
-    options.dataFolder = folder.filePath(QStringLiteral("WebView")).toStdString();
-    std::unique_ptr<WebViewWindow> window;
-    {
-        OutputToFile captured(output);
-        window = facility.open(options);
-    }
-    if (devLogBefore.isNull()) {
-        qunsetenv("QUILLON_DEV_LOG");
-    } else {
-        qputenv("QUILLON_DEV_LOG", devLogBefore);
-    }
+    std::unique_ptr<WebViewWindow> window =
+        openWithOutputTo(facility, folder, output, {{"QUILLON_DEV_LOG", "1"}});
     window->load(server.origin() + "/ping?start=1");
     ASSERT_TRUE(server.waitForRequests("ping", 2, engineMillis));
-    const auto sawLast = [&] {
-        for (const std::string& line : linesOf(output)) {
-            if (line.find("last") != std::string::npos) {
-                return true;
-            }
-        }
-        return false;
-    };
-    ASSERT_TRUE(waitUntil(sawLast, engineMillis));
+    ASSERT_TRUE(waitForLineWith(output, "last"));
 
     std::vector<std::string> forging;
     std::vector<std::string> pageLines;

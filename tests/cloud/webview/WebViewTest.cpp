@@ -4,13 +4,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QWebEngineCookieStore>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 
 #include "cloud/CloudAgent.hpp"
 #include "cloud/server/RecordingNavigator.hpp"
+#include "cloud/webview/TestDataFolder.hpp"
 #include "core/SecureStorage.hpp"
 #include "support/AgentServer.hpp"
 #include "support/CloudServer.hpp"
@@ -147,7 +147,7 @@ TEST(WebViewWindow, RefusesPopUpsAndPermissions) {
     CloudServer server;
     server.script("ping", R"([{"status":200,"contentType":"text/html","body":
         "<script>var w = window.open('about:blank', '_blank');document.title = 'popup:' + (w ? 'opened' : 'refused');Notification.requestPermission().then(function (p) { document.title += ' notify:' + p; });</script>"}])");
-    QTemporaryDir data;
+    TestDataFolder data;
     WebEngineFacility facility;
     WebViewOptions options;
     options.dataFolder = data.filePath(QStringLiteral("WebView")).toStdString();
@@ -174,7 +174,7 @@ TEST(WebViewWindow, NeverAcceptsACertificateError) {
     AgentServer::Options serverOptions;
     serverOptions.certificate = &certificate;
     AgentServer server(serverOptions);
-    QTemporaryDir data;
+    TestDataFolder data;
     WebEngineFacility facility;
     WebViewOptions options;
     options.dataFolder = data.filePath(QStringLiteral("WebView")).toStdString();
@@ -196,7 +196,7 @@ TEST(WebViewWindow, NeverAcceptsACertificateError) {
 }
 
 TEST(WebViewWindow, ClearingWithoutAWindowRemovesTheFolderAndWithOneForgetsCookies) {
-    QTemporaryDir data;
+    TestDataFolder data;
     const QString folder = data.filePath(QStringLiteral("WebView"));
     WebEngineFacility facility;
     {
@@ -263,7 +263,7 @@ TEST(WebViewWindow, ClearingWithoutAWindowRemovesTheFolderAndWithOneForgetsCooki
 // its cookies, its network state, its HTTP cache. None of it may bring the
 // folder back, not even when the clearing follows the window at once.
 TEST(WebViewWindow, NothingBringsTheClearedFolderBackForThreeSeconds) {
-    QTemporaryDir data;
+    TestDataFolder data;
     const QString folder = data.filePath(QStringLiteral("WebView"));
     WebEngineFacility facility;
     CloudServer server;
@@ -288,7 +288,7 @@ TEST(WebViewWindow, NothingBringsTheClearedFolderBackForThreeSeconds) {
 }
 
 TEST(WebViewWindow, ClearingEndsEvenWhenTheWindowGoesMeanwhile) {
-    QTemporaryDir data;
+    TestDataFolder data;
     const QString folder = data.filePath(QStringLiteral("WebView"));
     WebEngineFacility facility;
     CloudServer server;
