@@ -35,10 +35,12 @@ exec "$keyring" sh -c '
   Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$fdfile" \
     >"$fdfile.log" 2>&1 &
   server=$!
+  # The server writes its display number once it listens. The bound is
+  # generous, far beyond an idle start: a loaded machine can take seconds.
   tries=0
   until [ -s "$fdfile" ]; do
     tries=$((tries + 1))
-    if [ "$tries" -gt 200 ] || ! kill -0 "$server" 2>/dev/null; then
+    if [ "$tries" -gt 1200 ] || ! kill -0 "$server" 2>/dev/null; then
       echo "with-display.sh: Xvfb did not start" >&2
       cat "$fdfile.log" >&2
       exit 1

@@ -74,10 +74,11 @@ dbus-run-session -- sh -c '
       org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null |
       grep -q "boolean true"
   }
+  # A bound far beyond an idle start: a loaded machine can take seconds.
   tries=0
   until owned; do
     tries=$((tries + 1))
-    if [ "$tries" -gt 200 ] || ! kill -0 "$daemon" 2>/dev/null; then
+    if [ "$tries" -gt 1200 ] || ! kill -0 "$daemon" 2>/dev/null; then
       echo "with-keyring.sh: the keyring daemon did not come up on the private bus" >&2
       cat "$work/daemon.log" >&2
       kill "$daemon" 2>/dev/null || true
