@@ -442,13 +442,13 @@ TEST(WebViewHelper, CookiesOutliveTheHelperAndClearingReachesThem) {
     ASSERT_TRUE(waitForALaterTurn());
     EXPECT_FALSE(log.contains("The web view helper")) << logText(log);
 
-    WebViewHelperFacility facility(helperPath());
+    auto facility = std::make_unique<WebViewHelperFacility>(helperPath());
     const auto seenCookies = [&](const std::string& step) {
         server.script("ping",
                       "[" + pageGoingTo("", step + "='+encodeURIComponent(document.cookie)+'") +
                           R"(,{"status":200,"contentType":"text/html","body":"seen"}])");
         const std::size_t before = server.requests("ping").size();
-        std::unique_ptr<WebViewWindow> window = facility.open(options);
+        std::unique_ptr<WebViewWindow> window = facility->open(options);
         window->load(server.origin() + "/ping?look=1");
         EXPECT_TRUE(server.waitForRequests("ping", before + 2, engineMillis));
         const std::vector<std::string> all = queries(server, "ping");
@@ -459,12 +459,17 @@ TEST(WebViewHelper, CookiesOutliveTheHelperAndClearingReachesThem) {
     // With the helper running (and no window open now) its engine removes
     // the folder with the profile.
     bool cleared = false;
-    facility.clearBrowsingData(folder.toStdString(), [&] { cleared = true; });
+    facility->clearBrowsingData(folder.toStdString(), [&] { cleared = true; });
     ASSERT_TRUE(waitUntil([&] { return cleared; }, engineMillis));
     EXPECT_FALSE(QFileInfo::exists(folder));
     EXPECT_EQ(seenCookies("cleared"), "cleared=");
 
-    // Without a helper, the folder goes all the same.
+    // Without a helper, the folder goes all the same. The helper above keeps
+    // the folder's profile, and may write into it, until it ends: it is gone
+    // first.
+    const std::int64_t secondHelper = facility->helperProcessId();
+    facility.reset();
+    EXPECT_TRUE(waitUntil([&] { return processGone(secondHelper); }, engineMillis));
     ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/Cache")));
     WebViewHelperFacility idle(helperPath());
     cleared = false;
