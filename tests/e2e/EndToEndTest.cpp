@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QImage>
 #include <QJsonObject>
@@ -120,6 +121,9 @@ private:
 // Every wait is for the engine, the lab network, the secret service or the
 // browser engine: generous, as a busy machine may be slow.
 constexpr int waitMillis = 30000;
+// How long a wait that failed goes on, for the failure's message only: past
+// the program's own deadlines of the same length.
+constexpr int lateReportMillis = 15000;
 
 // The program with its own services and every screen, started and ended as
 // its main does, in a lab of simulated controllers and cloud test servers.
@@ -477,9 +481,22 @@ TEST_F(EndToEnd, SignInThroughTheSettingsPageListsTheAccountsSite) {
     // The real sign-in window goes to the identity service and comes back
     // with the account; the settings page closes with the window.
     tapCentre(settings->signInButton());
-    ASSERT_TRUE(waitUntil([&] { return notifiers().cloudSignedIn.value(); }, waitMillis))
-        << "the sign-in never completed; the cloud server's answers: " << cloudRequests() << "\n"
-        << logText();
+    const auto signedIn = [&] { return notifiers().cloudSignedIn.value(); };
+    if (!waitUntil(signedIn, waitMillis)) {
+        // The program's own deadlines on the way (the window's opening, the
+        // helper's wait for an answer, each transfer) are as long as this
+        // wait, so a step they bound has not told of its end yet: the log is
+        // taken once they have passed, and a sign-in that completes meanwhile
+        // was slow rather than stuck.
+        QElapsedTimer late;
+        late.start();
+        const bool completedLate = waitUntil(signedIn, lateReportMillis);
+        FAIL() << "the sign-in never completed within " << waitMillis << " ms"
+               << (completedLate ? "; it did " + std::to_string(late.elapsed()) + " ms later"
+                                 : "; nor " + std::to_string(lateReportMillis) + " ms later")
+               << "; the cloud server's answers: " << cloudRequests() << "\n"
+               << logText();
+    }
     ASSERT_TRUE(waitUntil([&] { return navigator().depth() == 1; }, waitMillis));
     settle();
     EXPECT_EQ(settings, nullptr) << "the settings page closed with the sign-in window";
