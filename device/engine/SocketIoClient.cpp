@@ -15,7 +15,7 @@
 #include <stdexcept>
 
 #include "device/base/QtText.hpp"
-#include "device/engine/TCPTransceiver.hpp"
+#include "device/engine/TcpOptions.hpp"
 #include "device/log/Log.hpp"
 #include "device/remote/LinkPolicy.hpp"
 

@@ -24,23 +24,6 @@ std::string target(Ipv4Address address, std::uint16_t port) {
     return address.toString() + ":" + std::to_string(port);
 }
 
-}  // namespace
-
-bool setTcpKeepAlive(int fd, int idleSeconds, int intervalSeconds, int probeCount) {
-    const int on = 1;
-    return fd >= 0 && ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on) == 0 &&
-           ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idleSeconds, sizeof idleSeconds) == 0 &&
-           ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &intervalSeconds, sizeof intervalSeconds) ==
-               0 &&
-           ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &probeCount, sizeof probeCount) == 0;
-}
-
-bool setTcpUserTimeout(int fd, int millis) {
-    return fd >= 0 && ::setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &millis, sizeof millis) == 0;
-}
-
-namespace {
-
 // A zero linger time makes the close of the descriptor discard the send queue
 // and answer with a reset; without it the system goes on retransmitting the
 // queue, and an abort alone does not change that.
