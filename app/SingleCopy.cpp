@@ -1,6 +1,5 @@
 #include "app/SingleCopy.hpp"
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 
 #include <string>
 
+#include "core/UserFolders.hpp"
 #include "device/log/Log.hpp"
 
 namespace qr {
@@ -37,40 +37,21 @@ bool privateFolder(const QString& folder, bool followLink) {
            (info.st_mode & (S_IRWXG | S_IRWXO)) == 0;
 }
 
-QString absoluteVariable(const char* name) {
-    const QString value = qEnvironmentVariable(name);
-    return QDir::isAbsolutePath(value) ? QDir::cleanPath(value) : QString();
-}
-
-QString homeFolder() {
-    QString home = absoluteVariable("HOME");
-    if (home.isEmpty()) {
-        if (const passwd* entry = ::getpwuid(::geteuid()); entry != nullptr) {
-            home = QFile::decodeName(entry->pw_dir);
-        }
-    }
-    return QDir::isAbsolutePath(home) ? home : QString();
-}
-
 }  // namespace
 
 QString userRuntimeFolder() {
     // The runtime folder the login session made for this user; the rules for
     // it ask that it be the user's alone.
-    const QString runtime = absoluteVariable("XDG_RUNTIME_DIR");
+    const QString runtime = absoluteEnvironmentFolder("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty()) {
         if (privateFolder(runtime, true)) {
             return runtime;
         }
         logError(tag, "XDG_RUNTIME_DIR is not a private folder of this user's; it is not used");
     }
-    QString cache = absoluteVariable("XDG_CACHE_HOME");
+    const QString cache = userCacheFolder();
     if (cache.isEmpty()) {
-        const QString home = homeFolder();
-        if (home.isEmpty()) {
-            return {};
-        }
-        cache = home + QStringLiteral("/.cache");
+        return {};
     }
     const QString folder = cache + QStringLiteral("/quillon-remote/run");
     if (!QDir().mkpath(folder)) {

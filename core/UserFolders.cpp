@@ -1,19 +1,41 @@
 #include "core/UserFolders.hpp"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <QDir>
+#include <QFile>
 
 namespace qr {
 namespace {
 
 QString baseFolder(const char* variable, const char* defaultUnderHome) {
-    const QString set = QDir::cleanPath(qEnvironmentVariable(variable));
-    if (!set.isEmpty() && QDir::isAbsolutePath(set)) {
+    const QString set = absoluteEnvironmentFolder(variable);
+    if (!set.isEmpty()) {
         return set;
     }
-    return QDir::cleanPath(QDir::homePath() + QLatin1Char('/') + QLatin1String(defaultUnderHome));
+    const QString home = userHomeFolder();
+    return home.isEmpty()
+               ? QString()
+               : QDir::cleanPath(home + QLatin1Char('/') + QLatin1String(defaultUnderHome));
 }
 
 }  // namespace
+
+QString absoluteEnvironmentFolder(const char* variable) {
+    const QString value = qEnvironmentVariable(variable);
+    return QDir::isAbsolutePath(value) ? QDir::cleanPath(value) : QString();
+}
+
+QString userHomeFolder() {
+    QString home = absoluteEnvironmentFolder("HOME");
+    if (home.isEmpty()) {
+        if (const passwd* entry = ::getpwuid(::geteuid()); entry != nullptr) {
+            home = QFile::decodeName(entry->pw_dir);
+        }
+    }
+    return QDir::isAbsolutePath(home) ? QDir::cleanPath(home) : QString();
+}
 
 QString applicationDataFolder() {
     return QDir::cleanPath(baseFolder("XDG_DATA_HOME", ".local/share") +
@@ -22,6 +44,10 @@ QString applicationDataFolder() {
 
 QString userConfigFolder() {
     return baseFolder("XDG_CONFIG_HOME", ".config");
+}
+
+QString userCacheFolder() {
+    return baseFolder("XDG_CACHE_HOME", ".cache");
 }
 
 }  // namespace qr
