@@ -30,15 +30,23 @@ void runLater(QObject* context, std::vector<std::function<void()>> callbacks) {
 WebEngineFacility::WebEngineFacility() = default;
 
 WebEngineFacility::~WebEngineFacility() {
+    close();
+}
+
+std::vector<WebViewProfile::CookieFile> WebEngineFacility::close() {
+    std::vector<WebViewProfile::CookieFile> files;
     for (auto& [path, entry] : folders_) {
         // Pages go before their profile.
         for (const QPointer<WebViewWidget>& window : entry.windows) {
             delete window.data();
         }
+        files.push_back(entry.profile->cookieFile());
         entry.profile.reset();
         // Whoever waits for a clearing hears of its end all the same.
         runLater(QCoreApplication::instance(), std::move(entry.clearingDone));
     }
+    folders_.clear();
+    return files;
 }
 
 WebEngineFacility::Folder& WebEngineFacility::folder(const QString& path) {

@@ -11,11 +11,10 @@
 
 #include "cloud/WebView.hpp"
 #include "device/base/LivenessGuard.hpp"
+#include "ui/webview/WebViewProfile.hpp"
 #include "ui/webview/WebViewWidget.hpp"
 
 namespace qr {
-
-class WebViewProfile;
 
 // The platform's browser engine for the cloud account. Needs a QApplication,
 // which must outlive the facility.
@@ -43,6 +42,11 @@ public:
     // was open to begin with, the folder goes instead, with its profile.
     void clearBrowsingData(const std::string& dataFolder, std::function<void()> done) override;
     static constexpr int cookieDeletionTimeoutMillis = 5000;
+
+    // Lets every window and profile go, as the facility's end does, outside
+    // any page dialog's loop; what each profile's cookie file is to hold once
+    // the engine has written it on the profile's way out.
+    std::vector<WebViewProfile::CookieFile> close();
 
     // The window open now, for the title bar and for tests.
     WebViewWidget* openWidget() const { return current_.data(); }

@@ -103,6 +103,12 @@ std::optional<QJsonObject> WebViewChannel::waitFor(
         if (found || ended_ || deadline.hasExpired()) {
             break;
         }
+        // What the socket took in before (inside a handler that ran the
+        // event loop) is looked at first: waiting would not see it.
+        if (socket_.bytesAvailable() > 0) {
+            readAvailable();
+            continue;
+        }
         if (!socket_.waitForReadyRead(static_cast<int>(deadline.remainingTime()))) {
             if (socket_.state() != QLocalSocket::ConnectedState) {
                 end();
@@ -119,11 +125,25 @@ std::optional<QJsonObject> WebViewChannel::waitFor(
 }
 
 void WebViewChannel::readAvailable() {
+    // A handler that runs the event loop (a page dialog, a wait of the
+    // engine's) lets the socket take in what comes meanwhile, but the socket
+    // tells of it only once its report in hand has been handled, which is
+    // this one: what it holds when the handlers return would otherwise wait
+    // for whatever comes next, perhaps nothing.
+    do {
+        if (!takeIn()) {
+            return;
+        }
+        deliver();
+    } while (socket_.bytesAvailable() > 0);
+}
+
+bool WebViewChannel::takeIn() {
     if (ended_ && socket_.bytesAvailable() == 0) {
-        return;
+        return false;
     }
     if (ended_ && !failure_.empty()) {
-        return;
+        return false;
     }
     // In pieces, so that no more than one line's worth beyond the cap is
     // ever held.
@@ -167,10 +187,10 @@ void WebViewChannel::readAvailable() {
             // What was whole before it is still handed on.
             end();
             deliver();
-            return;
+            return false;
         }
     }
-    deliver();
+    return true;
 }
 
 void WebViewChannel::deliver() {

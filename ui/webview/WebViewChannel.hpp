@@ -82,6 +82,9 @@ public:
 
 private:
     void readAvailable();
+    // Parses what the socket holds into received_; false once the channel
+    // has ended and nothing more is to be handed on.
+    bool takeIn();
     void deliver();
     void deliverLater();
     void end();

@@ -97,6 +97,8 @@ int main(int argc, char** argv) {
     {
         qr::WebViewHost host(channel);
         status = QApplication::exec();
+        // Every page dialog's loop has returned with the main one.
+        host.end();
     }
     return status;
 }

@@ -31,6 +31,16 @@ WebViewHost::~WebViewHost() {
     windows_.clear();
 }
 
+void WebViewHost::end() {
+    alive_.revoke();
+    channel_.onMessage = nullptr;
+    windows_.clear();
+    const std::vector<WebViewProfile::CookieFile> files = facility_.close();
+    if (!WebViewProfile::waitUntilWritten(files, cookieWriteLimit)) {
+        logError(tag, "The engine did not write the cookies of its profiles in time");
+    }
+}
+
 void WebViewHost::handle(const QJsonObject& message) {
     const QString op = message.value(QLatin1String("op")).toString();
     const std::uint64_t id = numberOf(message, "window");

@@ -2,6 +2,7 @@
 
 #include <QJsonObject>
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -26,6 +27,16 @@ public:
     // How long an address waits for the program's answer before it is
     // refused.
     static constexpr int answerMillis = 30000;
+    // How long the end waits for the engine to write the cookies of the
+    // profiles that went: it takes some tens of milliseconds, and the
+    // program gives an asked end 5 s in all, the engine's close included.
+    static constexpr std::chrono::milliseconds cookieWriteLimit{2000};
+
+    // Once the channel has ended and no page dialog runs: every window and
+    // profile goes, and the engine gets up to cookieWriteLimit to write what
+    // the profiles' cookie stores hold, which would otherwise be lost with a
+    // process that ends before it has.
+    void end();
 
 private:
     void handle(const QJsonObject& message);

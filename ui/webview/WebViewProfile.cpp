@@ -2,11 +2,18 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileInfo>
 #include <QPointer>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTimer>
 #include <QWebEngineCookieStore>
 #include <QWebEngineProfile>
 
+#include <algorithm>
+#include <atomic>
 #include <string>
 #include <utility>
 
@@ -20,7 +27,7 @@ constexpr const char* tag = "WebView";
 
 }  // namespace
 
-WebViewProfile::WebViewProfile(const QString& folder) {
+WebViewProfile::WebViewProfile(const QString& folder) : folder_(folder) {
     QDir().mkpath(folder);
     profile_ = new QWebEngineProfile(QStringLiteral("WebView"), this);
     profile_->setPersistentStoragePath(folder);
@@ -71,6 +78,77 @@ void WebViewProfile::forgetCookies(std::function<void()> then) {
 void WebViewProfile::forgetCacheAndVisitedLinks() {
     profile_->clearHttpCache();
     profile_->clearAllVisitedLinks();
+}
+
+WebViewProfile::CookieFile WebViewProfile::cookieFile() const {
+    CookieFile file{QDir(folder_).filePath(QStringLiteral("Cookies")), {}};
+    for (const QNetworkCookie& cookie : cookies_) {
+        if (!cookie.isSessionCookie()) {
+            file.cookies.emplace(cookie.domain(), QString::fromUtf8(cookie.name()), cookie.path());
+        }
+    }
+    return file;
+}
+
+bool WebViewProfile::holds(const CookieFile& file) {
+    if (!QFileInfo::exists(file.path)) {
+        return file.cookies.empty();
+    }
+    static std::atomic<int> connections{0};
+    const QString name = QStringLiteral("webview-cookies-") + QString::number(++connections);
+    bool same = false;
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        database.setDatabaseName(file.path);
+        // Read only, and never waiting: a file the engine holds is looked at
+        // again on the next turn.
+        database.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=0"));
+        if (database.open()) {
+            QSqlQuery query(database);
+            // The engine keeps session cookies there too, for a restore
+            // after a crash, but never reports them as lasting.
+            if (query.exec(QStringLiteral(
+                    "SELECT host_key, name, path FROM cookies WHERE is_persistent != 0"))) {
+                std::set<std::tuple<QString, QString, QString>> found;
+                while (query.next()) {
+                    found.emplace(query.value(0).toString(), query.value(1).toString(),
+                                  query.value(2).toString());
+                }
+                same = found == file.cookies;
+            }
+        }
+        database.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return same;
+}
+
+bool WebViewProfile::waitUntilWritten(const std::vector<CookieFile>& files,
+                                      std::chrono::milliseconds limit) {
+    const auto allHeld = [&files] {
+        return std::all_of(files.begin(), files.end(),
+                           [](const CookieFile& file) { return holds(file); });
+    };
+    if (allHeld()) {
+        return true;
+    }
+    // The engine's last steps of a profile that went may need this thread's
+    // loop as well as its own threads.
+    QEventLoop loop;
+    QElapsedTimer waited;
+    waited.start();
+    bool held = false;
+    QTimer look;
+    look.setInterval(20);
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        held = allHeld();
+        if (held || waited.elapsed() >= limit.count()) {
+            loop.quit();
+        }
+    });
+    look.start();
+    loop.exec();
+    return held;
 }
 
 void WebViewProfile::onCookieAdded(const QNetworkCookie& cookie) {

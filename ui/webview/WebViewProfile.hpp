@@ -4,7 +4,10 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <functional>
+#include <set>
+#include <tuple>
 #include <vector>
 
 class QTimer;
@@ -30,12 +33,33 @@ public:
     // still on its way over the old one would be lost with it.
     void forgetCacheAndVisitedLinks();
 
+    // What the folder's cookie file is to hold once the engine has written
+    // it: the store's lasting cookies as it reported them (a session cookie
+    // is never written). The engine writes the file only now and then while
+    // the profile lives, and once more when the profile has gone, from its
+    // own threads and without a word; a process that ends before that last
+    // write loses what came since the one before.
+    struct CookieFile {
+        QString path;
+        // Domain, name and path of each cookie.
+        std::set<std::tuple<QString, QString, QString>> cookies;
+    };
+    CookieFile cookieFile() const;
+    // Whether the file holds exactly those cookies now; a file that is not
+    // there holds none, and one the engine is writing holds nothing yet.
+    static bool holds(const CookieFile& file);
+    // Runs the event loop until every file holds its cookies, or `limit`
+    // has passed; whether they all did.
+    static bool waitUntilWritten(const std::vector<CookieFile>& files,
+                                 std::chrono::milliseconds limit);
+
 private:
     void onCookieAdded(const QNetworkCookie& cookie);
     void onCookieRemoved(const QNetworkCookie& cookie);
     void forgetCookie(const QNetworkCookie& cookie);
     void cookiesWent();
 
+    QString folder_;
     QWebEngineProfile* profile_ = nullptr;
     std::vector<QNetworkCookie> cookies_;
     bool forgettingCookies_ = false;

@@ -409,9 +409,14 @@ TEST(WebViewHelper, CookiesOutliveTheHelperAndClearingReachesThem) {
     std::int64_t firstHelper = 0;
     {
         WebViewHelperFacility facility(helperPath());
-        server.script("ping",
-                      "[" + pageGoingTo("document.cookie = 'session=h1; max-age=3600';", "set=1") +
-                          R"(,{"status":200,"contentType":"text/html","body":"set"}])");
+        // A lasting cookie, and one for the session only, which the engine
+        // keeps on disk too but never restores: the helper's end waits for
+        // the lasting one to be written, and not in vain for the other.
+        server.script("ping", "[" +
+                                  pageGoingTo("document.cookie = 'session=h1; max-age=3600';"
+                                              "document.cookie = 'plain=s1';",
+                                              "set=1") +
+                                  R"(,{"status":200,"contentType":"text/html","body":"set"}])");
         std::unique_ptr<WebViewWindow> window = facility.open(options);
         window->load(server.origin() + "/ping?start=1");
         ASSERT_TRUE(server.waitForRequests("ping", 2, engineMillis));
@@ -422,7 +427,9 @@ TEST(WebViewHelper, CookiesOutliveTheHelperAndClearingReachesThem) {
             for (const QJsonObject& request : server.requests("ping")) {
                 if (request.value(QLatin1String("headers"))
                         .toObject()
-                        .value(QLatin1String("cookie")) == QLatin1String("session=h1")) {
+                        .value(QLatin1String("cookie"))
+                        .toString()
+                        .contains(QLatin1String("session=h1"))) {
                     return true;
                 }
             }
