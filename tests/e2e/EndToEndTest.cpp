@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -254,6 +255,47 @@ protected:
 
     static void tapCentre(QWidget& widget) { tap(widget, widget.rect().center()); }
 
+    // The widget a tap on the centre of `widget` reaches, and whether it is
+    // that one, shown and enabled.
+    static std::string whatATapMeets(QWidget& widget) {
+        QWidget* top = widget.window();
+        QWidget* hit = top->childAt(widget.mapTo(top, widget.rect().center()));
+        std::string text =
+            hit == nullptr ? std::string("no widget") : std::string(hit->metaObject()->className());
+        const bool itself = hit != nullptr && (hit == &widget || widget.isAncestorOf(hit));
+        text += itself ? " (the button" : " (not the button";
+        text += widget.isVisible() ? ", shown" : ", hidden";
+        text += widget.isEnabled() ? ", enabled)" : ", disabled)";
+        return text;
+    }
+
+    // How many of this process's children run a program whose name starts
+    // with `name` (the kernel keeps 15 characters of it).
+    static int runningChildren(const std::string& name) {
+        int count = 0;
+        std::error_code error;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+            std::ifstream children(task.path() / "children");
+            for (long pid = 0; children >> pid;) {
+                std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+                std::string command;
+                std::getline(comm, command);
+                if (command.rfind(name, 0) == 0) {
+                    ++count;
+                }
+            }
+        }
+        return count;
+    }
+
+    static std::string joined(const std::vector<std::string>& parts) {
+        std::string text;
+        for (const std::string& part : parts) {
+            text += (text.empty() ? "" : ", ") + part;
+        }
+        return text;
+    }
+
     LabWorld world;
     LogCapture log;
     QTemporaryDir folder;
@@ -479,7 +521,18 @@ TEST_F(EndToEnd, SignInThroughTheSettingsPageListsTheAccountsSite) {
     grab(QStringLiteral("8-settings-signed-out"));
 
     // The real sign-in window goes to the identity service and comes back
-    // with the account; the settings page closes with the window.
+    // with the account; the settings page closes with the window. What the
+    // account reports on the way, and what the tap met, is kept for a
+    // failure to tell a sign-in that never started from one that stuck.
+    std::vector<std::string> accessStates;
+    CloudAccount& cloud = services->cloudAgent();
+    cloud.onAccessState = [&accessStates, shellsOwn = cloud.onAccessState](UserAccessState state) {
+        accessStates.emplace_back(state.name());
+        if (shellsOwn) {
+            shellsOwn(state);
+        }
+    };
+    const std::string tapMet = whatATapMeets(settings->signInButton());
     tapCentre(settings->signInButton());
     const auto signedIn = [&] { return notifiers().cloudSignedIn.value(); };
     if (!waitUntil(signedIn, waitMillis)) {
@@ -494,7 +547,10 @@ TEST_F(EndToEnd, SignInThroughTheSettingsPageListsTheAccountsSite) {
         FAIL() << "the sign-in never completed within " << waitMillis << " ms"
                << (completedLate ? "; it did " + std::to_string(late.elapsed()) + " ms later"
                                  : "; nor " + std::to_string(lateReportMillis) + " ms later")
-               << "; the cloud server's answers: " << cloudRequests() << "\n"
+               << "; the cloud server's answers: " << cloudRequests() << "; the tap on Sign In met "
+               << tapMet << "; the account reported "
+               << (accessStates.empty() ? std::string("nothing") : joined(accessStates))
+               << "; web view helpers running: " << runningChildren("quillon-remote-w") << "\n"
                << logText();
     }
     ASSERT_TRUE(waitUntil([&] { return navigator().depth() == 1; }, waitMillis));
