@@ -8,6 +8,7 @@
 #include <QWebEngineCertificateError>
 #include <QWebEngineFileSystemAccessRequest>
 #include <QWebEngineFullScreenRequest>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineRegisterProtocolHandlerRequest>
 #include <QWebEngineView>
 
@@ -15,10 +16,13 @@
 #include <vector>
 
 #include "device/log/DevLog.hpp"
+#include "device/log/Log.hpp"
 #include "ui/webview/WebViewWidget.hpp"
 
 namespace qr {
 namespace {
+
+constexpr const char* tag = "WebView";
 
 // `text` cut to at most `bytes`, at the start of a character.
 std::string cut(std::string text, std::size_t bytes) {
@@ -87,6 +91,20 @@ QString origin(const QUrl& securityOrigin) {
                                    QUrl::RemoveUserInfo);
 }
 
+const char* terminationName(QWebEnginePage::RenderProcessTerminationStatus status) {
+    switch (status) {
+        case QWebEnginePage::NormalTerminationStatus:
+            return "ended";
+        case QWebEnginePage::AbnormalTerminationStatus:
+            return "failed";
+        case QWebEnginePage::CrashedTerminationStatus:
+            return "crashed";
+        case QWebEnginePage::KilledTerminationStatus:
+            break;
+    }
+    return "killed";
+}
+
 }  // namespace
 
 GuardedWebPage::GuardedWebPage(QWebEngineProfile* profile, WebViewWidget* owner, QObject* parent)
@@ -106,6 +124,24 @@ GuardedWebPage::GuardedWebPage(QWebEngineProfile* profile, WebViewWidget* owner,
             [](QWebEngineRegisterProtocolHandlerRequest request) { request.reject(); });
     connect(this, &QWebEnginePage::fileSystemAccessRequested, this,
             [](QWebEngineFileSystemAccessRequest request) { request.reject(); });
+    // A page that fails leaves the window waiting on an error page, and the
+    // program would wait with it: the log says so. The address only by its
+    // origin, as above.
+    connect(this, &QWebEnginePage::loadingChanged, this, [](const QWebEngineLoadingInfo& info) {
+        if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus) {
+            logError(tag, "A page of the web view did not load",
+                     origin(info.url()).toStdString() + ": " + info.errorString().toStdString() +
+                         " (" + std::to_string(info.errorCode()) + ")");
+        }
+    });
+    connect(this, &QWebEnginePage::renderProcessTerminated, this,
+            [](RenderProcessTerminationStatus status, int exitCode) {
+                if (status != NormalTerminationStatus) {
+                    logError(tag, "The web view's page process ended",
+                             std::string(terminationName(status)) + ", status " +
+                                 std::to_string(exitCode));
+                }
+            });
 }
 
 void GuardedWebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level,

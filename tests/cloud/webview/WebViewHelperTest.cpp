@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -304,6 +305,44 @@ TEST(WebViewHelper, AnAddressTheProgramRefusesIsNeverLoaded) {
                                                server.origin() + "/ping?refused=1",
                                                server.origin() + "/ping?third=1"}));
     EXPECT_EQ(queries(server, "ping"), (std::vector<std::string>{"first=1", "third=1"}));
+}
+
+// A page that cannot be loaded (nothing listens at its address) is told in
+// the log by its origin alone, since the sign-in addresses carry secrets in
+// their paths and queries; an address the program refuses is no failure of
+// the page and is not told.
+TEST(WebViewHelper, APageThatDoesNotLoadIsToldByItsOrigin) {
+    QTemporaryDir folder;
+    const QString output = folder.filePath(QStringLiteral("output.txt"));
+    CloudServer server;
+    server.script("ping", "[" + pageGoingTo("", "refused=1") + "]");
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const std::string nowhere = "http://127.0.0.1:" + std::to_string(closed.serverPort());
+    closed.close();
+    WebViewHelperFacility facility(helperPath());
+    std::unique_ptr<WebViewWindow> window = openWithOutputTo(facility, folder, output, {});
+    bool refused = false;
+    window->onNavigation = [&](const std::string& address, bool) {
+        if (address.find("refused") != std::string::npos) {
+            refused = true;
+            return false;
+        }
+        return true;
+    };
+    window->load(server.origin() + "/ping?first=1");
+    ASSERT_TRUE(waitUntil([&] { return refused; }, engineMillis));
+    window->load(nowhere + "/authorize?code=secret-code");
+    ASSERT_TRUE(waitForLineWith(output, "did not load"));
+
+    std::vector<std::string> told;
+    for (const std::string& line : linesOf(output)) {
+        if (line.find("did not load") != std::string::npos) {
+            told.push_back(line);
+        }
+    }
+    EXPECT_EQ(told, std::vector<std::string>{"E WebView : A page of the web view did not load " +
+                                             nowhere + ": net::ERR_CONNECTION_REFUSED (-102)"});
 }
 
 // The helper cannot start, or ends at once: the sign-in ends signed out with
