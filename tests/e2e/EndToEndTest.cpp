@@ -550,7 +550,7 @@ TEST_F(EndToEnd, SignInThroughTheSettingsPageListsTheAccountsSite) {
                << "; the cloud server's answers: " << cloudRequests() << "; the tap on Sign In met "
                << tapMet << "; the account reported "
                << (accessStates.empty() ? std::string("nothing") : joined(accessStates))
-               << "; web view helpers running: " << runningChildren("quillon-remote-w") << "\n"
+               << "; web view helpers running: " << runningChildren("quillon-remote-") << "\n"
                << logText();
     }
     ASSERT_TRUE(waitUntil([&] { return navigator().depth() == 1; }, waitMillis));

@@ -127,13 +127,8 @@ GuardedWebPage::GuardedWebPage(QWebEngineProfile* profile, WebViewWidget* owner,
     // A page that fails leaves the window waiting on an error page, and the
     // program would wait with it: the log says so. The address only by its
     // origin, as above.
-    connect(this, &QWebEnginePage::loadingChanged, this, [](const QWebEngineLoadingInfo& info) {
-        if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus) {
-            logError(tag, "A page of the web view did not load",
-                     origin(info.url()).toStdString() + ": " + info.errorString().toStdString() +
-                         " (" + std::to_string(info.errorCode()) + ")");
-        }
-    });
+    connect(this, &QWebEnginePage::loadingChanged, this,
+            [this](const QWebEngineLoadingInfo& info) { onLoading(info); });
     connect(this, &QWebEnginePage::renderProcessTerminated, this,
             [](RenderProcessTerminationStatus status, int exitCode) {
                 if (status != NormalTerminationStatus) {
@@ -142,6 +137,40 @@ GuardedWebPage::GuardedWebPage(QWebEngineProfile* profile, WebViewWidget* owner,
                                  std::to_string(exitCode));
                 }
             });
+}
+
+void GuardedWebPage::onLoading(const QWebEngineLoadingInfo& info) {
+    if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus) {
+        networkRetries_ = 0;
+        return;
+    }
+    if (info.status() != QWebEngineLoadingInfo::LoadFailedStatus) {
+        return;
+    }
+    const std::string what = origin(info.url()).toStdString() + ": " +
+                             info.errorString().toStdString() + " (" +
+                             std::to_string(info.errorCode()) + ")";
+    // A change of the machine's network (an address that came or went: a
+    // cable, Wi-Fi, a VPN, a renewed address) cuts off what was connecting
+    // then, and nothing is wrong with the page: a browser loads it again, and
+    // this window has no control to do it by. Again and again with growing
+    // pauses while the network settles, then the failure stays.
+    const bool networkChanged = info.errorDomain() != QWebEngineLoadingInfo::HttpStatusCodeDomain &&
+                                info.errorCode() == networkChangedError;
+    if (!networkChanged || networkRetries_ >= networkChangedRetries) {
+        logError(tag, "A page of the web view did not load", what);
+        return;
+    }
+    const int pause = networkChangedFirstPauseMillis << networkRetries_;
+    ++networkRetries_;
+    logError(tag, "A page of the web view did not load",
+             what + "; it is loaded again in " + std::to_string(pause) + " ms");
+    QTimer::singleShot(pause, this, [this, address = info.url()] {
+        // Unless another page was asked for meanwhile.
+        if (requestedUrl() == address) {
+            load(address);
+        }
+    });
 }
 
 void GuardedWebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level,

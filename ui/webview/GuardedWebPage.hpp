@@ -7,6 +7,7 @@
 #include <functional>
 
 class QDialog;
+class QWebEngineLoadingInfo;
 class QWebEngineProfile;
 
 namespace qr {
@@ -48,12 +49,22 @@ protected:
     bool javaScriptPrompt(const QUrl& securityOrigin, const QString& msg,
                           const QString& defaultValue, QString* result) override;
 
+    // The engine's code for a load cut off by a change of the network, and
+    // how often such a load is made again: after 250 ms, then twice as long
+    // each time (about 8 s in all).
+    static constexpr int networkChangedError = -21;
+    static constexpr int networkChangedRetries = 5;
+    static constexpr int networkChangedFirstPauseMillis = 250;
+
 private:
     // Shows `dialog` until it is answered or ended; its result.
     int run(QDialog& dialog);
+    void onLoading(const QWebEngineLoadingInfo& info);
 
     WebViewWidget* owner_;
     QDialog* dialog_ = nullptr;
+    // Loads made again, in a row, after a change of the network.
+    int networkRetries_ = 0;
 };
 
 }  // namespace qr

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -9,15 +10,19 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QProcess>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUrl>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -35,6 +40,7 @@
 #include "support/ManualScheduler.hpp"
 #include "support/MemorySecretStore.hpp"
 #include "support/ScopedEnvironment.hpp"
+#include "support/TestCertificate.hpp"
 #include "support/Wait.hpp"
 #include "ui/webview/WebViewHelper.hpp"
 
@@ -343,6 +349,97 @@ TEST(WebViewHelper, APageThatDoesNotLoadIsToldByItsOrigin) {
     }
     EXPECT_EQ(told, std::vector<std::string>{"E WebView : A page of the web view did not load " +
                                              nowhere + ": net::ERR_CONNECTION_REFUSED (-102)"});
+}
+
+// A relay on loopback to `port` that holds every connection, unread, until it
+// is let go; from then on it passes bytes both ways.
+class HeldRelay : public QObject {
+public:
+    explicit HeldRelay(quint16 port) : port_(port) {
+        EXPECT_TRUE(listener_.listen(QHostAddress::LocalHost));
+        connect(&listener_, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* client = listener_.nextPendingConnection()) {
+                client->setParent(this);
+                held_.emplace_back(client);
+                if (released_) {
+                    relay(client);
+                }
+            }
+        });
+    }
+    quint16 port() const { return listener_.serverPort(); }
+    std::size_t held() const { return held_.size(); }
+    void release() {
+        released_ = true;
+        for (const QPointer<QTcpSocket>& client : held_) {
+            if (client) {
+                relay(client);
+            }
+        }
+    }
+
+private:
+    void relay(QTcpSocket* client) {
+        auto* upstream = new QTcpSocket(this);
+        const auto pass = [](QTcpSocket* from, QTcpSocket* to) {
+            connect(from, &QTcpSocket::readyRead, to, [from, to] { to->write(from->readAll()); });
+            connect(from, &QTcpSocket::disconnected, to, [to] { to->disconnectFromHost(); });
+        };
+        pass(client, upstream);
+        pass(upstream, client);
+        connect(upstream, &QTcpSocket::connected, client,
+                [client, upstream] { upstream->write(client->readAll()); });
+        upstream->connectToHost(QHostAddress::LocalHost, port_);
+    }
+
+    quint16 port_;
+    QTcpServer listener_;
+    std::vector<QPointer<QTcpSocket>> held_;
+    bool released_ = false;
+};
+
+// A page whose connection is under way when the machine's network changes
+// (an address comes or goes: a cable, Wi-Fi, a VPN, a renewed address) fails
+// in the engine with "network changed"; it is loaded again, as a browser
+// does, instead of leaving the window on an error page with nothing to
+// reload it by. The test has a network of its own to change.
+TEST(WebViewHelper, APageCutByANetworkChangeIsLoadedAgain) {
+    ASSERT_EQ(::unshare(CLONE_NEWNET), 0) << std::strerror(errno);
+    ASSERT_EQ(std::system("ip link set lo up"), 0);
+    QTemporaryDir folder;
+    const QString output = folder.filePath(QStringLiteral("output.txt"));
+    TestCertificate certificate;
+    CloudServer server({.certificate = &certificate});
+    server.script("ping", R"([{"status":200,"contentType":"text/html","body":"here"}])");
+    HeldRelay relay(static_cast<quint16>(QUrl(QString::fromStdString(server.origin())).port()));
+    const std::string flags =
+        qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").toStdString() +
+        " --ignore-certificate-errors-spki-list=" + certificate.publicKeyPin();
+    WebViewHelperFacility facility(helperPath());
+    std::unique_ptr<WebViewWindow> window =
+        openWithOutputTo(facility, folder, output, {{"QTWEBENGINE_CHROMIUM_FLAGS", flags}});
+    window->load("https://127.0.0.1:" + std::to_string(relay.port()) + "/ping?first=1");
+    // The engine's handshake waits in the relay when an address comes.
+    ASSERT_TRUE(waitUntil([&] { return relay.held() >= 1; }, engineMillis));
+    ASSERT_EQ(
+        std::system(
+            "ip link add qrw0 type veth peer name qrw1 && ip addr add 10.123.0.1/24 dev qrw0 && "
+            "ip link set qrw0 up"),
+        0);
+    ASSERT_TRUE(waitForLineWith(output, "ERR_NETWORK_CHANGED"));
+    relay.release();
+    EXPECT_TRUE(server.waitForRequests("ping", 1, engineMillis));
+    EXPECT_EQ(queries(server, "ping"), std::vector<std::string>{"first=1"});
+    std::vector<std::string> told;
+    for (const std::string& line : linesOf(output)) {
+        if (line.find("did not load") != std::string::npos) {
+            told.push_back(line);
+        }
+    }
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told.front(), "E WebView : A page of the web view did not load https://127.0.0.1:" +
+                                std::to_string(relay.port()) +
+                                ": net::ERR_NETWORK_CHANGED (-21); it is loaded again in 250 ms");
 }
 
 // The helper cannot start, or ends at once: the sign-in ends signed out with
