@@ -176,9 +176,13 @@ protected:
         return out;
     }
 
-    void startProgram() {
+    // `beforeScreens` runs once the services exist, before any screen starts.
+    void startProgram(const std::function<void()>& beforeScreens = {}) {
         services = std::make_unique<AppServices>(
             realServiceMakers(QStringLiteral(QR_WEB_VIEW_HELPER_PATH)));
+        if (beforeScreens) {
+            beforeScreens();
+        }
         window = startApplicationWindow(*services);
         settle();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
@@ -447,9 +451,23 @@ TEST_F(EndToEnd, FindConnectPlayWithAControllerAndComeBackToTheLastOneAfterARest
 
     // The program ends and starts again: the splash covers the reconnect to
     // the last controller.
+    // At a start the reconnect is asked twice, once for the start and once
+    // for the first count of the network's interfaces, and the second connect
+    // may replace a first one that has already made the controller current:
+    // the splash goes when the controller first became current, which may be
+    // seen only once the second connect is under way. So what is asked when
+    // the splash goes is whether it had become current by then.
     stopProgram();
-    splashes.reset([&] { return services != nullptr && connectedTo(foyer.name()); });
-    startProgram();
+    bool foyerBecameCurrent = false;
+    Subscription watchingCurrent;
+    splashes.reset([&] { return foyerBecameCurrent; });
+    startProgram([&] {
+        watchingCurrent = notifiers().currentDevice.addListener([&] {
+            if (connectedTo(foyer.name())) {
+                foyerBecameCurrent = true;
+            }
+        });
+    });
     // The splash goes at the shell's next build after the device became
     // current, and the rail gains the Brond entry at a build of its own.
     ASSERT_TRUE(waitUntil(
@@ -461,7 +479,8 @@ TEST_F(EndToEnd, FindConnectPlayWithAControllerAndComeBackToTheLastOneAfterARest
         << "the program never reconnected to " << foyer.name();
     EXPECT_EQ(splashes.shownCount(), 1);
     EXPECT_EQ(splashes.probeHeldWhenGone(), std::optional<bool>(true))
-        << "the splash went before the reconnect was over";
+        << "the splash went before the last controller had become current\n"
+        << logText();
 
     // The Brond 3 panel: a wheel turn and a key reach the controller.
     tapRail(QStringLiteral("Brond"));

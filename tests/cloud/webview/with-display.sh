@@ -23,6 +23,9 @@ if [ -z "${QR_DISPLAY_FOLDER_OWN:-}" ] && unshare --mount true 2>/dev/null; then
   export QR_DISPLAY_FOLDER_OWN=1
   exec unshare --mount -- sh -c '
     mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix 2>/dev/null || true
+    # Each server compiles its keymap into /var/lib/xkb under its display
+    # number, which servers of other runs share in their own folders.
+    mount -t tmpfs -o mode=755 tmpfs /var/lib/xkb 2>/dev/null || true
     exec "$0" "$@"' "$0" "$@"
 fi
 
