@@ -13,7 +13,6 @@
 #include <QWebEngineProfile>
 
 #include <algorithm>
-#include <atomic>
 #include <string>
 #include <utility>
 
@@ -94,7 +93,7 @@ bool WebViewProfile::holds(const CookieFile& file) {
     if (!QFileInfo::exists(file.path)) {
         return file.cookies.empty();
     }
-    static std::atomic<int> connections{0};
+    static int connections = 0;
     const QString name = QStringLiteral("webview-cookies-") + QString::number(++connections);
     bool same = false;
     {
