@@ -26,7 +26,8 @@ std::string target(Ipv4Address address, std::uint16_t port) {
 
 // A zero linger time makes the close of the descriptor discard the send queue
 // and answer with a reset; without it the system goes on retransmitting the
-// queue, and an abort alone does not change that.
+// queue, and an abort alone does not change that. Nothing to do without a
+// descriptor (-1).
 void resetOnClose(int fd) {
     const linger now{1, 0};
     if (fd >= 0 && ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &now, sizeof now) != 0) {
@@ -43,6 +44,14 @@ int tcpState(int fd) {
         return -1;
     }
     return info.tcpi_state;
+}
+
+// The descriptor of the socket while its system socket is still open, else -1.
+// On a failure Qt's engine closes the descriptor before it reports the error,
+// and socketDescriptor() keeps giving the old number until the report is over:
+// by then that number may already name another file of this process.
+int openDescriptor(const QAbstractSocket& socket) {
+    return socket.isValid() ? static_cast<int>(socket.socketDescriptor()) : -1;
 }
 
 // The socket leaves its owner at once but may be inside one of its own
@@ -245,7 +254,7 @@ void TCPTransceiver::adopt(std::unique_ptr<QTcpSocket> socket, Endpoint remote) 
     unfinished_.erase(remote);
     socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     setKeepAliveOptions();
-    if (!setTcpUserTimeout(static_cast<int>(socket_->socketDescriptor()), tcpUserTimeoutMillis)) {
+    if (!setTcpUserTimeout(openDescriptor(*socket_), tcpUserTimeoutMillis)) {
         throw SocketException("Cannot bound the time of unacknowledged TCP data");
     }
     QTcpSocket* raw = socket_.get();
@@ -278,8 +287,8 @@ void TCPTransceiver::adopt(std::unique_ptr<QTcpSocket> socket, Endpoint remote) 
 }
 
 void TCPTransceiver::setKeepAliveOptions() {
-    if (!setTcpKeepAlive(static_cast<int>(socket_->socketDescriptor()), keepAliveIdleSeconds,
-                         keepAliveIntervalSeconds, keepAliveProbeCount)) {
+    if (!setTcpKeepAlive(openDescriptor(*socket_), keepAliveIdleSeconds, keepAliveIntervalSeconds,
+                         keepAliveProbeCount)) {
         throw SocketException("Cannot set the TCP keep-alive options");
     }
 }
@@ -336,9 +345,14 @@ void TCPTransceiver::close() {
     if (!socket_) {
         return;
     }
-    const int fd = static_cast<int>(socket_->socketDescriptor());
-    if (socket_->state() != QAbstractSocket::ConnectedState || fd < 0) {
+    if (socket_->state() != QAbstractSocket::ConnectedState) {
         discard(std::move(socket_));
+        return;
+    }
+    const int fd = openDescriptor(*socket_);
+    if (fd < 0) {
+        // The system has ended the link, and the peer never heard of it.
+        reset();
         return;
     }
     // What was written (a quit message) goes to the system before the FIN; a
@@ -391,8 +405,10 @@ void TCPTransceiver::finishClose(Closing* closing, bool peerClosed) {
     // through): the peer holds no open connection of ours. Otherwise the
     // link is dead or the peer never took the close: what the system still
     // holds must not arrive later, and the peer's stale connection is cleared
-    // by the next connect from the same port.
-    const int fd = static_cast<int>(socket->socketDescriptor());
+    // by the next connect from the same port. A link the system has ended
+    // itself (its user time-out ran out) holds nothing any more and needs no
+    // reset, but the peer still holds it just the same.
+    const int fd = openDescriptor(*socket);
     if (!peerClosed && !(fd >= 0 && tcpState(fd) == TCP_FIN_WAIT2)) {
         rememberUnfinished(closing->remote, closing->local);
         resetOnClose(fd);
@@ -416,7 +432,9 @@ void TCPTransceiver::reset() {
         return;
     }
     rememberUnfinished(remote_, local_);
-    resetOnClose(static_cast<int>(socket_->socketDescriptor()));
+    // A link the system has already ended (its user time-out ran out) holds
+    // nothing to discard, and its old descriptor number is no longer its own.
+    resetOnClose(openDescriptor(*socket_));
     discard(std::move(socket_));
 }
 
@@ -439,7 +457,7 @@ void TCPTransceiver::rememberUnfinished(const Endpoint& remote, const Endpoint& 
 }
 
 int TCPTransceiver::socketDescriptor() const {
-    return socket_ ? static_cast<int>(socket_->socketDescriptor()) : -1;
+    return socket_ ? openDescriptor(*socket_) : -1;
 }
 
 }  // namespace qr

@@ -84,7 +84,8 @@ public:
     // Throws SocketException "TCP socket is not connected in <operation>".
     void checkConnected(const std::string& operation);
 
-    // The socket's descriptor while connected (tests read its options), else -1.
+    // The socket's descriptor while the link holds it open (tests read its
+    // options), else -1.
     int socketDescriptor() const;
 
 private:

@@ -1,3 +1,6 @@
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -207,6 +210,26 @@ protected:
         return out;
     }
 
+    // The local port of the engine's link to the controller, 0 without one.
+    std::uint16_t linkPort() {
+        std::uint16_t local = 0;
+        worker->inspect([&](RemoteAgentProcessor& p) {
+            sockaddr_in address{};
+            socklen_t length = sizeof address;
+            const int fd = p.tcp().socketDescriptor();
+            if (fd >= 0 && ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+                local = ntohs(address.sin_port);
+            }
+        });
+        return local;
+    }
+
+    bool closeIsWatched() {
+        bool flushing = true;
+        worker->inspect([&](RemoteAgentProcessor& p) { flushing = p.tcp().isFlushing(); });
+        return flushing;
+    }
+
     std::size_t alivesAtSim() {
         std::size_t n = 0;
         for (const auto& frame : sim->frames()) {
@@ -364,6 +387,36 @@ TEST_F(LoopOnManualTime, AnAskedForDisconnectOnADeadLinkDeliversNothingWhenItCom
     host.setHostLinkUp(true);
 
     reconnect();
+    post<TXWorkerMessage>(sceneCommand(TriggerCommand::sceneDimmerSet, 4660), "dimmerSlider");
+    advance(50);
+    ASSERT_TRUE(waitUntil([&] { return !triggersAtSim().empty(); }));
+    EXPECT_EQ(sim->connections(), 2U);
+    EXPECT_EQ(triggersAtSim(), std::vector<std::string>{"dimmer 4660"});
+    EXPECT_FALSE(sim->waitForFrame(OpCode::quit, ms(0)).has_value()) << "nor the quit";
+}
+
+// As above, but the system's bound on unacknowledged data runs out while the
+// close is still watched (the engine's clock stands still, so the watch's
+// second never ends): the close was never acknowledged and the controller
+// still holds the link, so the next connection comes from its port, which
+// makes the controller let the dead one go.
+TEST_F(LoopOnManualTime, ACloseTheSystemEndsInsideItsWatchLetsTheControllerBeReachedAgain) {
+    connectSim(identity);
+    const std::uint16_t oldPort = linkPort();
+    ASSERT_NE(oldPort, 0);
+    ASSERT_NO_FATAL_FAILURE(cutAndMoveTheDimmer());
+    post<DisconnectWorkerMessage>();
+    ASSERT_TRUE(waitForEvent(Event::deviceDisconnected));
+    ASSERT_TRUE(closeIsWatched());
+    ASSERT_TRUE(waitUntil([&] { return !closeIsWatched(); })) << "the system ends the close";
+    EXPECT_FALSE(log.contains("Cannot discard the unsent data"))
+        << ::testing::PrintToString(log.lines());
+    host.setHostLinkUp(true);
+    EXPECT_TRUE(sim->clientConnected()) << "the controller still holds the dead link";
+
+    reconnect();
+    EXPECT_TRUE(log.contains("I TCPTransceiver : Attempting to connect : 10.99.1.1:" +
+                             std::to_string(oldPort) + " --> 10.99.1.2:"));
     post<TXWorkerMessage>(sceneCommand(TriggerCommand::sceneDimmerSet, 4660), "dimmerSlider");
     advance(50);
     ASSERT_TRUE(waitUntil([&] { return !triggersAtSim().empty(); }));

@@ -26,6 +26,7 @@
 #include "device/engine/UDPTransceiver.hpp"
 #include "support/Lab.hpp"
 #include "support/LogCapture.hpp"
+#include "support/ManualScheduler.hpp"
 #include "support/NamespaceThread.hpp"
 #include "support/Wait.hpp"
 
@@ -540,6 +541,95 @@ TEST(TcpLab, BytesNeverAcknowledgedEndTheLinkAndTheNextComesFromItsPort) {
     tcp.sendData({'n', 'e', 'w'});
     ASSERT_TRUE(waitUntil([&] { return peer.received() == "new"; }))
         << "nothing of the old link, then the new one's bytes";
+}
+
+// The system ends a link whose bytes go unacknowledged for 5 s, whether the
+// program still uses it or has closed it and watches the close: by the time Qt
+// reports the error its engine has closed the descriptor, so nothing may be set
+// on that number any more. The controller never heard of the end and still
+// holds the link, so the next one comes from its port all the same. The close
+// watch's second runs on a clock that stands still: only the system's time-out
+// can end it.
+TEST(TcpLab, ALinkTheSystemEndsIsLeftAloneAndTheNextComesFromItsPort) {
+    struct Case {
+        const char* what;
+        bool closeFirst;
+    };
+    for (const Case& c : {Case{"in use", false}, Case{"inside the close watch", true}}) {
+        SCOPED_TRACE(c.what);
+        LabHost host(1);
+        HostTcp peer(host);
+        test::LogCapture log;
+        test::ManualScheduler time;
+        TCPTransceiver tcp(time);
+        ASSERT_EQ(connectAndWait(tcp, host.hostAddress()).error, "");
+        const std::uint16_t port = localPort(tcp.socketDescriptor());
+        ASSERT_TRUE(waitUntil([&] { return peer.clients() == 1; }));
+
+        host.setHostLinkUp(false);
+        tcp.sendData({'o', 'l', 'd'});
+        if (c.closeFirst) {
+            tcp.close();
+            ASSERT_TRUE(tcp.isFlushing());
+        }
+        ASSERT_TRUE(waitUntil([&] {
+            return c.closeFirst ? !tcp.isFlushing() : !tcp.isConnected();
+        })) << "the system gives the link up";
+        EXPECT_FALSE(log.contains("Cannot discard the unsent data"))
+            << ::testing::PrintToString(log.lines());
+
+        host.setHostLinkUp(true);
+        ASSERT_EQ(connectAndWait(tcp, host.hostAddress()).error, "");
+        ASSERT_TRUE(waitUntil([&] { return peer.clients() == 2; }));
+        EXPECT_EQ(peer.peerPorts(), (std::vector<std::uint16_t>{port, port}));
+        tcp.sendData({'n', 'e', 'w'});
+        ASSERT_TRUE(waitUntil([&] { return peer.received() == "new"; }))
+            << "nothing of the old link, then the new one's bytes";
+    }
+}
+
+// Another thread may open a file the moment Qt's engine has closed the
+// descriptor of a failed link, and get its number: the failure's reset must
+// not set its options on that file.
+TEST(TcpLab, ADescriptorOpenedRightAfterTheErrorKeepsItsOptions) {
+    LabHost host(1);
+    HostTcp peer(host);
+    test::LogCapture log;
+    TCPTransceiver tcp;
+    ASSERT_EQ(connectAndWait(tcp, host.hostAddress()).error, "");
+    const int fd = tcp.socketDescriptor();
+    ASSERT_TRUE(waitUntil([&] { return peer.clients() == 1; }));
+
+    // Sockets opened when the failure is reported, lowest free number first,
+    // up to the link's old number.
+    std::vector<int> opened;
+    log.setLineObserver([&](const std::string& line) {
+        if (!opened.empty() || line.rfind("E TCPTransceiver : onError ", 0) != 0) {
+            return;
+        }
+        for (int other = -1; other < fd;) {
+            other = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (other < 0) {
+                break;
+            }
+            opened.push_back(other);
+        }
+    });
+    host.setHostLinkUp(false);
+    tcp.sendData({'o', 'l', 'd'});
+    ASSERT_TRUE(waitUntil([&] { return !tcp.isConnected(); }));
+    log.setLineObserver({});
+    ASSERT_FALSE(opened.empty()) << ::testing::PrintToString(log.lines());
+    ASSERT_EQ(opened.back(), fd) << "the other socket got the link's old number";
+
+    linger kept{-1, -1};
+    socklen_t length = sizeof kept;
+    EXPECT_EQ(::getsockopt(fd, SOL_SOCKET, SO_LINGER, &kept, &length), 0);
+    EXPECT_EQ(kept.l_onoff, 0) << "the other socket still lingers as the system's default";
+    EXPECT_EQ(kept.l_linger, 0);
+    for (const int other : opened) {
+        ::close(other);
+    }
 }
 
 // The port of a link that was reset is taken by then: the next link comes

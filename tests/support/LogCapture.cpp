@@ -1,13 +1,22 @@
 #include "support/LogCapture.hpp"
 
+#include <utility>
+
 #include "device/log/Log.hpp"
 
 namespace qr::test {
 
 LogCapture::LogCapture() {
     setLogSink([this](std::string_view line) {
-        std::lock_guard lock(mutex_);
-        lines_.emplace_back(line);
+        std::function<void(const std::string&)> observer;
+        {
+            std::lock_guard lock(mutex_);
+            lines_.emplace_back(line);
+            observer = observer_;
+        }
+        if (observer) {
+            observer(std::string(line));
+        }
     });
     setDevLogSink([this](const DevLogRecord& record) {
         std::lock_guard lock(mutex_);
@@ -28,6 +37,11 @@ std::vector<std::string> LogCapture::lines() const {
 std::vector<DevLogRecord> LogCapture::devRecords() const {
     std::lock_guard lock(mutex_);
     return devRecords_;
+}
+
+void LogCapture::setLineObserver(std::function<void(const std::string&)> observer) {
+    std::lock_guard lock(mutex_);
+    observer_ = std::move(observer);
 }
 
 bool LogCapture::contains(const std::string& fragment) const {

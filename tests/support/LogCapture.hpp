@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -19,11 +20,15 @@ public:
     std::vector<std::string> lines() const;
     std::vector<DevLogRecord> devRecords() const;
     bool contains(const std::string& fragment) const;
+    // Called with every line from now on, on the thread that logs it, as it
+    // is logged: a test acts at the very moment the code under test reports.
+    void setLineObserver(std::function<void(const std::string&)> observer);
 
 private:
     mutable std::mutex mutex_;
     std::vector<std::string> lines_;
     std::vector<DevLogRecord> devRecords_;
+    std::function<void(const std::string&)> observer_;
 };
 
 }  // namespace qr::test
