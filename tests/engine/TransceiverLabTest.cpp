@@ -590,8 +590,12 @@ TEST(TcpLab, ALinkTheSystemEndsIsLeftAloneAndTheNextComesFromItsPort) {
 
 // Another thread may open a file the moment Qt's engine has closed the
 // descriptor of a failed link, and get its number: the failure's reset must
-// not set its options on that file.
+// not set its options on that file. The test opens its sockets at that very
+// moment, when the failure is logged, just before the reset.
 TEST(TcpLab, ADescriptorOpenedRightAfterTheErrorKeepsItsOptions) {
+    // Sockets opened when the failure is reported, lowest free number first,
+    // up to the link's old number.
+    std::vector<int> opened;
     LabHost host(1);
     HostTcp peer(host);
     test::LogCapture log;
@@ -600,9 +604,6 @@ TEST(TcpLab, ADescriptorOpenedRightAfterTheErrorKeepsItsOptions) {
     const int fd = tcp.socketDescriptor();
     ASSERT_TRUE(waitUntil([&] { return peer.clients() == 1; }));
 
-    // Sockets opened when the failure is reported, lowest free number first,
-    // up to the link's old number.
-    std::vector<int> opened;
     log.setLineObserver([&](const std::string& line) {
         if (!opened.empty() || line.rfind("E TCPTransceiver : onError ", 0) != 0) {
             return;
