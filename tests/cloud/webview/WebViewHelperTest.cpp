@@ -656,6 +656,8 @@ TEST(WebViewHelper, RemovalRefusesEveryFolderOutsideTheDataFolder) {
         {"out by ..", root + QStringLiteral("/../WebView"),
          kept(root + QStringLiteral("/../WebView"))},
         {"the data folder", root + QStringLiteral("/WebView/.."), kept(root)},
+        {"a sibling whose name begins with the data folder's",
+         root + QStringLiteral("-old/WebView"), kept(root + QStringLiteral("-old/WebView"))},
         {"out through a link on the way", root + QStringLiteral("/linked/WebView"),
          kept(outside.filePath(QStringLiteral("WebView")))},
         {"a link leading out", root + QStringLiteral("/WebViewLink"),
