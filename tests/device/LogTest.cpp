@@ -56,6 +56,8 @@ TEST(LogLines, ControlCharactersOfOutsideTextAreEscaped) {
          "\xc2\x9b"
          "31m\xc2\x85\xc2\x80",
          "I T : \\u009b31m\\u0085\\u0080"},
+        {"the top of the C1 controls, and the no-break space above it kept", "\xc2\x9f\xc2\xa0",
+         "I T : \\u009f\xc2\xa0"},
         {"bytes that are not UTF-8", "\x9b\xff\xc3(\xe2\x82", "I T : \\x9b\\xff\\xc3(\\xe2\\x82"},
         {"overlong and surrogate forms", "\xc0\x8a\xed\xa0\x80", "I T : \\xc0\\x8a\\xed\\xa0\\x80"},
         {"valid UTF-8 kept", "B\xc3\xbchne \xe2\x80\x93 \xf0\x9f\x8e\xad \xc2\xa0",

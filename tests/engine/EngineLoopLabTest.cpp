@@ -257,6 +257,42 @@ TEST_F(LoopOnManualTime, SilentPeerGetsAlivesThenIsGivenUp) {
     EXPECT_TRUE(log.contains("TCP connection idle time limit reached - disconnecting"));
 }
 
+// On a busy machine the clock moves on while a pass runs; here every reading
+// moves it on by 1 ms. The pass that sent a paced frame still wakes the loop
+// when the next one is due, not a reading later: with the clock moved to that
+// time, the next frame goes (a wake-up set a millisecond late would wait for
+// the next move of the clock, a whole interval in a test that moves it by
+// intervals).
+TEST_F(LoopOnManualTime, APacedFrameGoesWhenDueWhileTheClockMovesInEveryPass) {
+    connectSim(identity);  // a Talvo 11: one frame every 50 ms
+    const auto waiting = [&] {
+        std::size_t n = 0;
+        worker->inspect([&](RemoteAgentProcessor& p) { n = p.txQueue().length(); });
+        return n;
+    };
+    for (std::uint16_t zone = 1; zone <= 4; ++zone) {
+        send(zone);
+    }
+    // The clock stands still: all four wait for the interval after the login.
+    ASSERT_TRUE(waitUntil([&] { return waiting() == 4; })) << waiting();
+    manualTime->moveOnEveryReading(1);
+    for (std::size_t sent = 1; sent <= 4; ++sent) {
+        SCOPED_TRACE(sent);
+        std::optional<std::int64_t> due;
+        worker->inspect([&](RemoteAgentProcessor& p) { due = p.txQueue().nextDueAt(20); });
+        ASSERT_TRUE(due.has_value());
+        const std::int64_t now = manualTime->peekMillis();
+        ASSERT_LT(now, *due) << "the readings so far have not made the frame due";
+        advance(*due - now);
+        std::optional<std::int64_t> nextPass;
+        worker->inspect([&](RemoteAgentProcessor& p) { nextPass = p.nextPassAt(); });
+        ASSERT_EQ(waiting(), 4 - sent) << "the frame due at " << *due << " waits for a pass at "
+                                       << ::testing::PrintToString(nextPass);
+        ASSERT_TRUE(waitUntil([&] { return zonesAtSim().size() == sent; }));
+    }
+    EXPECT_EQ(zonesAtSim(), (std::vector<int>{1, 2, 3, 4}));
+}
+
 TXMessagePtr sceneCommand(TriggerCommand command, std::optional<std::uint32_t> value) {
     SceneTriggerPayload payload;
     payload.scene = 3;

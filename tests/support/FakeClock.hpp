@@ -14,6 +14,8 @@ public:
     std::int64_t nowMillis() const override { return now_.load(); }
     void set(std::int64_t millis) { now_.store(millis); }
     void advance(std::int64_t millis) { now_.fetch_add(millis); }
+    // The time, and the clock moved on by `millis` after it was read.
+    std::int64_t readAndAdvance(std::int64_t millis) { return now_.fetch_add(millis); }
 
 private:
     std::atomic<std::int64_t> now_;

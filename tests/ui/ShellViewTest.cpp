@@ -440,6 +440,38 @@ TEST_F(ShellView, AZoneListOfManyZonesBuildsOnlyTheRowsInViewAndATapOnAScrolledR
     EXPECT_EQ(list.widget()->findChildren<NavigationEntry*>().size(), 8);
 }
 
+// A taller window gives the zone list room for more rows at once: the entries
+// for them are built and placed on their rows as the window grows, not at the
+// next scroll.
+TEST_F(ShellView, AWindowMadeTallerShowsEveryZoneRowItsListNowHasRoomFor) {
+    std::vector<std::string> names;
+    for (int i = 1; i <= 40; ++i) {
+        names.push_back("Zone " + std::to_string(i));
+    }
+    shell_->setDeviceConnected(true);
+    shell_->setZonePages(zonePages(names));
+    test::settle();
+    QScrollArea& list = frame().zoneList();
+    ASSERT_EQ(list.viewport()->height(), 307);
+    EXPECT_EQ(list.widget()->findChildren<NavigationEntry*>().size(), 8);
+
+    resizeWindow(740);
+    ASSERT_EQ(list.viewport()->height(), 447);
+    // Nine whole rows and one cut, and one more for a row cut at the top.
+    ASSERT_EQ(list.widget()->findChildren<NavigationEntry*>().size(), 11);
+    const QImage image = grab(QStringLiteral("shell-zone-list-taller"));
+    for (int row = 0; row < 11; ++row) {
+        SCOPED_TRACE(row);
+        const NavigationEntry& entry = frame().zoneEntry(row);
+        EXPECT_EQ(entry.text(), QStringLiteral("Zone %1").arg(row + 1));
+        EXPECT_EQ(entry.geometry(), QRect(0, row * 48, list.viewport()->width(), 48));
+        EXPECT_TRUE(entry.isVisible());
+        if ((row + 1) * 48 <= list.viewport()->height()) {
+            expectEntryColour(image, entry, secondary);
+        }
+    }
+}
+
 TEST_F(ShellView, AZonePageOutsideTheListShowsConnectForOneFrameThenTheMainTabs) {
     struct Case {
         const char* name;

@@ -352,7 +352,7 @@ TEST(WebViewHelper, APageThatDoesNotLoadIsToldByItsOrigin) {
 }
 
 // A relay on loopback to `port` that holds every connection, unread, until it
-// is let go; from then on it passes bytes both ways.
+// is let go; from then on it passes bytes both ways, until it holds again.
 class HeldRelay : public QObject {
 public:
     explicit HeldRelay(quint16 port) : port_(port) {
@@ -360,15 +360,18 @@ public:
         connect(&listener_, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket* client = listener_.nextPendingConnection()) {
                 client->setParent(this);
-                held_.emplace_back(client);
+                ++came_;
                 if (released_) {
                     relay(client);
+                } else {
+                    held_.emplace_back(client);
                 }
             }
         });
     }
     quint16 port() const { return listener_.serverPort(); }
-    std::size_t held() const { return held_.size(); }
+    // How many connections came, held or passed.
+    std::size_t held() const { return came_; }
     void release() {
         released_ = true;
         for (const QPointer<QTcpSocket>& client : held_) {
@@ -376,10 +379,23 @@ public:
                 relay(client);
             }
         }
+        held_.clear();
+    }
+    // Holds the connections that come from now on, and ends those it passed:
+    // the next request opens a connection of its own.
+    void hold() {
+        released_ = false;
+        for (const QPointer<QTcpSocket>& client : passed_) {
+            if (client) {
+                client->disconnectFromHost();
+            }
+        }
+        passed_.clear();
     }
 
 private:
     void relay(QTcpSocket* client) {
+        passed_.emplace_back(client);
         auto* upstream = new QTcpSocket(this);
         const auto pass = [](QTcpSocket* from, QTcpSocket* to) {
             connect(from, &QTcpSocket::readyRead, to, [from, to] { to->write(from->readAll()); });
@@ -394,7 +410,9 @@ private:
 
     quint16 port_;
     QTcpServer listener_;
+    std::size_t came_ = 0;
     std::vector<QPointer<QTcpSocket>> held_;
+    std::vector<QPointer<QTcpSocket>> passed_;
     bool released_ = false;
 };
 
@@ -440,6 +458,86 @@ TEST(WebViewHelper, APageCutByANetworkChangeIsLoadedAgain) {
     EXPECT_EQ(told.front(), "E WebView : A page of the web view did not load https://127.0.0.1:" +
                                 std::to_string(relay.port()) +
                                 ": net::ERR_NETWORK_CHANGED (-21); it is loaded again in 250 ms");
+}
+
+// Cut after cut, a page is loaded again five times, 250 ms after the first
+// cut and twice as long after each next one, and after the sixth it stays on
+// the error page; once a page has loaded, a cut is loaded again after 250 ms
+// as at first, however many came before.
+TEST(WebViewHelper, APageCutAgainAndAgainIsLoadedAgainFiveTimesAndAnewOnceAPageHasLoaded) {
+    ASSERT_EQ(::unshare(CLONE_NEWNET), 0) << std::strerror(errno);
+    ASSERT_EQ(std::system("ip link set lo up && ip link add qrw0 type veth peer name qrw1 && "
+                          "ip link set qrw0 up"),
+              0);
+    QTemporaryDir folder;
+    const QString output = folder.filePath(QStringLiteral("output.txt"));
+    TestCertificate certificate;
+    CloudServer server({.certificate = &certificate});
+    // The page says when it has loaded; its icon needs no request.
+    const std::string loaded =
+        "<link rel='icon' href='data:,'><script>window.onload = function () {"
+        " setTimeout(function () { console.log('second page loaded'); }, 200); };</script>";
+    server.script("ping", R"([{"status":200,"contentType":"text/html","body":")" + loaded +
+                              R"("},{"status":200,"contentType":"text/html","body":"here"}])");
+    HeldRelay relay(static_cast<quint16>(QUrl(QString::fromStdString(server.origin())).port()));
+    const std::string flags =
+        qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").toStdString() +
+        " --ignore-certificate-errors-spki-list=" + certificate.publicKeyPin();
+    WebViewHelperFacility facility(helperPath());
+    std::unique_ptr<WebViewWindow> window =
+        openWithOutputTo(facility, folder, output,
+                         {{"QTWEBENGINE_CHROMIUM_FLAGS", flags}, {"QUILLON_DEV_LOG", "1"}});
+    const std::string origin = "https://127.0.0.1:" + std::to_string(relay.port());
+    const std::string failed = "E WebView : A page of the web view did not load " + origin +
+                               ": net::ERR_NETWORK_CHANGED (-21)";
+    const auto told = [&] {
+        std::vector<std::string> out;
+        for (const std::string& line : linesOf(output)) {
+            if (line.find("did not load") != std::string::npos) {
+                out.push_back(line);
+            }
+        }
+        return out;
+    };
+    // The connection after the `came`th waits in the relay, and an address
+    // comes: the load is cut, and told.
+    int addresses = 0;
+    const auto cutTheNext = [&](std::size_t came) {
+        ASSERT_TRUE(waitUntil([&] { return relay.held() > came; }, engineMillis));
+        const std::size_t before = told().size();
+        ++addresses;
+        const std::string add =
+            "ip addr add 10.123." + std::to_string(addresses) + ".1/24 dev qrw0";
+        ASSERT_EQ(std::system(add.c_str()), 0);
+        ASSERT_TRUE(waitUntil([&] { return told().size() > before; }, engineMillis));
+    };
+
+    window->load(origin + "/ping?first=1");
+    for (std::size_t cut = 0; cut < 6; ++cut) {
+        SCOPED_TRACE(cut);
+        ASSERT_NO_FATAL_FAILURE(cutTheNext(cut));
+    }
+    EXPECT_EQ(told(), (std::vector<std::string>{
+                          failed + "; it is loaded again in 250 ms",
+                          failed + "; it is loaded again in 500 ms",
+                          failed + "; it is loaded again in 1000 ms",
+                          failed + "; it is loaded again in 2000 ms",
+                          failed + "; it is loaded again in 4000 ms",
+                          failed,
+                      }));
+
+    relay.release();
+    window->load(origin + "/ping?second=1");
+    ASSERT_TRUE(waitForLineWith(output, "second page loaded"));
+    relay.hold();
+    const std::size_t came = relay.held();
+    window->load(origin + "/ping?third=1");
+    ASSERT_NO_FATAL_FAILURE(cutTheNext(came));
+    ASSERT_EQ(told().size(), 7U);
+    ASSERT_EQ(told().back(), failed + "; it is loaded again in 250 ms");
+    relay.release();
+    EXPECT_TRUE(server.waitForRequests("ping", 2, engineMillis));
+    EXPECT_EQ(queries(server, "ping"), (std::vector<std::string>{"second=1", "third=1"}));
 }
 
 // The helper cannot start, or ends at once: the sign-in ends signed out with
@@ -656,6 +754,8 @@ TEST(WebViewHelper, RemovalRefusesEveryFolderOutsideTheDataFolder) {
         {"out by ..", root + QStringLiteral("/../WebView"),
          kept(root + QStringLiteral("/../WebView"))},
         {"the data folder", root + QStringLiteral("/WebView/.."), kept(root)},
+        {"a sibling whose name begins with the data folder's",
+         root + QStringLiteral("-old/WebView"), kept(root + QStringLiteral("-old/WebView"))},
         {"out through a link on the way", root + QStringLiteral("/linked/WebView"),
          kept(outside.filePath(QStringLiteral("WebView")))},
         {"a link leading out", root + QStringLiteral("/WebViewLink"),
