@@ -44,8 +44,8 @@ QString copyFile(const QString& folder, const char* ending) {
 long peerUser(qintptr socket) {
     ucred credentials{};
     socklen_t size = sizeof credentials;
-    if (socket < 0 || ::getsockopt(static_cast<int>(socket), SOL_SOCKET, SO_PEERCRED,
-                                   &credentials, &size) != 0) {
+    if (socket < 0 ||
+        ::getsockopt(static_cast<int>(socket), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0) {
         return -1;
     }
     return static_cast<long>(credentials.uid);
@@ -112,8 +112,8 @@ QString userCopyFolder(const QString& dataFolder) {
         return {};
     }
     struct stat info {};
-    bool own = ::fstat(descriptor, &info) == 0 && S_ISDIR(info.st_mode) &&
-               info.st_uid == ::geteuid();
+    bool own =
+        ::fstat(descriptor, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid();
     constexpr mode_t othersWrite = S_IWGRP | S_IWOTH;
     if (own && (info.st_mode & othersWrite) != 0) {
         logInfo(tag, "The data folder could be written by other users; now only this user may");

@@ -620,7 +620,6 @@ TEST_F(ProgramCopies, ALockLeftByAKilledCopyStopsNoStart) {
     EXPECT_NE(nextHolder, holder);
 }
 
-
 // How a start's runtime and cache folders may differ from the profile's,
 // where both are the user's own and private.
 enum class StartFolders {
@@ -771,7 +770,12 @@ TEST_P(ProgramCopiesDataFolder, TakesTheLockOnlyWhereNoOtherUserMayWrite) {
     ASSERT_TRUE(out.has(bound)) << out.text;
     struct stat info {};
     ASSERT_EQ(::stat(dataFolder().c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 07777, c.modeAfter) << std::oct << (info.st_mode & 07777);
+    const auto octal = [](mode_t mode) {
+        char text[8];
+        std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+        return std::string(text);
+    };
+    EXPECT_EQ(octal(info.st_mode), octal(c.modeAfter));
     EXPECT_EQ(lockHolder() > 0, c.locked) << out.text;
     EXPECT_EQ(out.has("The data folder is not this user's alone, so it takes no lock: a copy that "
                       "may run already is not looked for"),
@@ -779,17 +783,15 @@ TEST_P(ProgramCopiesDataFolder, TakesTheLockOnlyWhereNoOtherUserMayWrite) {
         << out.text;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ProgramCopiesDataFolder,
-                         ::testing::Values(DataFolderCase{"GroupWritable", 0770, false, 0750, true},
-                                           DataFolderCase{"OthersWritable", 0707, false, 0705,
-                                                          true},
-                                           DataFolderCase{"GroupReadable", 0750, false, 0750,
-                                                          true},
-                                           DataFolderCase{"OfAnotherUser", 0700, true, 0700,
-                                                          false}),
-                         [](const ::testing::TestParamInfo<DataFolderCase>& tested) {
-                             return std::string(tested.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProgramCopiesDataFolder,
+    ::testing::Values(DataFolderCase{"GroupWritable", 0770, false, 0750, true},
+                      DataFolderCase{"OthersWritable", 0707, false, 0705, true},
+                      DataFolderCase{"GroupReadable", 0750, false, 0750, true},
+                      DataFolderCase{"OfAnotherUser", 0700, true, 0700, false}),
+    [](const ::testing::TestParamInfo<DataFolderCase>& tested) {
+        return std::string(tested.param.name);
+    });
 
 // A process of another user, forked from this one: `body` runs as
 // otherUser, with nothing but system calls, and its result is the child's
@@ -836,8 +838,8 @@ TEST_F(ProgramCopies, ALaterStartHandsOverToNoSocketOfAnotherUser) {
     ASSERT_TRUE(waitUntil([&] { return firstOut.has(bound) || !first->running(); }, waitMillis));
     ASSERT_TRUE(firstOut.has(bound)) << firstOut.text;
 
-    // Another user listens on a name of the abstract namespace and says
-    // "ok" to whoever connects, and the file beside the lock names it.
+    // Another user listens on a name of the abstract namespace and answers
+    // as the running copy would, and the file beside the lock names it.
     static constexpr const char* strangerName = "quillon-remote-0123456789abcdef0123456789abcdef";
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
@@ -852,7 +854,10 @@ TEST_F(ProgramCopies, ALaterStartHandsOverToNoSocketOfAnotherUser) {
         for (;;) {
             const int peer = ::accept(listener, nullptr, nullptr);
             if (peer >= 0) {
-                [[maybe_unused]] const auto written = ::write(peer, "ok\n", 3);
+                char request[6];
+                if (::read(peer, request, sizeof request) > 0) {
+                    [[maybe_unused]] const auto written = ::write(peer, "ok\n", 3);
+                }
                 ::close(peer);
             }
         }
@@ -874,8 +879,9 @@ TEST_F(ProgramCopies, ALaterStartHandsOverToNoSocketOfAnotherUser) {
     EXPECT_EQ(reap(stranger, true), -SIGKILL);
     ASSERT_TRUE(ended) << secondOut.text;
     EXPECT_EQ(second->exitCode(), 1) << secondOut.text;
-    EXPECT_TRUE(secondOut.has("The socket named beside the lock is another user's; this start "
-                              "does not hand over to it"))
+    EXPECT_TRUE(
+        secondOut.has("The socket named beside the lock is another user's; this start "
+                      "does not hand over to it"))
         << secondOut.text;
     EXPECT_TRUE(secondOut.has(
         "The program already runs for this user but does not answer; this start ends"))
@@ -926,12 +932,12 @@ TEST_F(ProgramCopies, AStartOfAnotherUserIsNotAnswered) {
 TEST_F(ProgramCopies, ACopyOnAnotherMachineSharingTheHomeStopsNoStartHere) {
     // Another machine: a host name and a network of its own, and a runtime
     // folder of its own; the home, and so the data folder, are this one's.
-    const auto other = start({QStringLiteral("env"),
-                              QString::fromStdString("XDG_RUNTIME_DIR=" +
-                                                     makeFolder("other-runtime", 0700)),
-                              QStringLiteral("unshare"), QStringLiteral("--uts"),
-                              QStringLiteral("--net"), QStringLiteral("sh"), QStringLiteral("-c"),
-                              QStringLiteral("hostname other-machine && exec \"$0\"")});
+    const auto other =
+        start({QStringLiteral("env"),
+               QString::fromStdString("XDG_RUNTIME_DIR=" + makeFolder("other-runtime", 0700)),
+               QStringLiteral("unshare"), QStringLiteral("--uts"), QStringLiteral("--net"),
+               QStringLiteral("sh"), QStringLiteral("-c"),
+               QStringLiteral("hostname other-machine && exec \"$0\"")});
     Output otherOut(*other);
     ASSERT_TRUE(waitUntil([&] { return otherOut.has(bound) || !other->running(); }, waitMillis));
     ASSERT_TRUE(otherOut.has(bound)) << otherOut.text;
