@@ -493,8 +493,9 @@ protected:
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
 
-    // The program, given `command` (an `env` or `unshare` line) in front of
-    // it: the profile's folders are set below the command, which can change them.
+    // The program, with `command` (an `env` or `unshare` line) in front of
+    // it: the command runs once the profile's folders are set, and can change
+    // them for the program.
     std::unique_ptr<LabProgram> start(const QStringList& command = {}) {
         QStringList arguments = command;
         std::string executable = QR_PROGRAM_PATH;
@@ -635,7 +636,7 @@ enum class StartFolders {
 };
 
 struct CopiesCase {
-    const char* name;
+    std::string name;
     StartFolders first;
     StartFolders second;
 };
@@ -654,16 +655,10 @@ std::vector<CopiesCase> copiesCases() {
         {"RuntimeRelative", StartFolders::runtimeRelative},
         {"CacheShared", StartFolders::cacheShared},
     };
-    static std::vector<std::string> names;
     std::vector<CopiesCase> out;
     for (const auto& [name, folders] : odd) {
-        names.push_back(std::string("Second") + name);
-        out.push_back({nullptr, StartFolders::profile, folders});
-        names.push_back(std::string("First") + name);
-        out.push_back({nullptr, folders, StartFolders::profile});
-    }
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        out[i].name = names[i].c_str();
+        out.push_back({std::string("Second") + name, StartFolders::profile, folders});
+        out.push_back({std::string("First") + name, folders, StartFolders::profile});
     }
     return out;
 }
@@ -737,12 +732,13 @@ TEST_P(ProgramCopiesWhateverTheirFolders, TheSecondStartHandsOverToTheFirstAndEn
 INSTANTIATE_TEST_SUITE_P(Cases, ProgramCopiesWhateverTheirFolders,
                          ::testing::ValuesIn(copiesCases()),
                          [](const ::testing::TestParamInfo<CopiesCase>& tested) {
-                             return std::string(tested.param.name);
+                             return tested.param.name;
                          });
 
 // The data folder as the user may have it before the program starts.
 struct DataFolderCase {
     const char* name;
+    // 0: there is none yet.
     mode_t mode;
     bool ofAnotherUser;
     // Its mode after the start, and whether the program took its lock there.
@@ -759,8 +755,10 @@ class ProgramCopiesDataFolder : public ProgramCopies,
 
 TEST_P(ProgramCopiesDataFolder, TakesTheLockOnlyWhereNoOtherUserMayWrite) {
     const DataFolderCase& c = GetParam();
-    std::filesystem::create_directories(dataFolder());
-    ASSERT_EQ(::chmod(dataFolder().c_str(), c.mode), 0);
+    if (c.mode != 0) {
+        std::filesystem::create_directories(dataFolder());
+        ASSERT_EQ(::chmod(dataFolder().c_str(), c.mode), 0);
+    }
     if (c.ofAnotherUser) {
         ASSERT_EQ(::chown(dataFolder().c_str(), otherUser, otherUser), 0);
     }
@@ -785,7 +783,8 @@ TEST_P(ProgramCopiesDataFolder, TakesTheLockOnlyWhereNoOtherUserMayWrite) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ProgramCopiesDataFolder,
-    ::testing::Values(DataFolderCase{"GroupWritable", 0770, false, 0750, true},
+    ::testing::Values(DataFolderCase{"Missing", 0, false, 0700, true},
+                      DataFolderCase{"GroupWritable", 0770, false, 0750, true},
                       DataFolderCase{"OthersWritable", 0707, false, 0705, true},
                       DataFolderCase{"GroupReadable", 0750, false, 0750, true},
                       DataFolderCase{"OfAnotherUser", 0700, true, 0700, false}),
