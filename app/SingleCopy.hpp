@@ -14,18 +14,26 @@ namespace qr {
 
 struct CopyClaim;
 
-// This user's private folder for the running copy's lock and socket: the
-// XDG_RUNTIME_DIR when it is an absolute folder of this user's that nobody
-// else may enter; otherwise "quillon-remote/run" in the user's cache folder,
-// made so. Never a shared folder such as /tmp, where another account could
-// take the name first and so keep every copy from starting. Empty when
-// neither can be had.
-QString userRuntimeFolder();
+// The folder of this user's lock: `dataFolder`, the folder of the favourites
+// database the lock keeps to one copy, so that every start that would open
+// that database finds the same lock whatever its runtime or cache folders
+// are. It is made, for this user alone, when missing; it must be a folder of
+// this user's that nobody else may write into (a group's or others' write
+// access to it is taken away), else another account could take the lock's
+// name first. Empty when it is another user's or cannot be had.
+QString userCopyFolder(const QString& dataFolder);
+
+// The name of this machine as the lock's file names carry it: a home shared
+// with other machines holds a lock of each, and one of another machine's
+// copy, whose process cannot be looked at from here, stops no start here.
+QString copyMachineName();
 
 // The one running copy of the program for this user: it holds the lock file
-// in the runtime folder until it is destroyed, and listens on a socket beside
-// it for later starts. A copy that crashed leaves a lock that counts as
-// stale, since its process is gone.
+// until it is destroyed, and listens for later starts on a socket of the
+// abstract namespace (which no folder holds, so no runtime folder matters)
+// with a name nobody can guess; beside the lock it writes that name, in a
+// folder only this user may write into. A copy that crashed leaves a lock
+// that counts as stale, since its process is gone.
 class FirstCopy : public QObject {
 public:
     FirstCopy(const FirstCopy&) = delete;
@@ -37,11 +45,12 @@ public:
     void onHandover(std::function<void()> comeToFront) { comeToFront_ = std::move(comeToFront); }
 
 private:
-    FirstCopy(std::unique_ptr<QLockFile> lock, const QString& socketPath);
+    FirstCopy(std::unique_ptr<QLockFile> lock, const QString& addressFile);
     void answer(QLocalSocket& peer);
     friend CopyClaim claimUserCopy(const QString& folder);
 
     std::unique_ptr<QLockFile> lock_;
+    QString addressFile_;
     QLocalServer server_;
     std::function<void()> comeToFront_;
 };
@@ -62,9 +71,10 @@ struct CopyClaim {
     std::unique_ptr<FirstCopy> first;
 };
 
-// Takes the lock of the user's running copy in `folder`, or hands over to the
-// copy that holds it. Blocks, at most handoverMillis; runs before the event
-// loop.
+// Takes the lock of the user's running copy in `folder` (userCopyFolder), or
+// hands over to the copy that holds it, once the socket named beside the
+// lock proves to be this user's. Blocks, at most handoverMillis; runs before
+// the event loop.
 CopyClaim claimUserCopy(const QString& folder);
 
 inline constexpr int handoverMillis = 10000;

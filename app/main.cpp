@@ -14,6 +14,7 @@
 #include "app/SingleCopy.hpp"
 #include "app/StartupProbe.hpp"
 #include "core/AppServices.hpp"
+#include "core/UserFolders.hpp"
 #include "device/log/Log.hpp"
 #include "device/protocol/BuildSettings.hpp"
 #include "device/protocol/LoginKey.hpp"
@@ -48,8 +49,11 @@ int main(int argc, char** argv) {
 
     // One copy per user: two would share the controllers' replies on the
     // discovery port and write one favourites database. A later start hands
-    // over before it binds a socket or opens the database, and ends.
-    qr::CopyClaim copy = qr::claimUserCopy(qr::userRuntimeFolder());
+    // over before it binds a socket or opens the database, and ends. The lock
+    // is beside that database, so that every start that would open it finds
+    // the lock, whatever its runtime or cache folder; a profile with a data
+    // folder of its own is a copy of its own.
+    qr::CopyClaim copy = qr::claimUserCopy(qr::userCopyFolder(qr::applicationDataFolder()));
     switch (copy.outcome) {
         case qr::CopyClaim::Outcome::first:
             break;
@@ -65,8 +69,8 @@ int main(int argc, char** argv) {
             return 1;
         case qr::CopyClaim::Outcome::noLock:
             qr::logError("main",
-                         "No private folder for this user's lock: a copy that may run already "
-                         "is not looked for");
+                         "The data folder is not this user's alone, so it takes no lock: a copy "
+                         "that may run already is not looked for");
             break;
     }
     qr::StartupProbe probe;

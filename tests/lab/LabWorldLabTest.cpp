@@ -3,9 +3,18 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <grp.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <set>
@@ -463,6 +472,17 @@ std::set<std::string> socketsOf(int pid) {
     return out;
 }
 
+// This machine's name, as the program's lock file carries it.
+std::string machineName() {
+    char name[256] = {};
+    ::gethostname(name, sizeof name - 1);
+    return name;
+}
+
+// A user id no account of the machine has: folders and processes of
+// "another user".
+constexpr uid_t otherUser = 4242;
+
 // The real program started twice for one user, in the lab, offscreen.
 class ProgramCopies : public LabProgramStart {
 protected:
@@ -473,9 +493,19 @@ protected:
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
 
-    std::unique_ptr<LabProgram> start() {
+    // The program, with `command` (an `env` or `unshare` line) in front of
+    // it: the command runs once the profile's folders are set, and can change
+    // them for the program.
+    std::unique_ptr<LabProgram> start(const QStringList& command = {}) {
+        QStringList arguments = command;
+        std::string executable = QR_PROGRAM_PATH;
+        if (!arguments.isEmpty()) {
+            executable = arguments.takeFirst().toStdString();
+            arguments.append(QStringLiteral(QR_PROGRAM_PATH));
+        }
         return std::make_unique<LabProgram>(LabProgram::Options{
-            .executable = QR_PROGRAM_PATH,
+            .executable = executable,
+            .arguments = arguments,
             .buildSettings = path("build-settings.ini"),
             .profile = path("profile"),
             .certificateFile = {},
@@ -495,14 +525,32 @@ protected:
         }
     };
 
-    // The process that holds the user's lock, as its file names it; 0 while none does.
-    int lockHolder() {
-        std::ifstream lock(path("profile") / "runtime" / "quillon-remote.lock");
+    // The profile's data folder, where the favourites database is.
+    std::filesystem::path dataFolder() { return path("profile") / "data" / "quillon-remote"; }
+
+    // The process that holds the user's lock on machine `host`, as its file
+    // names it; 0 while none does.
+    int lockHolder(const std::string& host = machineName()) {
+        std::ifstream lock(dataFolder() / ("copy-" + host + ".lock"));
         int pid = 0;
         return lock >> pid ? pid : 0;
     }
 
+    // A folder `name` with `mode`, of `owner`.
+    std::string makeFolder(const char* name, mode_t mode, uid_t owner = ::geteuid()) {
+        const std::filesystem::path made = path(name);
+        std::filesystem::create_directories(made);
+        EXPECT_EQ(::chmod(made.c_str(), mode), 0);
+        EXPECT_EQ(::chown(made.c_str(), owner, owner), 0);
+        return made.string();
+    }
+
     static constexpr const char* bound = "UDP socket opened successfully";
+    static constexpr const char* handedOver =
+        "The program already runs for this user: its window comes to the front, and this "
+        "start ends";
+    static constexpr const char* tookOver =
+        "Another start of the program hands over to this copy: its window comes to the front";
 };
 
 TEST_F(ProgramCopies, ASecondStartHandsOverToTheFirstAndEnds) {
@@ -516,19 +564,9 @@ TEST_F(ProgramCopies, ASecondStartHandsOverToTheFirstAndEnds) {
     secondOut.has("");
     ASSERT_TRUE(ended) << "the second start still runs\n" << secondOut.text;
     EXPECT_EQ(second->exitCode(), 0);
-    EXPECT_TRUE(
-        secondOut.has("The program already runs for this user: its window comes to the "
-                      "front, and this start ends"))
-        << secondOut.text;
+    EXPECT_TRUE(secondOut.has(handedOver)) << secondOut.text;
     EXPECT_FALSE(secondOut.has(bound)) << secondOut.text;
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            return firstOut.has(
-                "Another start of the program hands over to this copy: its "
-                "window comes to the front");
-        },
-        waitMillis))
-        << firstOut.text;
+    EXPECT_TRUE(waitUntil([&] { return firstOut.has(tookOver); }, waitMillis)) << firstOut.text;
 
     // The first goes on polling every controller, and the port their
     // replies come to is the first's alone.
@@ -581,6 +619,337 @@ TEST_F(ProgramCopies, ALockLeftByAKilledCopyStopsNoStart) {
     const int nextHolder = lockHolder();
     EXPECT_GT(nextHolder, 0);
     EXPECT_NE(nextHolder, holder);
+}
+
+// How a start's runtime and cache folders may differ from the profile's,
+// where both are the user's own and private.
+enum class StartFolders {
+    profile,
+    runtimeUnset,
+    runtimeGroupReadable,
+    runtimeOthersMayEnter,
+    runtimeOfAnotherUser,
+    runtimeRelative,
+    // No runtime folder, and a cache folder shared with other users, where
+    // another user made the program's folder first.
+    cacheShared,
+};
+
+struct CopiesCase {
+    std::string name;
+    StartFolders first;
+    StartFolders second;
+};
+
+void PrintTo(const CopiesCase& tested, std::ostream* out) {
+    *out << tested.name;
+}
+
+// Every odd folder, once for the running copy and once for the later start.
+std::vector<CopiesCase> copiesCases() {
+    const std::pair<const char*, StartFolders> odd[] = {
+        {"RuntimeUnset", StartFolders::runtimeUnset},
+        {"RuntimeGroupReadable", StartFolders::runtimeGroupReadable},
+        {"RuntimeOthersMayEnter", StartFolders::runtimeOthersMayEnter},
+        {"RuntimeOfAnotherUser", StartFolders::runtimeOfAnotherUser},
+        {"RuntimeRelative", StartFolders::runtimeRelative},
+        {"CacheShared", StartFolders::cacheShared},
+    };
+    std::vector<CopiesCase> out;
+    for (const auto& [name, folders] : odd) {
+        out.push_back({std::string("Second") + name, StartFolders::profile, folders});
+        out.push_back({std::string("First") + name, folders, StartFolders::profile});
+    }
+    return out;
+}
+
+class ProgramCopiesWhateverTheirFolders : public ProgramCopies,
+                                          public ::testing::WithParamInterface<CopiesCase> {
+protected:
+    QStringList command(StartFolders folders) {
+        const QString env = QStringLiteral("env");
+        const auto runtime = [&](const std::string& value) {
+            return QStringList{env, QString::fromStdString("XDG_RUNTIME_DIR=" + value)};
+        };
+        switch (folders) {
+            case StartFolders::profile:
+                return {};
+            case StartFolders::runtimeUnset:
+                return {env, QStringLiteral("-u"), QStringLiteral("XDG_RUNTIME_DIR")};
+            case StartFolders::runtimeGroupReadable:
+                return runtime(makeFolder("runtime-0750", 0750));
+            case StartFolders::runtimeOthersMayEnter:
+                return runtime(makeFolder("runtime-0705", 0705));
+            case StartFolders::runtimeOfAnotherUser:
+                return runtime(makeFolder("runtime-other", 0700, otherUser));
+            case StartFolders::runtimeRelative:
+                return runtime("runtime");
+            case StartFolders::cacheShared: {
+                const std::string shared = makeFolder("shared", 01777);
+                makeFolder("shared/quillon-remote", 0755, otherUser);
+                makeFolder("shared/quillon-remote/run", 0700, otherUser);
+                return {env, QStringLiteral("-u"), QStringLiteral("XDG_RUNTIME_DIR"),
+                        QString::fromStdString("XDG_CACHE_HOME=" + shared)};
+            }
+        }
+        return {};
+    }
+};
+
+TEST_P(ProgramCopiesWhateverTheirFolders, TheSecondStartHandsOverToTheFirstAndEnds) {
+    const auto first = start(command(GetParam().first));
+    Output firstOut(*first);
+    ASSERT_TRUE(waitUntil([&] { return firstOut.has(bound) || !first->running(); }, waitMillis));
+    ASSERT_TRUE(firstOut.has(bound)) << firstOut.text;
+
+    const auto second = start(command(GetParam().second));
+    Output secondOut(*second);
+    const bool ended = second->waitForExit(waitMillis);
+    secondOut.has("");
+    EXPECT_TRUE(ended) << "the second start still runs\n" << secondOut.text;
+    EXPECT_EQ(second->exitCode(), 0);
+    EXPECT_TRUE(secondOut.has(handedOver)) << secondOut.text;
+    EXPECT_TRUE(waitUntil([&] { return firstOut.has(tookOver); }, waitMillis)) << firstOut.text;
+    EXPECT_FALSE(firstOut.has("is not looked for")) << firstOut.text;
+    ASSERT_TRUE(first->running());
+
+    // The controllers' replies come to the first alone.
+    std::set<std::string> firstSockets;
+    for (const int pid : first->groupMembers()) {
+        firstSockets.merge(socketsOf(pid));
+    }
+    const std::set<std::string> onPort =
+        udpSocketsOnAnyAddress(static_cast<int>(first->process().processId()), 2430);
+    EXPECT_FALSE(onPort.empty());
+    for (const std::string& inode : onPort) {
+        EXPECT_TRUE(firstSockets.contains(inode))
+            << "socket " << inode << " on port 2430 is not the first's\n"
+            << secondOut.text;
+    }
+    EXPECT_GT(lockHolder(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ProgramCopiesWhateverTheirFolders,
+                         ::testing::ValuesIn(copiesCases()),
+                         [](const ::testing::TestParamInfo<CopiesCase>& tested) {
+                             return tested.param.name;
+                         });
+
+// The data folder as the user may have it before the program starts.
+struct DataFolderCase {
+    const char* name;
+    // 0: there is none yet.
+    mode_t mode;
+    bool ofAnotherUser;
+    // Its mode after the start, and whether the program took its lock there.
+    mode_t modeAfter;
+    bool locked;
+};
+
+void PrintTo(const DataFolderCase& tested, std::ostream* out) {
+    *out << tested.name;
+}
+
+class ProgramCopiesDataFolder : public ProgramCopies,
+                                public ::testing::WithParamInterface<DataFolderCase> {};
+
+TEST_P(ProgramCopiesDataFolder, TakesTheLockOnlyWhereNoOtherUserMayWrite) {
+    const DataFolderCase& c = GetParam();
+    if (c.mode != 0) {
+        std::filesystem::create_directories(dataFolder());
+        ASSERT_EQ(::chmod(dataFolder().c_str(), c.mode), 0);
+    }
+    if (c.ofAnotherUser) {
+        ASSERT_EQ(::chown(dataFolder().c_str(), otherUser, otherUser), 0);
+    }
+    const auto program = start();
+    Output out(*program);
+    ASSERT_TRUE(waitUntil([&] { return out.has(bound) || !program->running(); }, waitMillis));
+    ASSERT_TRUE(out.has(bound)) << out.text;
+    struct stat info {};
+    ASSERT_EQ(::stat(dataFolder().c_str(), &info), 0);
+    const auto octal = [](mode_t mode) {
+        char text[8];
+        std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+        return std::string(text);
+    };
+    EXPECT_EQ(octal(info.st_mode), octal(c.modeAfter));
+    EXPECT_EQ(lockHolder() > 0, c.locked) << out.text;
+    EXPECT_EQ(out.has("The data folder is not this user's alone, so it takes no lock: a copy that "
+                      "may run already is not looked for"),
+              !c.locked)
+        << out.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProgramCopiesDataFolder,
+    ::testing::Values(DataFolderCase{"Missing", 0, false, 0700, true},
+                      DataFolderCase{"GroupWritable", 0770, false, 0750, true},
+                      DataFolderCase{"OthersWritable", 0707, false, 0705, true},
+                      DataFolderCase{"GroupReadable", 0750, false, 0750, true},
+                      DataFolderCase{"OfAnotherUser", 0700, true, 0700, false}),
+    [](const ::testing::TestParamInfo<DataFolderCase>& tested) {
+        return std::string(tested.param.name);
+    });
+
+// A process of another user, forked from this one: `body` runs as
+// otherUser, with nothing but system calls, and its result is the child's
+// exit status.
+template <typename Body>
+pid_t asOtherUser(Body body) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(otherUser, otherUser, otherUser) != 0 ||
+            ::setresuid(otherUser, otherUser, otherUser) != 0) {
+            ::_exit(100);
+        }
+        ::_exit(body());
+    }
+    return child;
+}
+
+// A stream socket address of the abstract namespace.
+socklen_t abstractAddress(const char* name, sockaddr_un* address) {
+    *address = sockaddr_un{};
+    address->sun_family = AF_UNIX;
+    const std::size_t size = std::strlen(name);
+    std::memcpy(address->sun_path + 1, name, size);
+    return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + size);
+}
+
+// Ends a forked process and tells how it ended.
+int reap(pid_t child, bool kill) {
+    if (kill) {
+        ::kill(child, SIGKILL);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
+std::string copyAddressFile() {
+    return "copy-" + machineName() + ".address";
+}
+
+TEST_F(ProgramCopies, ALaterStartHandsOverToNoSocketOfAnotherUser) {
+    const auto first = start();
+    Output firstOut(*first);
+    ASSERT_TRUE(waitUntil([&] { return firstOut.has(bound) || !first->running(); }, waitMillis));
+    ASSERT_TRUE(firstOut.has(bound)) << firstOut.text;
+
+    // Another user listens on a name of the abstract namespace and answers
+    // as the running copy would, and the file beside the lock names it.
+    static constexpr const char* strangerName = "quillon-remote-0123456789abcdef0123456789abcdef";
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t stranger = asOtherUser([&] {
+        const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address;
+        const socklen_t size = abstractAddress(strangerName, &address);
+        if (::bind(listener, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+            ::listen(listener, 4) != 0 || ::write(ready[1], "r", 1) != 1) {
+            return 1;
+        }
+        for (;;) {
+            const int peer = ::accept(listener, nullptr, nullptr);
+            if (peer >= 0) {
+                char request[6];
+                if (::read(peer, request, sizeof request) > 0) {
+                    [[maybe_unused]] const auto written = ::write(peer, "ok\n", 3);
+                }
+                ::close(peer);
+            }
+        }
+    });
+    char byte = 0;
+    const bool listening = ::read(ready[0], &byte, 1) == 1;
+    ::close(ready[0]);
+    ::close(ready[1]);
+    ASSERT_TRUE(listening) << "the other user's process did not listen: " << reap(stranger, true);
+    {
+        std::ofstream address(dataFolder() / copyAddressFile(), std::ios::trunc);
+        address << strangerName << '\n';
+    }
+
+    const auto second = start();
+    Output secondOut(*second);
+    const bool ended = second->waitForExit(waitMillis);
+    secondOut.has("");
+    EXPECT_EQ(reap(stranger, true), -SIGKILL);
+    ASSERT_TRUE(ended) << secondOut.text;
+    EXPECT_EQ(second->exitCode(), 1) << secondOut.text;
+    EXPECT_TRUE(
+        secondOut.has("The socket named beside the lock is another user's; this start "
+                      "does not hand over to it"))
+        << secondOut.text;
+    EXPECT_TRUE(secondOut.has(
+        "The program already runs for this user but does not answer; this start ends"))
+        << secondOut.text;
+    EXPECT_FALSE(secondOut.has(handedOver)) << secondOut.text;
+    EXPECT_TRUE(first->running());
+}
+
+TEST_F(ProgramCopies, AStartOfAnotherUserIsNotAnswered) {
+    const auto first = start();
+    Output firstOut(*first);
+    ASSERT_TRUE(waitUntil([&] { return firstOut.has(bound) || !first->running(); }, waitMillis));
+    ASSERT_TRUE(firstOut.has(bound)) << firstOut.text;
+    std::string name;
+    ASSERT_TRUE(std::getline(std::ifstream(dataFolder() / copyAddressFile()), name));
+
+    // Connects, asks as a later start does, and exits with the count of bytes
+    // answered (0: none before the copy closed); 20 when it never connected.
+    const pid_t asker = asOtherUser([&] {
+        const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address;
+        const socklen_t size = abstractAddress(name.c_str(), &address);
+        if (::connect(socket, reinterpret_cast<sockaddr*>(&address), size) != 0) {
+            return 20;
+        }
+        if (::write(socket, "front\n", 6) != 6) {
+            return 21;
+        }
+        pollfd wait{.fd = socket, .events = POLLIN, .revents = 0};
+        if (::poll(&wait, 1, waitMillis) != 1) {
+            return 22;
+        }
+        char answer[8];
+        const ssize_t got = ::read(socket, answer, sizeof answer);
+        return got > 0 ? static_cast<int>(got) : 0;
+    });
+    EXPECT_EQ(reap(asker, false), 0);
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return firstOut.has(
+                "A process of another user asked for this copy; it is not answered");
+        },
+        waitMillis))
+        << firstOut.text;
+    EXPECT_FALSE(firstOut.has(tookOver)) << firstOut.text;
+}
+
+TEST_F(ProgramCopies, ACopyOnAnotherMachineSharingTheHomeStopsNoStartHere) {
+    // Another machine: a host name and a network of its own, and a runtime
+    // folder of its own; the home, and so the data folder, are this one's.
+    const auto other =
+        start({QStringLiteral("env"),
+               QString::fromStdString("XDG_RUNTIME_DIR=" + makeFolder("other-runtime", 0700)),
+               QStringLiteral("unshare"), QStringLiteral("--uts"), QStringLiteral("--net"),
+               QStringLiteral("sh"), QStringLiteral("-c"),
+               QStringLiteral("hostname other-machine && exec \"$0\"")});
+    Output otherOut(*other);
+    ASSERT_TRUE(waitUntil([&] { return otherOut.has(bound) || !other->running(); }, waitMillis));
+    ASSERT_TRUE(otherOut.has(bound)) << otherOut.text;
+    EXPECT_GT(lockHolder("other-machine"), 0);
+
+    const auto here = start();
+    Output hereOut(*here);
+    EXPECT_TRUE(waitUntil([&] { return hereOut.has(bound) || !here->running(); }, waitMillis));
+    EXPECT_TRUE(here->running()) << hereOut.text;
+    EXPECT_TRUE(hereOut.has(bound)) << hereOut.text;
+    EXPECT_FALSE(hereOut.has("already runs")) << hereOut.text;
+    EXPECT_GT(lockHolder(), 0);
+    EXPECT_TRUE(other->running());
 }
 
 }  // namespace
