@@ -269,8 +269,7 @@ bool ControllerRemoteAgent::acceptsConnected(const Device& device) {
     if (!device.isCloudDevice() || !posted || posted->signIn == cloudSignIn_) {
         return true;
     }
-    logInfo(tag, device.name() + " connected after the sign-in it was asked for under had "
-                                 "ended: it is disconnected");
+    logInfo(tag, device.name() + " connected under a sign-in that has ended: it is disconnected");
     forgetDevice();
     // A disconnect posted since reaches the engine after this connect and
     // ends it; a second one could end whatever was asked for after it.

@@ -305,8 +305,8 @@ TEST_F(CloudConnect, ACloudConnectAskedForBeforeASignOutNeverMakesItsDeviceCurre
 
         reportConnected(*device);
         const std::string refused =
-            "I ControllerRemoteAgent : Roof connected after the sign-in it was asked for under "
-            "had ended: it is disconnected";
+            "I ControllerRemoteAgent : Roof connected under a sign-in that has ended: it is "
+            "disconnected";
         ASSERT_TRUE(waitUntil([&] { return log.contains(refused); }));
         EXPECT_EQ(notifiers.currentDevice.value(), nullptr);
         EXPECT_EQ(remote->device(), nullptr);
@@ -316,7 +316,8 @@ TEST_F(CloudConnect, ACloudConnectAskedForBeforeASignOutNeverMakesItsDeviceCurre
 
         // As the engine reports the end of it.
         const int ends = disconnectedReports;
-        agentPort.post(std::make_shared<EventWorkerMessage>(Event::deviceDisconnected, device.get()));
+        agentPort.post(
+            std::make_shared<EventWorkerMessage>(Event::deviceDisconnected, device.get()));
         ASSERT_TRUE(waitUntil([&] { return disconnectedReports == ends + 1; }));
         notifiers.disconnectsAsked.setValue(0);
     }
@@ -339,8 +340,9 @@ TEST_F(CloudConnect, ACloudConnectThatCompletesUnderAnEndedSignInIsDisconnected)
     ASSERT_TRUE(waitUntil([&] { return postedDisconnects() == 1u; }));
     EXPECT_EQ(notifiers.currentDevice.value(), nullptr);
     EXPECT_EQ(remote->device(), nullptr);
-    EXPECT_TRUE(log.contains("I ControllerRemoteAgent : Roof connected after the sign-in it was "
-                             "asked for under had ended: it is disconnected"));
+    EXPECT_TRUE(log.contains(
+        "I ControllerRemoteAgent : Roof connected under a sign-in that has ended: it is "
+        "disconnected"));
 }
 
 // What a sign-out leaves alone: a local connect under way, and a cloud
@@ -379,7 +381,7 @@ TEST_F(CloudConnect, ASignOutLeavesALocalConnectAndTheNextSignInsConnects) {
         EXPECT_EQ(notifiers.currentDevice.value()->name(), c.device.name());
         EXPECT_EQ(remote->device(), notifiers.currentDevice.value());
         EXPECT_EQ(postedDisconnects(), 0u);
-        EXPECT_FALSE(log.contains("connected after the sign-in"));
+        EXPECT_FALSE(log.contains("under a sign-in that has ended"));
 
         agentPort.post(std::make_shared<EventWorkerMessage>(Event::deviceDisconnected, &c.device));
         ASSERT_TRUE(waitUntil([&] { return notifiers.currentDevice.value() == nullptr; }));
@@ -398,8 +400,9 @@ TEST_F(CloudConnect, PasswordStoredPastASignOutConnectsNothing) {
     ping();
     EXPECT_EQ(routes(), (std::vector<std::string>{"device", "ping"})) << "no lookup";
     EXPECT_TRUE(postedTexts().empty());
-    EXPECT_TRUE(log.contains("I ControllerRemoteAgent : The sign-in ended while the password of "
-                             "Roof was stored: it is not connected"));
+    EXPECT_TRUE(
+        log.contains("I ControllerRemoteAgent : The sign-in ended while the password of "
+                     "Roof was stored: it is not connected"));
 }
 
 }  // namespace

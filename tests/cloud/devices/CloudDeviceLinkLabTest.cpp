@@ -55,8 +55,9 @@ protected:
         agent->restoreSession([&] { restored = true; });
         EXPECT_TRUE(waitUntil([&] { return restored; }));
         EXPECT_TRUE(agent->loggedIn());
-        scriptReply(server, "summary", 200,
-                    summaryJson({siteJson("s-1", "Stage", {{}, {.uid = R"("d-7")", .typeName = "X"}})}));
+        scriptReply(
+            server, "summary", 200,
+            summaryJson({siteJson("s-1", "Stage", {{}, {.uid = R"("d-7")", .typeName = "X"}})}));
         const auto sites = fetchSites(*agent);
         if (!sites || sites->empty() || sites->at(0).devices.size() != 1) {
             ADD_FAILURE() << "no cloud device listed";
@@ -256,9 +257,9 @@ TEST_F(CloudDeviceLink, ASignOutEndsACloudConnectUnderWay) {
             EXPECT_FALSE(*posted) << "the connect went out after the sign-out";
             EXPECT_EQ(server.requests("instance").size(), 1u) << "answered";
         } else {
-            ASSERT_TRUE(waitUntil(
-                [&] { return engineLink().first != ProcessorState::connecting || everCurrent; }))
-                << "the sign-out left the handshake under way";
+            ASSERT_TRUE(waitUntil([&] {
+                return engineLink().first != ProcessorState::connecting || everCurrent;
+            })) << "the sign-out left the handshake under way";
             agentServer.resume();
         }
         // Ended in the engine: nothing of the device's is left to complete.
