@@ -55,6 +55,11 @@ public:
     // shows "Authentication error" and connects nothing.
     virtual void connectCloudDeviceWithPassword(const Device& device, std::string password,
                                                 std::function<void()> done = {}) = 0;
+    // The cloud account's sign-in has ended (a sign-out, the user's or after
+    // refused tokens): its cloud connects end with it. True when a connect
+    // the engine had been asked for was ended, of which the engine says
+    // nothing; a local connect is left as it is.
+    virtual bool cloudSignInEnded() = 0;
 
     // ---- Scene actions ----
     virtual void sendAction(const ZoneScene& scene, TriggerCommand command,

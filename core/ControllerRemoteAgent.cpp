@@ -2,6 +2,8 @@
 
 #include <QObject>
 
+#include <utility>
+
 #include "core/AgentZones.hpp"
 #include "core/favourites/FavouritesRepository.hpp"
 #include "device/log/Log.hpp"
@@ -97,6 +99,9 @@ void ControllerRemoteAgent::selectControllers() {
 }
 
 void ControllerRemoteAgent::disconnect(DisconnectCause cause) {
+    if (cloudConnect_) {
+        cloudConnect_->disconnectPosted = true;
+    }
     send(std::make_shared<DisconnectWorkerMessage>(cause == DisconnectCause::linkLost));
     notifiers_.disconnectsAsked.setValue(notifiers_.disconnectsAsked.value() + 1);
 }
@@ -108,6 +113,7 @@ void ControllerRemoteAgent::connectLocal(const Device& device,
 
 void ControllerRemoteAgent::connectRemote(const Device& device, std::string url, std::string path,
                                           std::string token) {
+    cloudConnect_ = PostedCloudConnect{.signIn = cloudSignIn_, .name = device.name()};
     send(std::make_shared<ConnectRemoteWorkerMessage>(device, std::move(url), std::move(path),
                                                       std::move(token)));
 }
@@ -166,9 +172,18 @@ void ControllerRemoteAgent::connectCloudDevice(const Device& device,
     // The caller's device may be gone by the time the lookup ends.
     std::shared_ptr<const Device> copy = device.clone();
     remoteAccess_->fetchRemoteAccess(
-        cloud->remoteId(), [this, alive = alive_.watch(), copy = std::move(copy),
-                            finish = std::move(finish)](std::optional<RemoteAccess> access) {
+        cloud->remoteId(),
+        [this, alive = alive_.watch(), copy = std::move(copy), finish = std::move(finish),
+         signIn = cloudSignIn_](std::optional<RemoteAccess> access) {
             if (!alive.alive()) {
+                return;
+            }
+            // The reply may well be a good one: the server answered what was
+            // asked before the sign-out.
+            if (signIn != cloudSignIn_) {
+                logInfo(tag, "The sign-in ended while the remote access of " + copy->name() +
+                                 " was looked up: it is not connected");
+                finish(false);
                 return;
             }
             if (!access) {
@@ -208,9 +223,15 @@ void ControllerRemoteAgent::connectCloudDeviceWithPassword(const Device& device,
         return;
     }
     std::shared_ptr<const Device> copy = device.clone();
-    auto onStored = [this, alive = alive_.watch(), copy = std::move(copy),
-                     done = std::move(done)](bool accepted) {
+    auto onStored = [this, alive = alive_.watch(), copy = std::move(copy), done = std::move(done),
+                     signIn = cloudSignIn_](bool accepted) {
         if (!alive.alive()) {
+            return;
+        }
+        if (signIn != cloudSignIn_) {
+            logInfo(tag, "The sign-in ended while the password of " + copy->name() +
+                             " was stored: it is not connected");
+            done();
             return;
         }
         if (accepted) {
@@ -230,6 +251,32 @@ void ControllerRemoteAgent::connectCloudDeviceWithPassword(const Device& device,
         return;
     }
     remoteAccess_->setDevicePassword(cloud->remoteId(), password, std::move(onStored));
+}
+
+bool ControllerRemoteAgent::cloudSignInEnded() {
+    ++cloudSignIn_;
+    if (!cloudConnect_ || cloudConnect_->disconnectPosted || cloudConnect_->settled) {
+        return false;
+    }
+    logInfo(tag, "The sign-in ended while " + cloudConnect_->name +
+                     " was connecting: the connect is ended");
+    disconnect(DisconnectCause::asked);
+    return true;
+}
+
+bool ControllerRemoteAgent::acceptsConnected(const Device& device) {
+    const std::optional<PostedCloudConnect> posted = std::exchange(cloudConnect_, std::nullopt);
+    if (!device.isCloudDevice() || !posted || posted->signIn == cloudSignIn_) {
+        return true;
+    }
+    logInfo(tag, device.name() + " connected under a sign-in that has ended: it is disconnected");
+    forgetDevice();
+    // A disconnect posted since reaches the engine after this connect and
+    // ends it; a second one could end whatever was asked for after it.
+    if (!posted->disconnectPosted) {
+        disconnect(DisconnectCause::asked);
+    }
+    return false;
 }
 
 // ---- Queries ----------------------------------------------------------------
@@ -281,7 +328,7 @@ void ControllerRemoteAgent::onStatusEvent(Event event, const DevicePtr& device,
             }
             break;
         case Event::deviceConnected:
-            if (device) {
+            if (device && acceptsConnected(*device)) {
                 onDeviceConnected(device);
             }
             break;
@@ -290,13 +337,16 @@ void ControllerRemoteAgent::onStatusEvent(Event event, const DevicePtr& device,
             onDeviceDisconnected();
             break;
         case Event::error:
+            settleCloudConnect();
             notifiers_.statusEvent.emit(event);
             logError(tag, "Error from remote agent: " + text.value_or("null"));
             break;
         case Event::errorTimeout:
+            settleCloudConnect();
             notifiers_.statusEvent.emit(event);
             break;
         case Event::responseStatusInvalidLoginPassword:
+            settleCloudConnect();
             if (device) {
                 notifiers_.passwordRequest.emit(device);
             }

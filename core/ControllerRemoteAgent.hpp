@@ -93,6 +93,11 @@ public:
     // and runs it at once.
     void connectCloudDeviceWithPassword(const Device& device, std::string password,
                                         std::function<void()> done) override;
+    // A lookup still under way then posts nothing (its `done` hears false), a
+    // connect already posted is disconnected, and one that the engine
+    // completes all the same never makes its device current: it is
+    // disconnected. Each is logged.
+    bool cloudSignInEnded() override;
 
     // ---- Queries on the connected device; nothing is posted ----
     bool isRemoteDevice() const override;
@@ -169,6 +174,15 @@ private:
                             std::uint64_t connection);
     void sendStatusRequest(TXMessagePtr request);
     int extraColourCount() const;
+    // False for a connected cloud device whose connect was asked for under a
+    // sign-in that has ended since; that device is forgotten and disconnected.
+    bool acceptsConnected(const Device& device);
+    // A failed connect is over in the engine, which disconnected on its own.
+    void settleCloudConnect() {
+        if (cloudConnect_) {
+            cloudConnect_->settled = true;
+        }
+    }
 
     AppStateNotifiers& notifiers_;
     FavouritesRepository* favourites_;
@@ -184,6 +198,19 @@ private:
     // Goes up with every connect and disconnect, so that the steps of one
     // connection never act on the next.
     std::uint64_t connection_ = 0;
+    // Goes up with every end of the cloud sign-in, so that a cloud connect
+    // asked for under one sign-in never completes under the next.
+    std::uint64_t cloudSignIn_ = 0;
+    // The last cloud connect posted, until a device is reported connected.
+    struct PostedCloudConnect {
+        std::uint64_t signIn = 0;
+        std::string name;
+        // A disconnect went out after it: the engine ends it, connected or not.
+        bool disconnectPosted = false;
+        // An error or a refusal was reported since: no longer under way.
+        bool settled = false;
+    };
+    std::optional<PostedCloudConnect> cloudConnect_;
     // Completions that may arrive after the agent is gone check this first.
     LivenessGuard alive_;
 };

@@ -81,6 +81,9 @@ protected:
     void setHandlers(Handlers handlers) { handlers_ = std::move(handlers); }
     // Tells the worker which device set to report.
     void selectDeviceSet();
+    // The reported device is not taken for the connected one; the worker's
+    // disconnect of it follows.
+    void forgetDevice() { device_ = nullptr; }
 
 private:
     // The worker's reports, one operation each.

@@ -1277,6 +1277,69 @@ TEST(ShellCloud, ASignOutDisconnectsTheCloudDeviceAndLeavesALocalDeviceConnected
     PageTopBar::setSettingsPageFactory({});
 }
 
+// The account's sign-in ends while a device connects: the agent ends a cloud
+// connect with it, and the engine says nothing of a connect it drops, so the
+// shell leaves the splash of its reconnect; a local connect goes on, splash
+// and all. Only a sign-out ends anything.
+TEST(ShellCloud, ASignOutEndsACloudConnectUnderWayAndLeavesALocalConnectGoingOn) {
+    using State = UserAccessState;
+    struct Case {
+        const char* what;
+        DevicePtr record;
+        std::string reconnect;  // the reconnect's last call
+        std::vector<UserAccessState> reports;
+        bool cloudConnectEnded;
+        CallLog calls;
+        ShellLook look;
+    };
+    const Case cases[] = {
+        {"Sign Out while the reconnect goes through the cloud",
+         cloudTalvo11(),
+         "connectCloudDevice(Talvo 11/4711)",
+         {State::loggedOut},
+         true,
+         {"cloudSignInEnded"},
+         {false, connect, true}},
+        {"Sign Out while the reconnect connects locally",
+         talvo10(),
+         "connectLocal(Talvo 10/4711)",
+         {State::loggedOut},
+         false,
+         {"cloudSignInEnded"},
+         {true, home, false}},
+        {"a restore while the reconnect goes through the cloud",
+         cloudTalvo11(),
+         "connectCloudDevice(Talvo 11/4711)",
+         {State::loggingIn, State::loggedIn},
+         true,
+         {"fetchCloudSites"},
+         {true, home, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Harness h;
+        h.storeRecord(c.record);
+        h.startAndSettle();
+        h.emitEvent(Event::pollingFinished);
+        const CallLog started = h.takeCalls();
+        ASSERT_FALSE(started.empty());
+        EXPECT_EQ(started.back(), c.reconnect);
+        // The reconnect is under way behind its splash.
+        expectLook(h, {true, home, c.record->isCloudDevice()});
+        h.fakes.agent().cloudConnectEnded = c.cloudConnectEnded;
+
+        test::FakeCloudAccount& cloud = h.fakes.cloud();
+        for (const State report : c.reports) {
+            cloud.setLoggedIn(report == State::loggedIn);
+            cloud.onAccessState(report);
+        }
+        test::settle();
+
+        EXPECT_EQ(h.takeCalls(), c.calls);
+        expectLook(h, c.look);
+    }
+}
+
 TEST(ShellCloud, AfterTheShellHasGoneItsCallbacksAndTheCloudHooksDoNothing) {
     Harness h;
     h.startAndSettle();

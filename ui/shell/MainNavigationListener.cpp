@@ -430,12 +430,22 @@ void MainNavigationListener::onCloudAccessState(UserAccessState access) {
         return;
     }
     notifiers.cloudSignedIn.setValue(false);
+    if (access != UserAccessState::loggedOut) {
+        return;
+    }
     // Signed out, by the user or after the account's tokens were refused:
     // the account's device goes with it, or it would stay controllable with
-    // no row left to tap it off. A local device stays connected.
+    // no row left to tap it off, and so does one still connecting. A local
+    // device stays connected, and a local connect goes on.
+    ControllerAgent& agent = appServices().agent();
     const DevicePtr& device = notifiers.currentDevice.value();
-    if (access == UserAccessState::loggedOut && device && isCloudDevice(*device)) {
-        appServices().agent().disconnect();
+    if (device && isCloudDevice(*device)) {
+        agent.disconnect();
+    }
+    // The engine reports nothing for a connect it is told to drop, so the
+    // shell leaves the splash of a reconnect through the cloud here.
+    if (agent.cloudSignInEnded()) {
+        reset();
     }
 }
 

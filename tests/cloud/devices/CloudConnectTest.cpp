@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -73,6 +74,32 @@ protected:
         remote->connectCloudDevice(device, [&](bool wasPosted) { out = wasPosted; });
         EXPECT_TRUE(waitUntil([&] { return out.has_value(); }, 20000)) << "no answer";
         return out;
+    }
+
+    // Signs out as the settings page does; the account's report reaches the
+    // agent as the navigation shell hands it on.
+    void signOut() {
+        agent->onAccessState = [this](UserAccessState state) {
+            states.push_back(state);
+            if (state == UserAccessState::loggedOut) {
+                remote->cloudSignInEnded();
+            }
+        };
+        bool finished = false;
+        agent->signOut({.revoke = false, .clearWebViewCache = false}, [&] { finished = true; });
+        ASSERT_TRUE(waitUntil([&] { return finished; }));
+    }
+
+    // The engine's report that `device` is connected, as the worker posts it.
+    void reportConnected(const Device& device) {
+        agentPort.post(std::make_shared<EventWorkerMessage>(Event::deviceConnected, &device));
+    }
+
+    std::size_t postedDisconnects() {
+        const std::vector<std::string> texts = postedTexts();
+        return static_cast<std::size_t>(std::count_if(
+            texts.begin(), texts.end(),
+            [](const std::string& t) { return t.starts_with("DisconnectWorkerMessage"); }));
     }
 
     void connectWithPassword(const Device& device, const std::string& password) {
@@ -239,6 +266,143 @@ TEST_F(CloudConnect, LookupEndingAfterTheAgentIsGoneIsDropped) {
     ASSERT_TRUE(waitUntil([&] { return !results.empty(); }, 20000));
     EXPECT_EQ(results, (std::vector<ReportedResult>{{true, 200, ResultType::responseSuccess}}));
     EXPECT_FALSE(called);
+}
+
+// The engine may complete a cloud connect before it reads the disconnect that
+// the sign-out sent, or the connect may have been ended by a tap before the
+// sign-out: the device it reports then is not taken for the current one, and
+// the one disconnect already on its way ends it.
+TEST_F(CloudConnect, ACloudConnectAskedForBeforeASignOutNeverMakesItsDeviceCurrent) {
+    struct Case {
+        const char* what;
+        bool tappedOffFirst;
+        bool signedInAgain;
+    };
+    const Case cases[] = {
+        {"signed out while it connects", false, false},
+        {"tapped off, then signed out", true, false},
+        {"signed out and in again before it connected", false, true},
+    };
+    int disconnectedReports = 0;
+    Subscription watch = notifiers.statusEvent.addListener([&] {
+        disconnectedReports += notifiers.statusEvent.value() == Event::deviceDisconnected ? 1 : 0;
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        signIn();
+        posted.clear();
+        const auto device = roofDevice();
+        ASSERT_EQ(connect(*device), true);
+        if (c.tappedOffFirst) {
+            remote->disconnect(DisconnectCause::asked);
+        }
+        signOut();
+        if (c.signedInAgain) {
+            signIn();
+        }
+        EXPECT_EQ(postedDisconnects(), 1u);
+        EXPECT_EQ(notifiers.disconnectsAsked.value(), 1);
+
+        reportConnected(*device);
+        const std::string refused =
+            "I ControllerRemoteAgent : Roof connected under a sign-in that has ended: it is "
+            "disconnected";
+        ASSERT_TRUE(waitUntil([&] { return log.contains(refused); }));
+        EXPECT_EQ(notifiers.currentDevice.value(), nullptr);
+        EXPECT_EQ(remote->device(), nullptr);
+        EXPECT_EQ(notifiers.zones.value()->size(), 0u);
+        EXPECT_EQ(postedDisconnects(), 1u) << "a second disconnect could end a later connect";
+        EXPECT_EQ(postedTexts().size(), 2u) << "no zone map is asked for";
+
+        // As the engine reports the end of it.
+        const int ends = disconnectedReports;
+        agentPort.post(
+            std::make_shared<EventWorkerMessage>(Event::deviceDisconnected, device.get()));
+        ASSERT_TRUE(waitUntil([&] { return disconnectedReports == ends + 1; }));
+        notifiers.disconnectsAsked.setValue(0);
+    }
+}
+
+// A connect that an unrelated error report made look over is not ended by
+// the sign-out; when the engine completes it all the same, it is disconnected
+// then.
+TEST_F(CloudConnect, ACloudConnectThatCompletesUnderAnEndedSignInIsDisconnected) {
+    const auto device = roofDevice();
+    ASSERT_EQ(connect(*device), true);
+    agentPort.post(std::make_shared<EventWorkerMessage>(
+        Event::error, nullptr, "Unable to send message when not connected to controller"));
+    ASSERT_TRUE(waitUntil([&] { return notifiers.statusEvent.value() == Event::error; }));
+    signOut();
+    EXPECT_EQ(postedDisconnects(), 0u);
+
+    reportConnected(*device);
+
+    ASSERT_TRUE(waitUntil([&] { return postedDisconnects() == 1u; }));
+    EXPECT_EQ(notifiers.currentDevice.value(), nullptr);
+    EXPECT_EQ(remote->device(), nullptr);
+    EXPECT_TRUE(log.contains(
+        "I ControllerRemoteAgent : Roof connected under a sign-in that has ended: it is "
+        "disconnected"));
+}
+
+// What a sign-out leaves alone: a local connect under way, and a cloud
+// connect asked for under the next sign-in.
+TEST_F(CloudConnect, ASignOutLeavesALocalConnectAndTheNextSignInsConnects) {
+    const auto local = DeviceCreator::createDevice(DeviceIdentifier::talvo11A, 0, "Stage", 5001,
+                                                   Ipv4Address(10, 0, 0, 5), {.port = 2431});
+    const auto cloud = roofDevice();
+    struct Case {
+        const char* what;
+        const Device& device;
+        const char* postedPrefix;
+    };
+    const Case cases[] = {
+        {"a local connect under way", *local, "ConnectLocalWorkerMessage"},
+        {"a cloud connect after signing in again", *cloud, "ConnectRemoteWorkerMessage"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        signIn();
+        posted.clear();
+        if (c.device.isCloudDevice()) {
+            signOut();
+            signIn();
+            ASSERT_EQ(connect(c.device), true);
+        } else {
+            remote->connectLocal(c.device, std::nullopt);
+            signOut();
+        }
+        const std::vector<std::string> texts = postedTexts();
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_TRUE(texts[0].starts_with(c.postedPrefix)) << texts[0];
+
+        reportConnected(c.device);
+        ASSERT_TRUE(waitUntil([&] { return notifiers.currentDevice.value() != nullptr; }));
+        EXPECT_EQ(notifiers.currentDevice.value()->name(), c.device.name());
+        EXPECT_EQ(remote->device(), notifiers.currentDevice.value());
+        EXPECT_EQ(postedDisconnects(), 0u);
+        EXPECT_FALSE(log.contains("under a sign-in that has ended"));
+
+        agentPort.post(std::make_shared<EventWorkerMessage>(Event::deviceDisconnected, &c.device));
+        ASSERT_TRUE(waitUntil([&] { return notifiers.currentDevice.value() == nullptr; }));
+    }
+}
+
+TEST_F(CloudConnect, PasswordStoredPastASignOutConnectsNothing) {
+    server.hold("device");
+    bool finished = false;
+    remote->connectCloudDeviceWithPassword(*roofDevice(), "pw-1", [&] { finished = true; });
+    ASSERT_TRUE(server.waitForHeld());
+    signOut();
+    server.release("device");
+    ASSERT_TRUE(waitUntil([&] { return finished; }, 20000));
+
+    ping();
+    EXPECT_EQ(routes(), (std::vector<std::string>{"device", "ping"})) << "no lookup";
+    EXPECT_TRUE(postedTexts().empty());
+    EXPECT_TRUE(
+        log.contains("I ControllerRemoteAgent : The sign-in ended while the password of "
+                     "Roof was stored: it is not connected"));
 }
 
 }  // namespace

@@ -44,6 +44,52 @@ protected:
         remote.reset();
         CloudServerTest::TearDown();
     }
+
+    // Signed in from the stored tokens, the site list read, and the agent
+    // linked to the engine; the account's sign-outs reach the agent as the
+    // navigation shell hands them on. The cloud device of the list.
+    DevicePtr signedInAndLinked() {
+        storeUser();
+        server.addToken(seedAccess, seedRefresh);
+        bool restored = false;
+        agent->restoreSession([&] { restored = true; });
+        EXPECT_TRUE(waitUntil([&] { return restored; }));
+        EXPECT_TRUE(agent->loggedIn());
+        scriptReply(
+            server, "summary", 200,
+            summaryJson({siteJson("s-1", "Stage", {{}, {.uid = R"("d-7")", .typeName = "X"}})}));
+        const auto sites = fetchSites(*agent);
+        if (!sites || sites->empty() || sites->at(0).devices.size() != 1) {
+            ADD_FAILURE() << "no cloud device listed";
+            return nullptr;
+        }
+        remote = std::make_unique<ControllerRemoteAgent>(notifiers, [this](WorkerPort mainPort) {
+            auto worker = EngineWorker::spawn(std::move(mainPort), engineTime);
+            engine = worker.get();
+            return worker;
+        });
+        remote->setRemoteAccessProvider(agent.get());
+        agent->onAccessState = [this](UserAccessState state) {
+            states.push_back(state);
+            if (state == UserAccessState::loggedOut && remote) {
+                remote->cloudSignInEnded();
+            }
+        };
+        remote->start();
+        EXPECT_TRUE(waitUntil([&] { return remote->isLinked(); }));
+        const std::string ca = certificate.certFile();
+        engine->inspect([&](RemoteAgentProcessor& p) { p.webSocket().setExtraCaFile(ca); });
+        return sites->at(0).devices[0];
+    }
+
+    // The engine's state and whether its link to an agent is open.
+    std::pair<ProcessorState, bool> engineLink() {
+        std::pair<ProcessorState, bool> out{ProcessorState::shutdown, false};
+        engine->inspect([&](RemoteAgentProcessor& p) {
+            out = {p.state(), p.webSocket().isConnected()};
+        });
+        return out;
+    }
 };
 
 TEST_F(CloudDeviceLink, StoredTokensToAConnectedCloudDevice) {
@@ -135,6 +181,109 @@ TEST_F(CloudDeviceLink, StoredTokensToAConnectedCloudDevice) {
     remote->disconnect(DisconnectCause::asked);
     ASSERT_TRUE(waitUntil([&] { return notifiers.currentDevice.value() == nullptr; }));
     EXPECT_EQ(disconnects(), 1);
+}
+
+// Sign Out while a cloud device connects, at the two moments a user can
+// meet: while its remote-access lookup is under way (the reply comes back
+// after the sign-out, good as ever), and while the engine's link to its agent
+// hands shake (the agent stalls, then goes on). Either way the connect ends:
+// the device never becomes current, and no request of it reaches the agent.
+TEST_F(CloudDeviceLink, ASignOutEndsACloudConnectUnderWay) {
+    enum class Moment { lookup, handshake };
+    struct Case {
+        const char* what;
+        Moment moment;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"the remote-access reply held past the sign-out", Moment::lookup,
+         "I ControllerRemoteAgent : The sign-in ended while the remote access of Roof was "
+         "looked up: it is not connected"},
+        {"the link's handshake held past the sign-out", Moment::handshake,
+         "I ControllerRemoteAgent : The sign-in ended while Roof was connecting: the connect is "
+         "ended"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AgentServer::Options options;
+        options.token = kLinkToken;
+        options.certificate = &certificate;
+        options.pushBeforeStart = false;
+        options.zones = R"([{"name":"Stage","index":0,"scenes":[{"name":"Intro","index":1}]}])";
+        AgentServer agentServer(options);
+        const DevicePtr roof = signedInAndLinked();
+        ASSERT_NE(roof, nullptr);
+        ASSERT_NE(engine, nullptr);
+        std::vector<Event> events;
+        Subscription watch = notifiers.statusEvent.addListener(
+            [&] { events.push_back(notifiers.statusEvent.value()); });
+        bool everCurrent = false;
+        Subscription current = notifiers.currentDevice.addListener(
+            [&] { everCurrent = everCurrent || notifiers.currentDevice.value() != nullptr; });
+
+        scriptReply(server, "instance", 200,
+                    instanceJson({.domain = R"("127.0.0.1")",
+                                  .port = portOf(agentServer.url()),
+                                  .path = agentServer.path(),
+                                  .uid = "d-2",
+                                  .token = kLinkToken}));
+        // The revoke as a slow network holds it: the sign-out does not wait.
+        server.hold("signout");
+        if (c.moment == Moment::lookup) {
+            server.hold("instance");
+        } else {
+            agentServer.pause();
+        }
+        std::optional<bool> posted;
+        remote->connectCloudDevice(*roof, [&](bool p) { posted = p; });
+        if (c.moment == Moment::lookup) {
+            ASSERT_TRUE(server.waitForHeld());
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return posted.has_value(); }, 20000));
+            ASSERT_TRUE(*posted);
+            ASSERT_TRUE(waitUntil([&] {
+                return engineLink() == std::pair{ProcessorState{ProcessorState::connecting}, true};
+            })) << "the link was never opened";
+        }
+
+        bool signedOut = false;
+        agent->signOut({.revoke = true, .clearWebViewCache = false}, [&] { signedOut = true; });
+        ASSERT_TRUE(waitUntil([&] { return signedOut; }));
+        ASSERT_FALSE(agent->loggedIn());
+
+        if (c.moment == Moment::lookup) {
+            server.release("instance");
+            ASSERT_TRUE(waitUntil([&] { return posted.has_value(); }, 20000));
+            EXPECT_FALSE(*posted) << "the connect went out after the sign-out";
+            EXPECT_EQ(server.requests("instance").size(), 1u) << "answered";
+        } else {
+            ASSERT_TRUE(waitUntil([&] {
+                return engineLink().first != ProcessorState::connecting || everCurrent;
+            })) << "the sign-out left the handshake under way";
+            agentServer.resume();
+        }
+        // Ended in the engine: nothing of the device's is left to complete.
+        ASSERT_TRUE(waitUntil([&] {
+            return engineLink() == std::pair{ProcessorState{ProcessorState::disconnected}, false} ||
+                   everCurrent;
+        }));
+        EXPECT_FALSE(everCurrent) << "the device became current after the sign-out";
+        EXPECT_EQ(notifiers.currentDevice.value(), nullptr);
+        EXPECT_EQ(remote->device(), nullptr);
+        EXPECT_EQ(std::count(events.begin(), events.end(), Event::deviceConnected), 0);
+        // Nothing for the device can be sent, and nothing was.
+        remote->sendAction(ZoneScene{.name = "Intro", .sceneIndex = 1, .zoneIndex = 0, .state = {}},
+                           TriggerCommand::sceneOn, std::nullopt, {});
+        for (const std::string& packet : agentServer.packets()) {
+            ADD_FAILURE() << "the agent received " << packet;
+        }
+        EXPECT_EQ(agentServer.countOf("connected"), 0u);
+        EXPECT_EQ(linesWith(c.logged).size(), 1u);
+
+        server.release("signout");
+        remote.reset();
+        engine = nullptr;
+    }
 }
 
 }  // namespace

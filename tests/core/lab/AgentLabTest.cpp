@@ -201,6 +201,25 @@ TEST_F(AgentLab, DisconnectClearsTheDeviceBeforeTheHandler) {
     ASSERT_TRUE(sim->waitForFrame(OpCode::quit, std::chrono::milliseconds(2000)));
 }
 
+// The cloud account's sign-in ends while a local controller connects (in the
+// same turn as the connect, so before the engine can report anything of
+// it): the connect goes on, and the controller becomes current.
+TEST_F(AgentLab, ASignOutLeavesALocalConnectUnderWay) {
+    startLinked();
+    installLogin(*sim, {.key = kKey});
+    agent->connectLocal(*simDevice(), std::nullopt);
+    EXPECT_FALSE(agent->cloudSignInEnded()) << "no cloud connect to end";
+
+    ASSERT_TRUE(waitUntil([&] { return notifiers.currentDevice.value() != nullptr; }));
+    EXPECT_EQ(notifiers.currentDevice.value()->name(), "Stage");
+    EXPECT_EQ(agent->device(), notifiers.currentDevice.value());
+    for (const std::string& request : toWorker) {
+        EXPECT_FALSE(request.starts_with("DisconnectWorkerMessage")) << request;
+    }
+    EXPECT_FALSE(agent->sawEvent(Event::deviceDisconnected));
+    EXPECT_FALSE(log.contains("sign-in")) << "nothing to tell";
+}
+
 TEST_F(AgentLab, PacedDeviceReallyStartsAStoppedScene) {
     startLinked();
     connectSim();  // a Talvo 10: paced, 20 messages a second

@@ -87,6 +87,11 @@ void FakeAgent::connectCloudDeviceWithPassword(const Device& device, std::string
     later(std::move(done));
 }
 
+bool FakeAgent::cloudSignInEnded() {
+    record("cloudSignInEnded");
+    return cloudConnectEnded;
+}
+
 void FakeAgent::sendAction(const ZoneScene& scene, TriggerCommand command,
                            std::optional<ControlIdentifier> control,
                            const SceneActionOptions& options) {

@@ -41,6 +41,7 @@ public:
     void connectCloudDevice(const Device& device, std::function<void(bool posted)> done) override;
     void connectCloudDeviceWithPassword(const Device& device, std::string password,
                                         std::function<void()> done) override;
+    bool cloudSignInEnded() override;
     void sendAction(const ZoneScene& scene, TriggerCommand command,
                     std::optional<ControlIdentifier> control,
                     const SceneActionOptions& options) override;
@@ -61,6 +62,8 @@ public:
     bool stopOnTap = true;
     // What a cloud connect reports as posted.
     bool cloudConnectPosts = true;
+    // Whether the end of the sign-in ended a connect the engine was asked for.
+    bool cloudConnectEnded = false;
 
 private:
     void record(std::string line) { log_.push_back(std::move(line)); }
