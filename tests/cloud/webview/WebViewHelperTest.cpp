@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -53,6 +54,12 @@ constexpr int engineMillis = 60000;
 
 QString helperPath() {
     return QStringLiteral(QR_WEB_VIEW_HELPER_PATH);
+}
+
+// The helper with the tests' hooks (HelperTestHooks.cpp), which its
+// environment turns on.
+QString hookedHelperPath() {
+    return QStringLiteral(QR_WEB_VIEW_HOOKED_HELPER_PATH);
 }
 
 std::string logText(const LogCapture& log) {
@@ -106,6 +113,21 @@ std::vector<std::int64_t> descendantsOf(std::int64_t pid) {
             out.push_back(child);
             next.push_back(child);
         }
+    }
+    return out;
+}
+
+// "pid (name)" of each of `processes` that has not ended.
+std::string namesOf(const std::vector<std::int64_t>& processes) {
+    std::string out;
+    for (const std::int64_t pid : processes) {
+        if (ended(pid)) {
+            continue;
+        }
+        QFile name(QStringLiteral("/proc/%1/comm").arg(pid));
+        (void)name.open(QIODevice::ReadOnly);
+        out += (out.empty() ? "" : ", ") + std::to_string(pid) + " (" +
+               name.readAll().trimmed().toStdString() + ")";
     }
     return out;
 }
@@ -770,35 +792,66 @@ TEST(WebViewHelper, AHelperThatStopsAnsweringIsEndedAndTheNextSignInWorks) {
     expectTheNextSignInStartsANewHelper(s, server, *facility, "approve", first, log);
 }
 
-// The helper has stopped answering (here: it is stopped) when the program
-// exits, which waits for nothing: soon after, the helper and its engine's
-// processes are gone all the same.
+// The helper has stopped answering when the program exits, which waits for
+// nothing: it is stopped, or its main thread is kept busy (it spins, or waits
+// in a call that does not return; hooks of the tests' copy of the helper) and
+// never gets to read its channel's end. Soon after, the helper and its
+// engine's processes are gone all the same: a stopped helper is woken, and
+// one that is busy goes once its bound of 6 s has passed.
 TEST(WebViewHelper, AHelperThatStoppedAnsweringGoesWithTheProgram) {
-    CloudServer server;
-    TestDataFolder data;
-    QProcess program;
-    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.start(QStringLiteral(QR_WEB_VIEW_PROGRAM_PATH),
-                  {helperPath(), data.filePath(QStringLiteral("WebView")),
-                   QString::fromStdString(server.origin() + "/ping?start=1")});
-    ASSERT_TRUE(waitUntil([&] { return program.canReadLine(); }, engineMillis));
-    const std::int64_t helper = program.readLine().trimmed().toLongLong();
-    ASSERT_NE(helper, 0);
-    ASSERT_TRUE(server.waitForRequests("ping", 1, engineMillis));
-    std::vector<std::int64_t> processes = descendantsOf(helper);
-    ASSERT_FALSE(processes.empty()) << "the engine's processes";
-    processes.push_back(helper);
-    ASSERT_EQ(::kill(static_cast<pid_t>(helper), SIGSTOP), 0);
+    enum class Held { stopped, spinning, blocked };
+    for (const Held held : {Held::stopped, Held::spinning, Held::blocked}) {
+        SCOPED_TRACE(static_cast<int>(held));
+        CloudServer server;
+        TestDataFolder data;
+        QTemporaryDir folder;
+        const QString busyWhen = folder.filePath(QStringLiteral("busy"));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (held != Held::stopped) {
+            environment.insert(QStringLiteral("QR_TEST_HELPER_BUSY"),
+                               held == Held::spinning ? QStringLiteral("spin")
+                                                      : QStringLiteral("block"));
+            environment.insert(QStringLiteral("QR_TEST_HELPER_BUSY_WHEN"), busyWhen);
+        }
+        QProcess program;
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(QR_WEB_VIEW_PROGRAM_PATH),
+                      {held == Held::stopped ? helperPath() : hookedHelperPath(),
+                       data.filePath(QStringLiteral("WebView")),
+                       QString::fromStdString(server.origin() + "/ping?start=1")});
+        ASSERT_TRUE(waitUntil([&] { return program.canReadLine(); }, engineMillis));
+        const std::int64_t helper = program.readLine().trimmed().toLongLong();
+        ASSERT_NE(helper, 0);
+        ASSERT_TRUE(server.waitForRequests("ping", 1, engineMillis));
+        std::vector<std::int64_t> processes = descendantsOf(helper);
+        ASSERT_FALSE(processes.empty()) << "the engine's processes";
+        processes.push_back(helper);
+        if (held == Held::stopped) {
+            ASSERT_EQ(::kill(static_cast<pid_t>(helper), SIGSTOP), 0);
+        } else {
+            QFile trigger(busyWhen);
+            ASSERT_TRUE(trigger.open(QIODevice::WriteOnly));
+            trigger.close();
+            ASSERT_TRUE(waitUntil(
+                [&] { return QFileInfo::exists(busyWhen + QStringLiteral(".busy")); },
+                engineMillis));
+        }
 
-    program.closeWriteChannel();
-    ASSERT_TRUE(waitUntil([&] { return program.state() == QProcess::NotRunning; }, engineMillis));
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.exitCode(), 0);
-    const auto allEnded = [&] { return std::all_of(processes.begin(), processes.end(), ended); };
-    EXPECT_TRUE(waitUntil(allEnded));
-    for (const std::int64_t pid : processes) {
-        if (!ended(pid)) {
-            ::kill(static_cast<pid_t>(pid), SIGKILL);
+        program.closeWriteChannel();
+        ASSERT_TRUE(
+            waitUntil([&] { return program.state() == QProcess::NotRunning; }, engineMillis));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0);
+        const auto allEnded = [&] {
+            return std::all_of(processes.begin(), processes.end(), ended);
+        };
+        // Far beyond the helper's bound: what a loaded machine may add.
+        EXPECT_TRUE(waitUntil(allEnded, 20000)) << "still running: " << namesOf(processes);
+        for (const std::int64_t pid : processes) {
+            if (!ended(pid)) {
+                ::kill(static_cast<pid_t>(pid), SIGKILL);
+            }
         }
     }
 }
