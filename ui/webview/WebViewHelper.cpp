@@ -367,8 +367,9 @@ std::shared_ptr<WebViewHelperFacility::Link> WebViewHelperFacility::startHelper(
     process.setStandardInputFile(QProcess::nullDevice());
     process.setChildProcessModifier([helperEnd] {
         // A helper stopped when the program goes is woken then: it finds its
-        // channel ended and goes, as it does from there on its own (the
-        // program may be gone before any deadline of its own for it runs).
+        // channel ended and the program gone, and goes, as it does from there
+        // on its own (the program may be gone before any deadline of its own
+        // for it runs).
         ::prctl(PR_SET_PDEATHSIG, SIGCONT);
         // Only this end stays open across the exec, under the number the
         // helper is told.

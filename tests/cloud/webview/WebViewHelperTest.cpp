@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -53,6 +54,12 @@ constexpr int engineMillis = 60000;
 
 QString helperPath() {
     return QStringLiteral(QR_WEB_VIEW_HELPER_PATH);
+}
+
+// The helper with the tests' hooks (HelperTestHooks.cpp), which its
+// environment turns on.
+QString hookedHelperPath() {
+    return QStringLiteral(QR_WEB_VIEW_HOOKED_HELPER_PATH);
 }
 
 std::string logText(const LogCapture& log) {
@@ -106,6 +113,21 @@ std::vector<std::int64_t> descendantsOf(std::int64_t pid) {
             out.push_back(child);
             next.push_back(child);
         }
+    }
+    return out;
+}
+
+// "pid (name)" of each of `processes` that has not ended.
+std::string namesOf(const std::vector<std::int64_t>& processes) {
+    std::string out;
+    for (const std::int64_t pid : processes) {
+        if (ended(pid)) {
+            continue;
+        }
+        QFile name(QStringLiteral("/proc/%1/comm").arg(pid));
+        (void)name.open(QIODevice::ReadOnly);
+        out += (out.empty() ? "" : ", ") + std::to_string(pid) + " (" +
+               name.readAll().trimmed().toStdString() + ")";
     }
     return out;
 }
@@ -199,19 +221,41 @@ bool waitForLineWith(const QString& path, const std::string& text) {
         engineMillis);
 }
 
-// A window of `facility` in `folder`, whose helper starts with `environment`
-// set and its output going to the file at `output`.
-std::unique_ptr<WebViewWindow> openWithOutputTo(
-    WebViewHelperFacility& facility, const QTemporaryDir& folder, const QString& output,
-    const std::vector<std::pair<const char*, std::string>>& environment) {
+using Environment = std::vector<std::pair<const char*, std::string>>;
+
+// A window of `facility` with `options`, whose helper starts with
+// `environment` set and its output going to the file at `output`.
+std::unique_ptr<WebViewWindow> openWithOutputTo(WebViewHelperFacility& facility,
+                                                const WebViewOptions& options,
+                                                const QString& output,
+                                                const Environment& environment) {
     std::vector<std::unique_ptr<ScopedEnvironment>> set;
     for (const auto& [name, value] : environment) {
         set.push_back(std::make_unique<ScopedEnvironment>(name, value));
     }
-    WebViewOptions options;
-    options.dataFolder = folder.filePath(QStringLiteral("WebView")).toStdString();
     OutputToFile captured(output);
     return facility.open(options);
+}
+
+// The same, in `folder`.
+std::unique_ptr<WebViewWindow> openWithOutputTo(WebViewHelperFacility& facility,
+                                                const QTemporaryDir& folder,
+                                                const QString& output,
+                                                const Environment& environment) {
+    WebViewOptions options;
+    options.dataFolder = folder.filePath(QStringLiteral("WebView")).toStdString();
+    return openWithOutputTo(facility, options, output, environment);
+}
+
+// The lines of the file at `path` that hold `text`.
+std::vector<std::string> linesWith(const QString& path, const std::string& text) {
+    std::vector<std::string> out;
+    for (const std::string& line : linesOf(path)) {
+        if (line.find(text) != std::string::npos) {
+            out.push_back(line);
+        }
+    }
+    return out;
 }
 
 // A page that goes on to /ping with `query` once its script has run.
@@ -632,93 +676,116 @@ TEST(WebViewHelper, AHelperThatEndsMidSignInEndsItAndTheNextStartsAnew) {
 
 // The engine's data outlives the helper, which writes it on its way out; a
 // clearing goes through the running helper, and without one the folder goes
-// here, starting none.
+// here, starting none. The helper's end waits until the engine has written
+// the lasting cookies, and only those: here also when the engine's last write
+// comes late and the helper is cut off as soon as its end has returned
+// (hooks of the tests' copy of the helper), which would lose what that end
+// had not waited for; and never in vain, which would cost every end its
+// bound of 2 s and a line in the log.
 TEST(WebViewHelper, CookiesOutliveTheHelperAndClearingReachesThem) {
-    LogCapture log;
-    TestDataFolder data;
-    const QString folder = data.filePath(QStringLiteral("WebView"));
-    CloudServer server;
-    WebViewOptions options;
-    options.dataFolder = folder.toStdString();
-    std::int64_t firstHelper = 0;
-    {
-        WebViewHelperFacility facility(helperPath());
-        // A lasting cookie, and one for the session only, which the engine
-        // keeps on disk too but never restores: the helper's end waits for
-        // the lasting one to be written, and not in vain for the other.
-        server.script("ping", "[" +
-                                  pageGoingTo("document.cookie = 'session=h1; max-age=3600';"
-                                              "document.cookie = 'plain=s1';",
-                                              "set=1") +
-                                  R"(,{"status":200,"contentType":"text/html","body":"set"}])");
-        std::unique_ptr<WebViewWindow> window = facility.open(options);
-        window->load(server.origin() + "/ping?start=1");
-        ASSERT_TRUE(server.waitForRequests("ping", 2, engineMillis));
-        // What a script writes to document.cookie goes to the engine's store
-        // on a way of its own, not in order with the page's next request: the
-        // cookie is in the store once a request carries it.
-        const auto carried = [&] {
-            for (const QJsonObject& request : server.requests("ping")) {
-                if (request.value(QLatin1String("headers"))
-                        .toObject()
-                        .value(QLatin1String("cookie"))
-                        .toString()
-                        .contains(QLatin1String("session=h1"))) {
-                    return true;
-                }
-            }
-            return false;
-        };
-        for (int load = 0; load < 10 && !carried(); ++load) {
-            const std::size_t before = server.requests("ping").size();
-            window->load(server.origin() + "/ping?stored=" + std::to_string(load));
-            ASSERT_TRUE(server.waitForRequests("ping", before + 1, engineMillis));
-        }
-        ASSERT_TRUE(carried());
-        firstHelper = facility.helperProcessId();
-    }
-    // The helper ends with its facility, which does not wait for it, and
-    // writes the cookie on its way out.
-    EXPECT_TRUE(waitUntil([&] { return processGone(firstHelper); }, engineMillis));
-    ASSERT_TRUE(waitForALaterTurn());
-    EXPECT_FALSE(log.contains("The web view helper")) << logText(log);
-
-    auto facility = std::make_unique<WebViewHelperFacility>(helperPath());
-    const auto seenCookies = [&](const std::string& step) {
-        server.script("ping",
-                      "[" + pageGoingTo("", step + "='+encodeURIComponent(document.cookie)+'") +
-                          R"(,{"status":200,"contentType":"text/html","body":"seen"}])");
-        const std::size_t before = server.requests("ping").size();
-        std::unique_ptr<WebViewWindow> window = facility->open(options);
-        window->load(server.origin() + "/ping?look=1");
-        EXPECT_TRUE(server.waitForRequests("ping", before + 2, engineMillis));
-        const std::vector<std::string> all = queries(server, "ping");
-        return all.empty() ? std::string() : all.back();
+    struct Case {
+        const char* what;
+        QString helper;
+        Environment environment;
     };
-    EXPECT_EQ(seenCookies("again"), "again=session%3Dh1") << logText(log);
+    const Case cases[] = {
+        {"as it is", helperPath(), {}},
+        {"written late, cut off after its end",
+         hookedHelperPath(),
+         {{"QR_TEST_HELPER_COOKIE_SYNC_DELAY_MS", "100"}, {"QR_TEST_HELPER_CUT_AFTER_END", "1"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LogCapture log;
+        TestDataFolder data;
+        const QString folder = data.filePath(QStringLiteral("WebView"));
+        const QString output = data.filePath(QStringLiteral("output.txt"));
+        CloudServer server;
+        WebViewOptions options;
+        options.dataFolder = folder.toStdString();
+        std::int64_t firstHelper = 0;
+        {
+            WebViewHelperFacility facility(c.helper);
+            // A lasting cookie, and one for the session only, which the
+            // engine keeps on disk too but never restores: the helper's end
+            // waits for the lasting one to be written, and not in vain for
+            // the other.
+            server.script("ping", "[" +
+                                      pageGoingTo("document.cookie = 'session=h1; max-age=3600';"
+                                                  "document.cookie = 'plain=s1';",
+                                                  "set=1") +
+                                      R"(,{"status":200,"contentType":"text/html","body":"set"}])");
+            std::unique_ptr<WebViewWindow> window =
+                openWithOutputTo(facility, options, output, c.environment);
+            window->load(server.origin() + "/ping?start=1");
+            ASSERT_TRUE(server.waitForRequests("ping", 2, engineMillis));
+            // What a script writes to document.cookie goes to the engine's
+            // store on a way of its own, not in order with the page's next
+            // request: the cookie is in the store once a request carries it.
+            const auto carried = [&] {
+                for (const QJsonObject& request : server.requests("ping")) {
+                    if (request.value(QLatin1String("headers"))
+                            .toObject()
+                            .value(QLatin1String("cookie"))
+                            .toString()
+                            .contains(QLatin1String("session=h1"))) {
+                        return true;
+                    }
+                }
+                return false;
+            };
+            for (int load = 0; load < 10 && !carried(); ++load) {
+                const std::size_t before = server.requests("ping").size();
+                window->load(server.origin() + "/ping?stored=" + std::to_string(load));
+                ASSERT_TRUE(server.waitForRequests("ping", before + 1, engineMillis));
+            }
+            ASSERT_TRUE(carried());
+            firstHelper = facility.helperProcessId();
+        }
+        // The helper ends with its facility, which does not wait for it, and
+        // writes the cookie on its way out.
+        EXPECT_TRUE(waitUntil([&] { return processGone(firstHelper); }, engineMillis));
+        ASSERT_TRUE(waitForALaterTurn());
+        EXPECT_FALSE(log.contains("The web view helper")) << logText(log);
+        EXPECT_EQ(linesWith(output, "did not write the cookies"), std::vector<std::string>{});
 
-    // With the helper running (and no window open now) its engine removes
-    // the folder with the profile.
-    bool cleared = false;
-    facility->clearBrowsingData(folder.toStdString(), [&] { cleared = true; });
-    ASSERT_TRUE(waitUntil([&] { return cleared; }, engineMillis));
-    EXPECT_FALSE(QFileInfo::exists(folder));
-    EXPECT_EQ(seenCookies("cleared"), "cleared=");
+        auto facility = std::make_unique<WebViewHelperFacility>(helperPath());
+        const auto seenCookies = [&](const std::string& step) {
+            server.script("ping",
+                          "[" + pageGoingTo("", step + "='+encodeURIComponent(document.cookie)+'") +
+                              R"(,{"status":200,"contentType":"text/html","body":"seen"}])");
+            const std::size_t before = server.requests("ping").size();
+            std::unique_ptr<WebViewWindow> window = facility->open(options);
+            window->load(server.origin() + "/ping?look=1");
+            EXPECT_TRUE(server.waitForRequests("ping", before + 2, engineMillis));
+            const std::vector<std::string> all = queries(server, "ping");
+            return all.empty() ? std::string() : all.back();
+        };
+        EXPECT_EQ(seenCookies("again"), "again=session%3Dh1") << logText(log);
 
-    // Without a helper, the folder goes all the same. The helper above keeps
-    // the folder's profile, and may write into it, until it ends: it is gone
-    // first.
-    const std::int64_t secondHelper = facility->helperProcessId();
-    facility.reset();
-    EXPECT_TRUE(waitUntil([&] { return processGone(secondHelper); }, engineMillis));
-    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/Cache")));
-    WebViewHelperFacility idle(helperPath());
-    cleared = false;
-    idle.clearBrowsingData(folder.toStdString(), [&] { cleared = true; });
-    EXPECT_FALSE(cleared) << "done comes later";
-    ASSERT_TRUE(waitUntil([&] { return cleared; }));
-    EXPECT_FALSE(QFileInfo::exists(folder));
-    EXPECT_EQ(idle.helperProcessId(), 0);
+        // With the helper running (and no window open now) its engine
+        // removes the folder with the profile.
+        bool cleared = false;
+        facility->clearBrowsingData(folder.toStdString(), [&] { cleared = true; });
+        ASSERT_TRUE(waitUntil([&] { return cleared; }, engineMillis));
+        EXPECT_FALSE(QFileInfo::exists(folder));
+        EXPECT_EQ(seenCookies("cleared"), "cleared=");
+
+        // Without a helper, the folder goes all the same. The helper above
+        // keeps the folder's profile, and may write into it, until it ends:
+        // it is gone first.
+        const std::int64_t secondHelper = facility->helperProcessId();
+        facility.reset();
+        EXPECT_TRUE(waitUntil([&] { return processGone(secondHelper); }, engineMillis));
+        ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/Cache")));
+        WebViewHelperFacility idle(helperPath());
+        cleared = false;
+        idle.clearBrowsingData(folder.toStdString(), [&] { cleared = true; });
+        EXPECT_FALSE(cleared) << "done comes later";
+        ASSERT_TRUE(waitUntil([&] { return cleared; }));
+        EXPECT_FALSE(QFileInfo::exists(folder));
+        EXPECT_EQ(idle.helperProcessId(), 0);
+    }
 }
 
 // The removal without a helper takes only a folder inside the application's
@@ -870,35 +937,66 @@ TEST(WebViewHelper, AHelperThatStopsAnsweringIsEndedAndTheNextSignInWorks) {
     expectTheNextSignInStartsANewHelper(s, server, *facility, "approve", first, log);
 }
 
-// The helper has stopped answering (here: it is stopped) when the program
-// exits, which waits for nothing: soon after, the helper and its engine's
-// processes are gone all the same.
+// The helper has stopped answering when the program exits, which waits for
+// nothing: it is stopped, or its main thread is kept busy (it spins, or waits
+// in a call that does not return; hooks of the tests' copy of the helper) and
+// never gets to read its channel's end. Soon after, the helper and its
+// engine's processes are gone all the same: a stopped helper is woken, and
+// one that is busy goes once its bound of 6 s has passed.
 TEST(WebViewHelper, AHelperThatStoppedAnsweringGoesWithTheProgram) {
-    CloudServer server;
-    TestDataFolder data;
-    QProcess program;
-    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.start(QStringLiteral(QR_WEB_VIEW_PROGRAM_PATH),
-                  {helperPath(), data.filePath(QStringLiteral("WebView")),
-                   QString::fromStdString(server.origin() + "/ping?start=1")});
-    ASSERT_TRUE(waitUntil([&] { return program.canReadLine(); }, engineMillis));
-    const std::int64_t helper = program.readLine().trimmed().toLongLong();
-    ASSERT_NE(helper, 0);
-    ASSERT_TRUE(server.waitForRequests("ping", 1, engineMillis));
-    std::vector<std::int64_t> processes = descendantsOf(helper);
-    ASSERT_FALSE(processes.empty()) << "the engine's processes";
-    processes.push_back(helper);
-    ASSERT_EQ(::kill(static_cast<pid_t>(helper), SIGSTOP), 0);
+    enum class Held { stopped, spinning, blocked };
+    for (const Held held : {Held::stopped, Held::spinning, Held::blocked}) {
+        SCOPED_TRACE(static_cast<int>(held));
+        CloudServer server;
+        TestDataFolder data;
+        QTemporaryDir folder;
+        const QString busyWhen = folder.filePath(QStringLiteral("busy"));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (held != Held::stopped) {
+            environment.insert(QStringLiteral("QR_TEST_HELPER_BUSY"),
+                               held == Held::spinning ? QStringLiteral("spin")
+                                                      : QStringLiteral("block"));
+            environment.insert(QStringLiteral("QR_TEST_HELPER_BUSY_WHEN"), busyWhen);
+        }
+        QProcess program;
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(QR_WEB_VIEW_PROGRAM_PATH),
+                      {held == Held::stopped ? helperPath() : hookedHelperPath(),
+                       data.filePath(QStringLiteral("WebView")),
+                       QString::fromStdString(server.origin() + "/ping?start=1")});
+        ASSERT_TRUE(waitUntil([&] { return program.canReadLine(); }, engineMillis));
+        const std::int64_t helper = program.readLine().trimmed().toLongLong();
+        ASSERT_NE(helper, 0);
+        ASSERT_TRUE(server.waitForRequests("ping", 1, engineMillis));
+        std::vector<std::int64_t> processes = descendantsOf(helper);
+        ASSERT_FALSE(processes.empty()) << "the engine's processes";
+        processes.push_back(helper);
+        if (held == Held::stopped) {
+            ASSERT_EQ(::kill(static_cast<pid_t>(helper), SIGSTOP), 0);
+        } else {
+            QFile trigger(busyWhen);
+            ASSERT_TRUE(trigger.open(QIODevice::WriteOnly));
+            trigger.close();
+            ASSERT_TRUE(waitUntil(
+                [&] { return QFileInfo::exists(busyWhen + QStringLiteral(".busy")); },
+                engineMillis));
+        }
 
-    program.closeWriteChannel();
-    ASSERT_TRUE(waitUntil([&] { return program.state() == QProcess::NotRunning; }, engineMillis));
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.exitCode(), 0);
-    const auto allEnded = [&] { return std::all_of(processes.begin(), processes.end(), ended); };
-    EXPECT_TRUE(waitUntil(allEnded));
-    for (const std::int64_t pid : processes) {
-        if (!ended(pid)) {
-            ::kill(static_cast<pid_t>(pid), SIGKILL);
+        program.closeWriteChannel();
+        ASSERT_TRUE(
+            waitUntil([&] { return program.state() == QProcess::NotRunning; }, engineMillis));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0);
+        const auto allEnded = [&] {
+            return std::all_of(processes.begin(), processes.end(), ended);
+        };
+        // Far beyond the helper's bound: what a loaded machine may add.
+        EXPECT_TRUE(waitUntil(allEnded, 20000)) << "still running: " << namesOf(processes);
+        for (const std::int64_t pid : processes) {
+            if (!ended(pid)) {
+                ::kill(static_cast<pid_t>(pid), SIGKILL);
+            }
         }
     }
 }
