@@ -190,6 +190,7 @@ protected:
     void expectNothingOfTheDeadLinkArrives(const std::function<void()>& giveUp);
     void cutAndMoveTheDimmer();
     std::chrono::milliseconds reconnect();
+    void moveTheDimmerOverTheNewLinkOnly();
 
     // The scene commands that reached the controller, oldest first: "on" or
     // "dimmer <value>".
@@ -339,6 +340,19 @@ std::chrono::milliseconds LoopOnManualTime::reconnect() {
     return took;
 }
 
+// Over the link that reconnect() made, the dimmer moves: that command, and
+// nothing written into the dead link before it, reaches the controller, over
+// its second connection. Served one at a time, the dead link had ended before
+// the new one was served, so nothing of it can come any more.
+void LoopOnManualTime::moveTheDimmerOverTheNewLinkOnly() {
+    post<TXWorkerMessage>(sceneCommand(TriggerCommand::sceneDimmerSet, 4660), "dimmerSlider");
+    advance(50);
+    ASSERT_TRUE(waitUntil([&] { return !triggersAtSim().empty(); }));
+    EXPECT_EQ(sim->connections(), 2U);
+    EXPECT_EQ(triggersAtSim(), std::vector<std::string>{"dimmer 4660"})
+        << "nothing moved into the dead link arrived";
+}
+
 void LoopOnManualTime::expectNothingOfTheDeadLinkArrives(const std::function<void()>& giveUp) {
     connectSim(identity);
     ASSERT_TRUE(sim->probeIdleLink());
@@ -393,14 +407,7 @@ TEST_F(LoopOnManualTime, AfterASilentCutTheControllerIsReachedAgain) {
     EXPECT_TRUE(sim->clientConnected()) << "the controller still holds the dead link";
 
     const auto took = reconnect();
-    post<TXWorkerMessage>(sceneCommand(TriggerCommand::sceneDimmerSet, 4660), "dimmerSlider");
-    advance(50);
-    ASSERT_TRUE(waitUntil([&] { return !triggersAtSim().empty(); }));
-    // Served one at a time, the dead link had ended before the new one was
-    // served: nothing of it can come any more.
-    EXPECT_EQ(sim->connections(), 2U);
-    EXPECT_EQ(triggersAtSim(), std::vector<std::string>{"dimmer 4660"})
-        << "nothing moved into the dead link arrived";
+    ASSERT_NO_FATAL_FAILURE(moveTheDimmerOverTheNewLinkOnly());
     RecordProperty("reconnectMillis", static_cast<int>(took.count()));
     std::printf("reconnected in %lld ms after the cut link came back\n",
                 static_cast<long long>(took.count()));
@@ -415,19 +422,11 @@ TEST_F(LoopOnManualTime, AnAskedForDisconnectOnADeadLinkDeliversNothingWhenItCom
     post<DisconnectWorkerMessage>();
     ASSERT_TRUE(waitForEvent(Event::deviceDisconnected));
     advance(1000);  // the close has had a second to be acknowledged
-    ASSERT_TRUE(waitUntil([&] {
-        bool flushing = true;
-        worker->inspect([&](RemoteAgentProcessor& p) { flushing = p.tcp().isFlushing(); });
-        return !flushing;
-    }));
+    ASSERT_TRUE(waitUntil([&] { return !closeIsWatched(); }));
     host.setHostLinkUp(true);
 
     reconnect();
-    post<TXWorkerMessage>(sceneCommand(TriggerCommand::sceneDimmerSet, 4660), "dimmerSlider");
-    advance(50);
-    ASSERT_TRUE(waitUntil([&] { return !triggersAtSim().empty(); }));
-    EXPECT_EQ(sim->connections(), 2U);
-    EXPECT_EQ(triggersAtSim(), std::vector<std::string>{"dimmer 4660"});
+    ASSERT_NO_FATAL_FAILURE(moveTheDimmerOverTheNewLinkOnly());
     EXPECT_FALSE(sim->waitForFrame(OpCode::quit, ms(0)).has_value()) << "nor the quit";
 }
 
@@ -453,11 +452,7 @@ TEST_F(LoopOnManualTime, ACloseTheSystemEndsInsideItsWatchLetsTheControllerBeRea
     reconnect();
     EXPECT_TRUE(log.contains("I TCPTransceiver : Attempting to connect : 10.99.1.1:" +
                              std::to_string(oldPort) + " --> 10.99.1.2:"));
-    post<TXWorkerMessage>(sceneCommand(TriggerCommand::sceneDimmerSet, 4660), "dimmerSlider");
-    advance(50);
-    ASSERT_TRUE(waitUntil([&] { return !triggersAtSim().empty(); }));
-    EXPECT_EQ(sim->connections(), 2U);
-    EXPECT_EQ(triggersAtSim(), std::vector<std::string>{"dimmer 4660"});
+    ASSERT_NO_FATAL_FAILURE(moveTheDimmerOverTheNewLinkOnly());
     EXPECT_FALSE(sim->waitForFrame(OpCode::quit, ms(0)).has_value()) << "nor the quit";
 }
 
