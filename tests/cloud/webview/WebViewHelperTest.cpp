@@ -687,12 +687,17 @@ TEST(WebViewHelper, CookiesOutliveTheHelperAndClearingReachesThem) {
         const char* what;
         QString helper;
         Environment environment;
+        // A process cut off while its engine runs may take the system longer
+        // to tear down than the program waits for it (seconds, for a
+        // sanitizer build on a loaded machine), which the program then logs.
+        bool endsInOrder;
     };
     const Case cases[] = {
-        {"as it is", helperPath(), {}},
+        {"as it is", helperPath(), {}, true},
         {"written late, cut off after its end",
          hookedHelperPath(),
-         {{"QR_TEST_HELPER_COOKIE_SYNC_DELAY_MS", "100"}, {"QR_TEST_HELPER_CUT_AFTER_END", "1"}}},
+         {{"QR_TEST_HELPER_COOKIE_SYNC_DELAY_MS", "100"}, {"QR_TEST_HELPER_CUT_AFTER_END", "1"}},
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -746,7 +751,14 @@ TEST(WebViewHelper, CookiesOutliveTheHelperAndClearingReachesThem) {
         // writes the cookie on its way out.
         EXPECT_TRUE(waitUntil([&] { return processGone(firstHelper); }, engineMillis));
         ASSERT_TRUE(waitForALaterTurn());
-        EXPECT_FALSE(log.contains("The web view helper")) << logText(log);
+        for (const std::string& line : log.lines()) {
+            if (line.find("The web view helper") == std::string::npos) {
+                continue;
+            }
+            const bool late = line == "E WebView : The web view helper did not end in time " ||
+                              line == "E WebView : The web view helper could not be stopped ";
+            EXPECT_TRUE(!c.endsInOrder && late) << line;
+        }
         EXPECT_EQ(linesWith(output, "did not write the cookies"), std::vector<std::string>{});
 
         auto facility = std::make_unique<WebViewHelperFacility>(helperPath());
