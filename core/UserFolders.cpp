@@ -9,6 +9,23 @@
 namespace qr {
 namespace {
 
+// The variable's value when it is an absolute path, cleaned; else empty.
+QString absoluteEnvironmentFolder(const char* variable) {
+    const QString value = qEnvironmentVariable(variable);
+    return QDir::isAbsolutePath(value) ? QDir::cleanPath(value) : QString();
+}
+
+// $HOME when absolute, else the account's home; empty when neither is.
+QString userHomeFolder() {
+    QString home = absoluteEnvironmentFolder("HOME");
+    if (home.isEmpty()) {
+        if (const passwd* entry = ::getpwuid(::geteuid()); entry != nullptr) {
+            home = QFile::decodeName(entry->pw_dir);
+        }
+    }
+    return QDir::isAbsolutePath(home) ? QDir::cleanPath(home) : QString();
+}
+
 QString baseFolder(const char* variable, const char* defaultUnderHome) {
     const QString set = absoluteEnvironmentFolder(variable);
     if (!set.isEmpty()) {
@@ -22,21 +39,6 @@ QString baseFolder(const char* variable, const char* defaultUnderHome) {
 
 }  // namespace
 
-QString absoluteEnvironmentFolder(const char* variable) {
-    const QString value = qEnvironmentVariable(variable);
-    return QDir::isAbsolutePath(value) ? QDir::cleanPath(value) : QString();
-}
-
-QString userHomeFolder() {
-    QString home = absoluteEnvironmentFolder("HOME");
-    if (home.isEmpty()) {
-        if (const passwd* entry = ::getpwuid(::geteuid()); entry != nullptr) {
-            home = QFile::decodeName(entry->pw_dir);
-        }
-    }
-    return QDir::isAbsolutePath(home) ? QDir::cleanPath(home) : QString();
-}
-
 QString applicationDataFolder() {
     return QDir::cleanPath(baseFolder("XDG_DATA_HOME", ".local/share") +
                            QStringLiteral("/quillon-remote"));
@@ -44,10 +46,6 @@ QString applicationDataFolder() {
 
 QString userConfigFolder() {
     return baseFolder("XDG_CONFIG_HOME", ".config");
-}
-
-QString userCacheFolder() {
-    return baseFolder("XDG_CACHE_HOME", ".cache");
 }
 
 }  // namespace qr

@@ -15,12 +15,5 @@ namespace qr {
 QString applicationDataFolder();
 // $XDG_CONFIG_HOME, or ~/.config.
 QString userConfigFolder();
-// $XDG_CACHE_HOME, or ~/.cache.
-QString userCacheFolder();
-
-// The variable's value when it is an absolute path, cleaned; else empty.
-QString absoluteEnvironmentFolder(const char* variable);
-// $HOME when absolute, else the account's home; empty when neither is.
-QString userHomeFolder();
 
 }  // namespace qr

@@ -536,6 +536,20 @@ protected:
         return lock >> pid ? pid : 0;
     }
 
+    // Every socket bound to UDP port 2430 in the network of process `pid`,
+    // where the controllers' replies come to, is one of `held` (the first
+    // copy's), and there is one.
+    static void expectPort2430HeldOnlyBy(int pid, const std::set<std::string>& held,
+                                         const std::string& more = {}) {
+        const std::set<std::string> onPort = udpSocketsOnAnyAddress(pid, 2430);
+        EXPECT_FALSE(onPort.empty());
+        for (const std::string& inode : onPort) {
+            EXPECT_TRUE(held.contains(inode))
+                << "socket " << inode << " on port 2430 is not the first's\n"
+                << more;
+        }
+    }
+
     // A folder `name` with `mode`, of `owner`.
     std::string makeFolder(const char* name, mode_t mode, uid_t owner = ::geteuid()) {
         const std::filesystem::path made = path(name);
@@ -590,13 +604,7 @@ TEST_F(ProgramCopies, ASecondStartHandsOverToTheFirstAndEnds) {
             waitMillis))
             << controller.name() << " was not polled after the handover";
     }
-    const std::set<std::string> onPort = udpSocketsOnAnyAddress(holder, 2430);
-    const std::set<std::string> held = socketsOf(holder);
-    EXPECT_FALSE(onPort.empty());
-    for (const std::string& inode : onPort) {
-        EXPECT_TRUE(held.contains(inode))
-            << "socket " << inode << " on port 2430 is not the first's";
-    }
+    expectPort2430HeldOnlyBy(holder, socketsOf(holder));
 }
 
 TEST_F(ProgramCopies, ALockLeftByAKilledCopyStopsNoStart) {
@@ -718,14 +726,8 @@ TEST_P(ProgramCopiesWhateverTheirFolders, TheSecondStartHandsOverToTheFirstAndEn
     for (const int pid : first->groupMembers()) {
         firstSockets.merge(socketsOf(pid));
     }
-    const std::set<std::string> onPort =
-        udpSocketsOnAnyAddress(static_cast<int>(first->process().processId()), 2430);
-    EXPECT_FALSE(onPort.empty());
-    for (const std::string& inode : onPort) {
-        EXPECT_TRUE(firstSockets.contains(inode))
-            << "socket " << inode << " on port 2430 is not the first's\n"
-            << secondOut.text;
-    }
+    expectPort2430HeldOnlyBy(static_cast<int>(first->process().processId()), firstSockets,
+                             secondOut.text);
     EXPECT_GT(lockHolder(), 0);
 }
 

@@ -84,6 +84,15 @@ std::vector<ZonePageEntry> zonePages(const std::vector<std::string>& names) {
     return pages;
 }
 
+// "Zone 1" to "Zone <count>".
+std::vector<ZonePageEntry> numberedZonePages(int count) {
+    std::vector<std::string> names;
+    for (int i = 1; i <= count; ++i) {
+        names.push_back("Zone " + std::to_string(i));
+    }
+    return zonePages(names);
+}
+
 // How many pixels of `area` (window coordinates) have `colour`, each channel
 // within 1: a picture tinted in it shows it on every fully covered pixel.
 int pixelsOfColour(const QImage& grab, const QRect& area, QRgb colour) {
@@ -386,11 +395,7 @@ TEST_F(ShellView, ZoneEntryTapShowsItsPageTheTitleZonesAndTheEntryInWhite) {
 }
 
 TEST_F(ShellView, TheZoneListScrollsWhenDraggedWithoutChoosingAZone) {
-    std::vector<std::string> names;
-    for (int i = 1; i <= 12; ++i) {
-        names.push_back("Zone " + std::to_string(i));
-    }
-    shell_->setZonePages(zonePages(names));
+    shell_->setZonePages(numberedZonePages(12));
     test::settle();
     QScrollArea& list = frame().zoneList();
     ASSERT_GT(list.widget()->height(), list.viewport()->height());
@@ -406,12 +411,8 @@ TEST_F(ShellView, TheZoneListScrollsWhenDraggedWithoutChoosingAZone) {
 // Rows are 48 high; the list builds the entries its view can show (one more
 // for a row cut at each edge) and moves them from row to row as it scrolls.
 TEST_F(ShellView, AZoneListOfManyZonesBuildsOnlyTheRowsInViewAndATapOnAScrolledRowPicksItsZone) {
-    std::vector<std::string> names;
-    for (int i = 1; i <= 2000; ++i) {
-        names.push_back("Zone " + std::to_string(i));
-    }
     shell_->setDeviceConnected(true);
-    shell_->setZonePages(zonePages(names));
+    shell_->setZonePages(numberedZonePages(2000));
     test::settle();
     QScrollArea& list = frame().zoneList();
     ASSERT_EQ(list.viewport()->height(), 307);
@@ -444,12 +445,8 @@ TEST_F(ShellView, AZoneListOfManyZonesBuildsOnlyTheRowsInViewAndATapOnAScrolledR
 // for them are built and placed on their rows as the window grows, not at the
 // next scroll.
 TEST_F(ShellView, AWindowMadeTallerShowsEveryZoneRowItsListNowHasRoomFor) {
-    std::vector<std::string> names;
-    for (int i = 1; i <= 40; ++i) {
-        names.push_back("Zone " + std::to_string(i));
-    }
     shell_->setDeviceConnected(true);
-    shell_->setZonePages(zonePages(names));
+    shell_->setZonePages(numberedZonePages(40));
     test::settle();
     QScrollArea& list = frame().zoneList();
     ASSERT_EQ(list.viewport()->height(), 307);

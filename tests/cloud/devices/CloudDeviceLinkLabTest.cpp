@@ -49,12 +49,7 @@ protected:
     // linked to the engine; the account's sign-outs reach the agent as the
     // navigation shell hands them on. The cloud device of the list.
     DevicePtr signedInAndLinked() {
-        storeUser();
-        server.addToken(seedAccess, seedRefresh);
-        bool restored = false;
-        agent->restoreSession([&] { restored = true; });
-        EXPECT_TRUE(waitUntil([&] { return restored; }));
-        EXPECT_TRUE(agent->loggedIn());
+        signInFromStoredTokens();
         scriptReply(
             server, "summary", 200,
             summaryJson({siteJson("s-1", "Stage", {{}, {.uid = R"("d-7")", .typeName = "X"}})}));
@@ -63,23 +58,39 @@ protected:
             ADD_FAILURE() << "no cloud device listed";
             return nullptr;
         }
-        remote = std::make_unique<ControllerRemoteAgent>(notifiers, [this](WorkerPort mainPort) {
-            auto worker = EngineWorker::spawn(std::move(mainPort), engineTime);
-            engine = worker.get();
-            return worker;
-        });
-        remote->setRemoteAccessProvider(agent.get());
         agent->onAccessState = [this](UserAccessState state) {
             states.push_back(state);
             if (state == UserAccessState::loggedOut && remote) {
                 remote->cloudSignInEnded();
             }
         };
+        linkEngine();
+        return sites->at(0).devices[0];
+    }
+
+    // Signed in from the stored tokens, without a window.
+    void signInFromStoredTokens() {
+        storeUser();
+        server.addToken(seedAccess, seedRefresh);
+        bool restored = false;
+        agent->restoreSession([&] { restored = true; });
+        EXPECT_TRUE(waitUntil([&] { return restored; }));
+        EXPECT_TRUE(agent->loggedIn());
+    }
+
+    // The agent and its engine, which trusts the test agent's certificate.
+    void linkEngine() {
+        remote = std::make_unique<ControllerRemoteAgent>(notifiers, [this](WorkerPort mainPort) {
+            auto worker = EngineWorker::spawn(std::move(mainPort), engineTime);
+            engine = worker.get();
+            return worker;
+        });
+        remote->setRemoteAccessProvider(agent.get());
         remote->start();
         EXPECT_TRUE(waitUntil([&] { return remote->isLinked(); }));
+        ASSERT_NE(engine, nullptr);
         const std::string ca = certificate.certFile();
         engine->inspect([&](RemoteAgentProcessor& p) { p.webSocket().setExtraCaFile(ca); });
-        return sites->at(0).devices[0];
     }
 
     // The engine's state and whether its link to an agent is open.
@@ -106,12 +117,7 @@ TEST_F(CloudDeviceLink, StoredTokensToAConnectedCloudDevice) {
     Subscription watch =
         notifiers.statusEvent.addListener([&] { events.push_back(notifiers.statusEvent.value()); });
 
-    // Signed in from the stored tokens, without a window.
-    storeUser();
-    server.addToken(seedAccess, seedRefresh);
-    bool restored = false;
-    agent->restoreSession([&] { restored = true; });
-    ASSERT_TRUE(waitUntil([&] { return restored; }));
+    ASSERT_NO_FATAL_FAILURE(signInFromStoredTokens());
     ASSERT_TRUE(agent->loggedIn());
     ASSERT_FALSE(states.empty());
     EXPECT_EQ(states.back(), UserAccessState::loggedIn);
@@ -130,18 +136,8 @@ TEST_F(CloudDeviceLink, StoredTokensToAConnectedCloudDevice) {
     ASSERT_EQ(summaryCalls.size(), 1u);
     EXPECT_EQ(headerOf(summaryCalls[0], "authorization"), std::string("Bearer ") + seedAccess);
 
-    // The engine, trusting the test agent's certificate.
-    remote = std::make_unique<ControllerRemoteAgent>(notifiers, [this](WorkerPort mainPort) {
-        auto worker = EngineWorker::spawn(std::move(mainPort), engineTime);
-        engine = worker.get();
-        return worker;
-    });
-    remote->setRemoteAccessProvider(agent.get());
-    remote->start();
-    ASSERT_TRUE(waitUntil([&] { return remote->isLinked(); }));
-    ASSERT_NE(engine, nullptr);
-    const std::string ca = certificate.certFile();
-    engine->inspect([&](RemoteAgentProcessor& p) { p.webSocket().setExtraCaFile(ca); });
+    ASSERT_NO_FATAL_FAILURE(linkEngine());
+    ASSERT_TRUE(remote->isLinked());
 
     // The remote-access record points at the test agent.
     scriptReply(server, "instance", 200,

@@ -460,6 +460,12 @@ private:
     bool released_ = false;
 };
 
+// The browser engine's flags of this run, with `certificate` trusted.
+std::string trustingFlags(const TestCertificate& certificate) {
+    return qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").toStdString() +
+           " --ignore-certificate-errors-spki-list=" + certificate.publicKeyPin();
+}
+
 // A page whose connection is under way when the machine's network changes
 // (an address comes or goes: a cable, Wi-Fi, a VPN, a renewed address) fails
 // in the engine with "network changed"; it is loaded again, as a browser
@@ -474,9 +480,7 @@ TEST(WebViewHelper, APageCutByANetworkChangeIsLoadedAgain) {
     CloudServer server({.certificate = &certificate});
     server.script("ping", R"([{"status":200,"contentType":"text/html","body":"here"}])");
     HeldRelay relay(static_cast<quint16>(QUrl(QString::fromStdString(server.origin())).port()));
-    const std::string flags =
-        qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").toStdString() +
-        " --ignore-certificate-errors-spki-list=" + certificate.publicKeyPin();
+    const std::string flags = trustingFlags(certificate);
     WebViewHelperFacility facility(helperPath());
     std::unique_ptr<WebViewWindow> window =
         openWithOutputTo(facility, folder, output, {{"QTWEBENGINE_CHROMIUM_FLAGS", flags}});
@@ -492,12 +496,7 @@ TEST(WebViewHelper, APageCutByANetworkChangeIsLoadedAgain) {
     relay.release();
     EXPECT_TRUE(server.waitForRequests("ping", 1, engineMillis));
     EXPECT_EQ(queries(server, "ping"), std::vector<std::string>{"first=1"});
-    std::vector<std::string> told;
-    for (const std::string& line : linesOf(output)) {
-        if (line.find("did not load") != std::string::npos) {
-            told.push_back(line);
-        }
-    }
+    const std::vector<std::string> told = linesWith(output, "did not load");
     ASSERT_FALSE(told.empty());
     EXPECT_EQ(told.front(), "E WebView : A page of the web view did not load https://127.0.0.1:" +
                                 std::to_string(relay.port()) +
@@ -524,9 +523,7 @@ TEST(WebViewHelper, APageCutAgainAndAgainIsLoadedAgainFiveTimesAndAnewOnceAPageH
     server.script("ping", R"([{"status":200,"contentType":"text/html","body":")" + loaded +
                               R"("},{"status":200,"contentType":"text/html","body":"here"}])");
     HeldRelay relay(static_cast<quint16>(QUrl(QString::fromStdString(server.origin())).port()));
-    const std::string flags =
-        qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").toStdString() +
-        " --ignore-certificate-errors-spki-list=" + certificate.publicKeyPin();
+    const std::string flags = trustingFlags(certificate);
     WebViewHelperFacility facility(helperPath());
     std::unique_ptr<WebViewWindow> window =
         openWithOutputTo(facility, folder, output,
@@ -534,15 +531,7 @@ TEST(WebViewHelper, APageCutAgainAndAgainIsLoadedAgainFiveTimesAndAnewOnceAPageH
     const std::string origin = "https://127.0.0.1:" + std::to_string(relay.port());
     const std::string failed = "E WebView : A page of the web view did not load " + origin +
                                ": net::ERR_NETWORK_CHANGED (-21)";
-    const auto told = [&] {
-        std::vector<std::string> out;
-        for (const std::string& line : linesOf(output)) {
-            if (line.find("did not load") != std::string::npos) {
-                out.push_back(line);
-            }
-        }
-        return out;
-    };
+    const auto told = [&] { return linesWith(output, "did not load"); };
     // The connection after the `came`th waits in the relay, and an address
     // comes: the load is cut, and told.
     int addresses = 0;
